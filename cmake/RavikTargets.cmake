@@ -1,0 +1,52 @@
+# Shared helpers for the subsystem libraries, tests and tools.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+
+set(RAVIK_WARNINGS -Wall -Wextra)
+
+# ravik_library(<name> SOURCES ... [DEPS ...] [SHARED])
+# Declares a subsystem library `ravik_<name>` whose public headers are the
+# folder itself (includes read "subsystem/Header.h" from src/).
+function(ravik_library name)
+  cmake_parse_arguments(ARG "SHARED" "" "SOURCES;DEPS" ${ARGN})
+  if(ARG_SHARED)
+    add_library(ravik_${name} SHARED ${ARG_SOURCES})
+  else()
+    add_library(ravik_${name} STATIC ${ARG_SOURCES})
+  endif()
+  target_include_directories(ravik_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(ravik_${name} PRIVATE ${RAVIK_WARNINGS})
+  target_compile_definitions(ravik_${name} PUBLIC
+    RAVIK_VERSION_TEXT="${PROJECT_VERSION}"
+    RAVIK_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+    RAVIK_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+    RAVIK_VERSION_PATCH=${PROJECT_VERSION_PATCH}
+    RAVIK_VERSION_TWEAK=${PROJECT_VERSION_TWEAK})
+  if(ARG_DEPS)
+    target_link_libraries(ravik_${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# ravik_test(<name> LABEL <label> SOURCES ... [DEPS ...] [ENV k=v ...] [TIMEOUT s])
+# A GoogleTest program run as one CTest test, labelled by subsystem.
+# Every test gets its own HOME and XDG folders so no real profile is touched.
+function(ravik_test name)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${RAVIK_WARNINGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  set(home ${CMAKE_BINARY_DIR}/test-homes/${name})
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E env
+    HOME=${home} XDG_CONFIG_HOME=${home}/.config XDG_DATA_HOME=${home}/.local/share
+    XDG_CACHE_HOME=${home}/.cache XDG_RUNTIME_DIR=${home}/run
+    XDG_PICTURES_DIR=${home}/Pictures XDG_VIDEOS_DIR=${home}/Videos
+    QT_QPA_PLATFORM=offscreen ${ARG_ENV}
+    $<TARGET_FILE:${name}>)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT})
+  file(MAKE_DIRECTORY ${home} ${home}/run)
+endfunction()

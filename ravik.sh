@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# One entry point for setting up, building, testing and demonstrating Ravik
+# on a fresh Debian machine.  Every step is idempotent.
+#
+#   ./ravik.sh demo    install packages, build, run ravik-sim's demo world and ravik
+#   ./ravik.sh test    install packages, build, run every test
+#   ./ravik.sh deps    install the Debian packages only
+#   ./ravik.sh build   configure and build only
+set -euo pipefail
+
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+build="${RAVIK_BUILD_DIR:-$top/build}"
+jobs="${RAVIK_JOBS:-$(nproc)}"
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+deps() {
+  local missing=()
+  while read -r pkg; do
+    [ -z "$pkg" ] && continue
+    case "$pkg" in \#*) continue ;; esac
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done < "$top/scripts/packages.txt"
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+build() {
+  cmake -S "$top" -B "$build" -G Ninja ${RAVIK_CMAKE_ARGS:-}
+  cmake --build "$build" -j "$jobs"
+}
+
+run_tests() {
+  # The test environment (sound server, display) is started and stopped by
+  # one script so that tests never depend on the user's own session.
+  "$top/scripts/with-test-env.sh" ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+}
+
+demo() {
+  "$top/scripts/demo.sh" "$build"
+}
+
+cmd="${1:-}"
+shift || true
+case "$cmd" in
+  deps)  deps ;;
+  build) deps; build ;;
+  test)  deps; build; run_tests "$@" ;;
+  demo)  deps; build; demo "$@" ;;
+  *) echo "usage: $0 demo|test|deps|build" >&2; exit 2 ;;
+esac
