@@ -1,0 +1,226 @@
+// Build-time generator: reads the four text tables (id<TAB>text per line),
+// checks them against each other and writes a C++ file that holds them as
+// sorted arrays.  Any fault stops the build with file:line messages, so a
+// missing or broken text can never reach the screen as a blank.
+//
+// Usage: ravik_strings_gen <out.cpp> <zh.tsv> <en.tsv> <he.tsv> <pl.tsv>
+//
+// Table format: UTF-8; blank lines and lines starting with '#' are ignored;
+// otherwise "<decimal id>\t<text>".  In the text, \n \t \r and \\ stand for
+// line feed, tab, carriage return and backslash; any other backslash is an error.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "strings/FormatSpecifiers.h"
+
+namespace {
+
+struct Table {
+  std::string code;   // "zh", ...
+  std::string path;
+  std::string arrayName;
+  std::string enumName;
+  std::map<int, std::string> texts;
+  std::map<int, int> lineOf;
+};
+
+int g_errors = 0;
+
+void Fail(const std::string& where, const std::string& message) {
+  std::cerr << where << ": error: " << message << "\n";
+  ++g_errors;
+}
+
+bool Unescape(const std::string& raw, std::string& out, std::string& problem) {
+  out.clear();
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '\\') {
+      out.push_back(raw[i]);
+      continue;
+    }
+    if (i + 1 >= raw.size()) {
+      problem = "backslash at end of text";
+      return false;
+    }
+    switch (raw[++i]) {
+      case 'n': out.push_back('\n'); break;
+      case 't': out.push_back('\t'); break;
+      case 'r': out.push_back('\r'); break;
+      case '\\': out.push_back('\\'); break;
+      default: problem = std::string("unknown escape \\") + raw[i]; return false;
+    }
+  }
+  return true;
+}
+
+bool IsValidUtf8(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    int follow = 0;
+    unsigned char low = 0x80, high = 0xBF;  // allowed range of the first continuation byte
+    if (c < 0x80) follow = 0;
+    else if (c >= 0xC2 && c <= 0xDF) follow = 1;
+    else if (c >= 0xE0 && c <= 0xEF) follow = 2, low = (c == 0xE0 ? 0xA0 : 0x80), high = (c == 0xED ? 0x9F : 0xBF);
+    else if (c >= 0xF0 && c <= 0xF4) follow = 3, low = (c == 0xF0 ? 0x90 : 0x80), high = (c == 0xF4 ? 0x8F : 0xBF);
+    else return false;
+    if (i + follow >= text.size()) return false;
+    for (int k = 1; k <= follow; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if (k == 1 ? (next < low || next > high) : (next & 0xC0) != 0x80) return false;
+    }
+    i += follow + 1;
+  }
+  return true;
+}
+
+void ReadTable(Table& table) {
+  std::ifstream in(table.path, std::ios::binary);
+  if (!in) {
+    Fail(table.path, "cannot open");
+    return;
+  }
+  std::string line;
+  int lineNumber = 0;
+  while (std::getline(in, line)) {
+    ++lineNumber;
+    const std::string where = table.path + ":" + std::to_string(lineNumber);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos || tab == 0) {
+      Fail(where, "expected <id><TAB><text>");
+      continue;
+    }
+    const std::string idText = line.substr(0, tab);
+    if (idText.find_first_not_of("0123456789") != std::string::npos || idText.size() > 9) {
+      Fail(where, "id is not a decimal number: " + idText);
+      continue;
+    }
+    const int id = std::stoi(idText);
+    std::string text;
+    std::string problem;
+    if (!Unescape(line.substr(tab + 1), text, problem)) {
+      Fail(where, problem);
+      continue;
+    }
+    if (text.empty()) Fail(where, "empty text for id " + idText);
+    if (!IsValidUtf8(text)) Fail(where, "text of id " + idText + " is not valid UTF-8");
+    if (table.texts.count(id) != 0) {
+      Fail(where, "id " + idText + " already defined on line " + std::to_string(table.lineOf[id]));
+      continue;
+    }
+    table.texts[id] = text;
+    table.lineOf[id] = lineNumber;
+  }
+}
+
+std::string JoinSpecifiers(const std::vector<std::string>& specifiers) {
+  std::string joined;
+  for (const std::string& s : specifiers) joined += (joined.empty() ? "" : " ") + s;
+  return joined.empty() ? "(none)" : joined;
+}
+
+// English is the reference: every other table must hold exactly its ids with
+// the same printf conversions in the same order.
+void CompareWithReference(const Table& reference, const Table& table) {
+  for (const auto& [id, text] : reference.texts) {
+    const auto other = table.texts.find(id);
+    if (other == table.texts.end()) {
+      Fail(table.path, "id " + std::to_string(id) + " is missing (present in " + reference.path + ")");
+      continue;
+    }
+    const auto expected = ExtractFormatSpecifiers(text);
+    const auto actual = ExtractFormatSpecifiers(other->second);
+    if (expected != actual) {
+      Fail(table.path + ":" + std::to_string(table.lineOf.at(id)),
+           "id " + std::to_string(id) + " has conversions " + JoinSpecifiers(actual) + ", " +
+               reference.code + " has " + JoinSpecifiers(expected));
+    }
+  }
+  for (const auto& [id, text] : table.texts) {
+    if (reference.texts.count(id) == 0) {
+      Fail(table.path + ":" + std::to_string(table.lineOf.at(id)),
+           "id " + std::to_string(id) + " is not in " + reference.path);
+    }
+  }
+}
+
+// Every byte outside printable ASCII becomes a three-digit octal escape;
+// octal escapes end after three digits, so a following digit cannot join them.
+std::string CppLiteral(const std::string& text) {
+  std::string out = "\"";
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c >= 0x20 && c < 0x7F && c != '?') {  // '?' avoids trigraph surprises
+      out += ch;
+    } else {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\%03o", c);
+      out += buffer;
+    }
+  }
+  return out + "\"";
+}
+
+std::string Generate(const std::vector<Table>& tables) {
+  std::ostringstream out;
+  out << "// Generated at build time from resources/strings/*.tsv; edit those files instead.\n"
+      << "#include <iterator>\n\n#include \"strings/StringData.h\"\n\nnamespace {\n\n";
+  for (const Table& table : tables) {
+    out << "const StringEntry " << table.arrayName << "[] = {\n";
+    for (const auto& [id, text] : table.texts) {
+      out << "    {" << id << ", " << CppLiteral(text) << "},\n";
+    }
+    out << "};\n\n";
+  }
+  out << "}  // namespace\n\nStringTableView GetStringTableView(UiLanguage language) {\n"
+      << "  switch (language) {\n";
+  for (const Table& table : tables) {
+    out << "    case UiLanguage::" << table.enumName << ": return {" << table.arrayName << ", std::size("
+        << table.arrayName << ")};\n";
+  }
+  out << "  }\n  return {kEnglish, std::size(kEnglish)};\n}\n";
+  return out.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 6) {
+    std::cerr << "usage: " << argv[0] << " <out.cpp> <zh.tsv> <en.tsv> <he.tsv> <pl.tsv>\n";
+    return 2;
+  }
+  std::vector<Table> tables = {
+      {"zh", argv[2], "kChinese", "Chinese", {}, {}},
+      {"en", argv[3], "kEnglish", "English", {}, {}},
+      {"he", argv[4], "kHebrew", "Hebrew", {}, {}},
+      {"pl", argv[5], "kPolish", "Polish", {}, {}},
+  };
+  for (Table& table : tables) ReadTable(table);
+  const Table& english = tables[1];
+  if (g_errors == 0 && english.texts.empty()) Fail(english.path, "no texts");
+  for (const Table& table : tables) {
+    if (&table != &english) CompareWithReference(english, table);
+  }
+  if (g_errors != 0) {
+    std::cerr << g_errors << " error(s) in the string tables; nothing generated\n";
+    return 1;
+  }
+  const std::string code = Generate(tables);
+  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+  out << code;
+  if (!out) {
+    std::cerr << argv[1] << ": error: cannot write\n";
+    return 1;
+  }
+  return 0;
+}
