@@ -1,0 +1,342 @@
+#include "SimCommandHandler.h"
+
+#include <cstdio>
+
+#include "camera/IoCtrlRequests.h"
+#include "camera/IoCtrlTypes.h"
+#include "camera/PayloadBytes.h"
+#include "util/Log.h"
+
+namespace {
+
+uint8_t Byte(const Json::Value& v, const char* key, int fallback) {
+  return static_cast<uint8_t>(v.isObject() && v.isMember(key) ? v[key].asInt() : fallback);
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "hex" holds a whole record to start from, for worlds that replay a real one.
+void LoadHexRecord(const std::string& hex, CameraSettings& record) {
+  if (hex.size() != 2 * CameraSettings::kSize) {
+    WriteLog("sim camera: settings hex must have %zu digits, ignored", 2 * CameraSettings::kSize);
+    return;
+  }
+  for (size_t i = 0; i < CameraSettings::kSize; ++i) {
+    int hi = HexValue(hex[2 * i]), lo = HexValue(hex[2 * i + 1]);
+    if (hi < 0 || lo < 0) {
+      WriteLog("sim camera: settings hex has a bad digit at %zu, ignored", 2 * i);
+      record = CameraSettings();
+      return;
+    }
+    record.setByte(i, uint8_t(hi * 16 + lo));
+  }
+}
+
+void LoadSettings(const Json::Value& s, CameraSettings& r) {
+  using namespace SettingsOffset;
+  if (s.isObject() && s.isMember("hex")) LoadHexRecord(s["hex"].asString(), r);
+  bool base = !(s.isObject() && s.isMember("hex"));
+  // Without a full record the camera starts from a plausible factory state.
+  auto set = [&](size_t offset, const char* key, int fallback) {
+    if (s.isObject() && s.isMember(key))
+      r.setByte(offset, uint8_t(s[key].asInt()));
+    else if (base)
+      r.setByte(offset, uint8_t(fallback));
+  };
+  set(RecordMode, "recordMode", kRecordOtherMode);
+  set(VideoMode, "videoMode", 0);
+  set(StatusLedOff, "statusLedOff", 0);
+  set(NightVision, "nightVision", 1);
+  set(MotionNotifyOff, "motionNotifyOff", 0);
+  set(MotionSensitivity, "motionSensitivity", kMotionOnSensitivity);
+  set(SoundSensitivity, "soundSensitivity", 0);
+  set(RingMode, "ringMode", kRingAndVibrate);
+  set(MobileUpload, "mobileUpload", 1);
+  set(ForceMobileData, "forceMobileData", 2);
+  set(AlarmRecordSeconds, "alarmRecordSeconds", 10);
+  set(SmsOn, "sms", 0);
+  set(PhoneCallOn, "phoneCall", 0);
+  set(CallsPerAlarm, "callsPerAlarm", 1);
+  set(AllDayAlarm, "allDayAlarm", 1);
+  const Json::Value& slots = s.isObject() ? s["alarmSlots"] : Json::Value();
+  for (int i = 0; i < 3; ++i)
+    if (slots.isArray() && Json::ArrayIndex(i) < slots.size())
+      r.setByte(AlarmSlotEnabled + size_t(i), uint8_t(slots[i].asInt()));
+  const Json::Value& periods = s.isObject() ? s["alarmPeriods"] : Json::Value();
+  for (int i = 0; i < kAlarmPeriodCount; ++i) {
+    if (periods.isArray() && Json::ArrayIndex(i) < periods.size() && periods[i].size() == 4) {
+      const Json::Value& p = periods[i];
+      r.setAlarmPeriod(i, AlarmPeriod{uint8_t(p[0].asInt()), uint8_t(p[1].asInt()),
+                                      uint8_t(p[2].asInt()), uint8_t(p[3].asInt())});
+    } else if (base) {
+      r.setAlarmPeriod(i, AlarmPeriod{0, 0, 23, 59});
+    }
+  }
+  const Json::Value& phones = s.isObject() ? s["alarmPhones"] : Json::Value();
+  for (int i = 0; i < 3; ++i)
+    if (phones.isArray() && Json::ArrayIndex(i) < phones.size())
+      r.setAlarmPhone(i, phones[i].asString());
+  if (base || (s.isObject() && (s.isMember("firmware") || s.isMember("latestFirmware")))) {
+    std::string current = s.isObject() && s.isMember("firmware") ? s["firmware"].asString()
+                                                                  : r.currentFirmwareText();
+    std::string latest = s.isObject() && s.isMember("latestFirmware")
+                             ? s["latestFirmware"].asString()
+                             : r.latestFirmwareText();
+    if (base && current.empty()) current = "RVK_V205_0101";
+    if (base && latest.empty()) latest = current;
+    r.setFirmwareTexts(current, latest);
+  }
+  if (s.isObject() && s.isMember("kind8Firmware"))
+    r.setKind8FirmwareNumber(firmwareVersionNumber(s["kind8Firmware"].asString()));
+}
+
+std::vector<uint8_t> Int32Answer(int32_t value) {
+  std::vector<uint8_t> p(4, 0);
+  PutI32(p.data(), value);
+  return p;
+}
+
+}  // namespace
+
+SimCommandHandler::SimCommandHandler(const Json::Value& camera) {
+  LoadSettings(camera.isObject() ? camera["settings"] : Json::Value(), record_);
+  const Json::Value& sd = camera.isObject() ? camera["sdCard"] : Json::Value();
+  if (sd.isObject())
+    record_.setSdSizes(sd.get("totalMB", 0).asUInt(), sd.get("freeMB", 0).asUInt());
+
+  const Json::Value& wifi = camera.isObject() ? camera["wifi"] : Json::Value();
+  if (wifi.isObject()) {
+    for (const Json::Value& n : wifi["networks"]) {
+      if (!n.isObject()) continue;
+      Network net;
+      net.ssid = n.get("ssid", "").asString();
+      net.password = n.get("password", "").asString();
+      net.encryption = Byte(n, "encryption", net.password.empty() ? 1 : 10);
+      net.signal = Byte(n, "signal", 80);
+      if (!net.ssid.empty()) networks_.push_back(net);
+    }
+    connectedSsid_ = wifi.get("connected", "").asString();
+    rejoinAfterMs_ = wifi.get("rejoinAfterMs", 3000).asInt();
+  }
+
+  const Json::Value& up = camera.isObject() ? camera["upgrade"] : Json::Value();
+  upgradeFirmwareText_ = record_.latestFirmwareText();
+  upgradeKind8Number_ = record_.kind8FirmwareNumber();
+  if (up.isObject()) {
+    upgradeFailStatus_ = up.get("failStatus", 0).asInt();
+    serverUpgradeFails_ = up.get("serverFails", false).asBool();
+    if (up.isMember("firmware")) upgradeFirmwareText_ = up["firmware"].asString();
+    if (up.isMember("kind8Firmware"))
+      upgradeKind8Number_ = firmwareVersionNumber(up["kind8Firmware"].asString());
+  }
+}
+
+std::vector<uint8_t> SimCommandHandler::SettingsRecord() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::vector<uint8_t>(record_.data(), record_.data() + CameraSettings::kSize);
+}
+
+void SimCommandHandler::InjectFault(SimAnswerFault fault, int count, int delayMs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  fault_ = fault;
+  faultCount_ = count;
+  faultDelayMs_ = delayMs;
+}
+
+int64_t SimCommandHandler::LastSyncTime() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return syncTime_;
+}
+int SimCommandHandler::LastSyncOffsetMinutes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return syncOffsetMinutes_;
+}
+std::string SimCommandHandler::NameSetByClient() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return nameFromClient_;
+}
+std::string SimCommandHandler::ConnectedSsid() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return connectedSsid_;
+}
+
+std::vector<SimIoAnswer> SimCommandHandler::Handle(uint32_t type,
+                                                   const std::vector<uint8_t>& payload,
+                                                   SimCameraActions& actions) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<SimIoAnswer> answers = HandleLocked(type, payload, actions);
+  ApplyFault(answers);
+  return answers;
+}
+
+void SimCommandHandler::ApplyFault(std::vector<SimIoAnswer>& answers) {
+  if (fault_ == SimAnswerFault::None || answers.empty()) return;
+  for (SimIoAnswer& a : answers) {
+    switch (fault_) {
+      case SimAnswerFault::Delay: a.delayMs += faultDelayMs_; break;
+      case SimAnswerFault::Short: a.payload.resize(a.payload.size() / 2); break;
+      case SimAnswerFault::Long: a.payload.resize(a.payload.size() + 64, 0xEE); break;
+      case SimAnswerFault::WrongType: a.type |= 0x10000; break;
+      default: break;
+    }
+  }
+  if (fault_ == SimAnswerFault::Drop) answers.clear();
+  if (faultCount_ > 0 && --faultCount_ == 0) fault_ = SimAnswerFault::None;
+}
+
+std::vector<SimIoAnswer> SimCommandHandler::HandleLocked(uint32_t type,
+                                                         const std::vector<uint8_t>& payload,
+                                                         SimCameraActions& actions) {
+  using namespace SettingsOffset;
+  const IoCtrlRequestInfo* info = FindIoCtrlRequest(type);
+  if (!info) {
+    WriteLog("sim camera: unknown command 0x%x ignored", type);
+    return {};
+  }
+  if (payload.size() < info->size) {
+    // A real camera drops a truncated command without a word.
+    WriteLog("sim camera: %s with %zu bytes, needs %zu; ignored", info->name, payload.size(),
+             info->size);
+    return {};
+  }
+  const uint8_t* p = payload.data();
+  const uint32_t answer = answerTypeOf(type);
+  auto ok = [&]() { return std::vector<SimIoAnswer>{SimIoAnswer{answer, Int32Answer(0)}}; };
+
+  switch (type) {
+    case GetSettingsReq:
+      return {SimIoAnswer{answer, std::vector<uint8_t>(record_.data(),
+                                                       record_.data() + CameraSettings::kSize)}};
+    case SetStreamQualityReq: {
+      int32_t q = GetI32(p + 4);
+      if (q == kQualityHD) actions.streamQuality = 1;
+      if (q == kQualitySD) actions.streamQuality = 0;
+      return ok();
+    }
+    case SetRecordModeReq: record_.setByte(RecordMode, uint8_t(GetI32(p + 4))); return ok();
+    case SetMotionDetectReq: record_.setByte(MotionSensitivity, uint8_t(GetI32(p + 4))); return ok();
+    case SetVideoFlipReq: record_.setByte(VideoMode, uint8_t(GetI32(p + 4))); return ok();
+    case SetStatusLedReq: record_.setByte(StatusLedOff, uint8_t(GetI32(p))); return ok();
+    case SetSoundDetectReq: record_.setByte(SoundSensitivity, uint8_t(GetI32(p + 4))); return ok();
+    case SetMotionNotifyReq: record_.setByte(MotionNotifyOff, uint8_t(GetI32(p))); return ok();
+    case SetNightVisionReq: record_.setByte(NightVision, uint8_t(GetI32(p))); return ok();
+    case SetAlarmRecordSecondsReq:
+      record_.setByte(AlarmRecordSeconds, uint8_t(GetI32(p)));
+      return ok();
+    case SetMobileUploadReq:
+      record_.setByte(MobileUpload, GetI32(p) != 0 ? 2 : 1);
+      return ok();
+    case SetRingModeReq:
+      record_.setByte(RingMode, p[0]);
+      return {SimIoAnswer{answer, std::vector<uint8_t>{0}}};
+    case FormatStorageReq:
+      record_.setSdSizes(record_.sdTotalMB(), record_.sdTotalMB());
+      return ok();
+    case SetAlarmPeriodsReq:
+      for (int i = 0; i < kAlarmPeriodCount; ++i)
+        record_.setAlarmPeriod(i, AlarmPeriod{p[4 * i], p[4 * i + 1], p[4 * i + 2], p[4 * i + 3]});
+      return ok();
+    case SetAllDayAlarmReq: record_.setByte(AllDayAlarm, 1); return ok();
+    case SetAlarmSlot1Req:
+    case SetAlarmSlot2Req:
+    case SetAlarmSlot3Req: {
+      int slot = type == SetAlarmSlot1Req ? 0 : type == SetAlarmSlot2Req ? 1 : 2;
+      record_.setByte(AlarmSlotEnabled + size_t(slot), p[0] ? 1 : 0);
+      record_.setAlarmPeriod(slot, AlarmPeriod{p[1], p[2], p[3], p[4]});
+      record_.setByte(AllDayAlarm, 0);  // a slot schedule replaces the all-day alarm
+      return ok();
+    }
+    case SetAlarmPhoneReq: {
+      int32_t what = GetI32(p + 48);
+      if (what == AlarmPhoneNumbers)
+        for (int i = 0; i < 3; ++i) record_.setAlarmPhone(i, GetText(p + 16 * i, 16));
+      else if (what == AlarmPhoneSms)
+        record_.setByte(SmsOn, p[52]);
+      else if (what == AlarmPhoneCall)
+        record_.setByte(PhoneCallOn, p[52]);
+      else if (what == AlarmPhoneCallCount)
+        record_.setByte(CallsPerAlarm, p[53]);
+      return ok();
+    }
+    case SyncTimeReq:
+      syncTime_ = GetI64(p);
+      syncOffsetMinutes_ = GetI32(p + 8);
+      return ok();
+    case SetCameraNameReq:
+      nameFromClient_ = GetText(p + kCameraNameOffset, payload.size() - kCameraNameOffset);
+      return ok();
+    case SetForceMobileDataReq:
+      if (record_.forceMobileData() != 2) {
+        record_.setByte(ForceMobileData, GetI32(p) ? 1 : 0);
+        actions.dropLinkAndRejoin = true;
+        actions.rejoinAfterMs = rejoinAfterMs_;
+      }
+      return ok();
+    case ListWifiApReq: {
+      std::vector<WifiApEntry> list;
+      for (const Network& n : networks_)
+        list.push_back(WifiApEntry{n.ssid, 1, n.encryption, n.signal,
+                                   uint8_t(n.ssid == connectedSsid_ ? 1 : 0)});
+      return {SimIoAnswer{answer, EncodeWifiApList(list)}};
+    }
+    case SetWifiReq: return {HandleSetWifi(payload, actions)};
+    case UpgradeStepReq: return {HandleUpgradeStep(GetI32(p))};
+    case UpgradeFromServerReq: return {HandleUpgradeFromServer()};
+    default: return ok();
+  }
+}
+
+SimIoAnswer SimCommandHandler::HandleSetWifi(const std::vector<uint8_t>& payload,
+                                             SimCameraActions& actions) {
+  std::string ssid = GetText(payload.data(), 32);
+  std::string password = GetText(payload.data() + 32, 32);
+  for (const Network& n : networks_) {
+    if (n.ssid == ssid && n.password != password)
+      return SimIoAnswer{SetWifiResp, Int32Answer(1)};
+  }
+  bool known = false;
+  for (const Network& n : networks_) known = known || n.ssid == ssid;
+  if (!known) networks_.push_back(Network{ssid, password, payload[65], 60});
+  // The answer leaves before the link drops; the camera then joins the new
+  // network and the next list shows it connected.
+  connectedSsid_ = ssid;
+  actions.dropLinkAndRejoin = true;
+  actions.rejoinAfterMs = rejoinAfterMs_;
+  return SimIoAnswer{SetWifiResp, Int32Answer(0)};
+}
+
+void SimCommandHandler::FinishUpgrade() {
+  record_.setFirmwareTexts(upgradeFirmwareText_, upgradeFirmwareText_);
+  record_.setKind8FirmwareNumber(upgradeKind8Number_);
+}
+
+// Each request moves the upgrade one status on: '0' started, '1' to '3'
+// downloading and writing, '4' taken; a world can make it fail instead.
+SimIoAnswer SimCommandHandler::HandleUpgradeStep(int32_t) {
+  if (upgradeFailStatus_ != 0) {
+    upgradeStep_ = 0;
+    return SimIoAnswer{UpgradeStepResp, Int32Answer(upgradeFailStatus_)};
+  }
+  int status = '0' + upgradeStep_;
+  if (upgradeStep_ < 4) ++upgradeStep_;
+  if (status == kUpgradeStepTaken) FinishUpgrade();
+  return SimIoAnswer{UpgradeStepResp, Int32Answer(status)};
+}
+
+SimIoAnswer SimCommandHandler::HandleUpgradeFromServer() {
+  std::vector<uint8_t> p(24, 0);
+  if (serverUpgradeFails_) {
+    p[kUpgradeFromServerResultOffset] = UpgradeFailed;
+  } else if (serverUpgradeCalls_++ == 0) {
+    p[kUpgradeFromServerResultOffset] = UpgradeInProgress;
+  } else {
+    p[kUpgradeFromServerResultOffset] = UpgradeAccepted;
+    FinishUpgrade();
+  }
+  return SimIoAnswer{UpgradeFromServerResp, p};
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The simulated camera's side of every IOCtrl command: it keeps the camera's
+// 460-byte settings record, its Wi-Fi networks, SD card and upgrade state,
+// and answers each request as a camera would.
+//
+// Threads: Handle is called on the simulated camera's thread; the accessors
+// and fault injection may be called from any thread (the control endpoint).
+// One mutex guards all state.
+#include <json/json.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "camera/CameraSettings.h"
+#include "camera/IoCtrlAnswers.h"
+
+struct SimIoAnswer {
+  uint32_t type;
+  std::vector<uint8_t> payload;
+  int delayMs = 0;
+};
+
+struct SimCameraActions {
+  int streamQuality = -1;  // 0 SD, 1 HD, -1 unchanged
+  bool dropLinkAndRejoin = false;
+  int rejoinAfterMs = 0;
+};
+
+// Faults the control endpoint can put on the next answers.
+enum class SimAnswerFault { None, Drop, Delay, Short, Long, WrongType };
+
+class SimCommandHandler {
+ public:
+  explicit SimCommandHandler(const Json::Value& cameraJson);
+
+  std::vector<SimIoAnswer> Handle(uint32_t type, const std::vector<uint8_t>& payload,
+                                  SimCameraActions& actions);
+  std::vector<uint8_t> SettingsRecord() const;
+
+  // Applies `fault` to the next `count` answers (count <= 0: until cleared
+  // with SimAnswerFault::None).  Delay uses delayMs.
+  void InjectFault(SimAnswerFault fault, int count, int delayMs = 0);
+
+  // What the camera was told last, for tests reading it back.
+  int64_t LastSyncTime() const;
+  int LastSyncOffsetMinutes() const;
+  std::string NameSetByClient() const;
+  std::string ConnectedSsid() const;
+
+ private:
+  struct Network {
+    std::string ssid, password;
+    uint8_t encryption = 10, signal = 80;
+  };
+
+  std::vector<SimIoAnswer> HandleLocked(uint32_t type, const std::vector<uint8_t>& payload,
+                                        SimCameraActions& actions);
+  SimIoAnswer HandleUpgradeStep(int32_t step);
+  SimIoAnswer HandleUpgradeFromServer();
+  SimIoAnswer HandleSetWifi(const std::vector<uint8_t>& payload, SimCameraActions& actions);
+  void ApplyFault(std::vector<SimIoAnswer>& answers);
+  void FinishUpgrade();
+
+  mutable std::mutex mutex_;
+  CameraSettings record_;
+  std::vector<Network> networks_;
+  std::string connectedSsid_;
+  int rejoinAfterMs_ = 3000;
+  // Upgrade: the status that ends it (0: succeeds), the version it brings.
+  int upgradeFailStatus_ = 0;
+  bool serverUpgradeFails_ = false;
+  std::string upgradeFirmwareText_;
+  uint32_t upgradeKind8Number_ = 0;
+  int upgradeStep_ = 0;
+  int serverUpgradeCalls_ = 0;
+  int64_t syncTime_ = 0;
+  int syncOffsetMinutes_ = 0;
+  std::string nameFromClient_;
+  SimAnswerFault fault_ = SimAnswerFault::None;
+  int faultCount_ = 0;
+  int faultDelayMs_ = 0;
+};
