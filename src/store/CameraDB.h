@@ -1,0 +1,129 @@
+#pragma once
+// CCameraDB: the process's one Camera.db connection, with one operation per
+// use.  Construction opens (or creates) the file and builds the tables; it
+// raises CppSQLite3Exception when the file cannot be used at all.  Every
+// other operation swallows SQLite errors (logging them once): writes then
+// change nothing and return false, reads return their stated default.
+//
+// Threads: any thread may call any operation.  mutex_ makes each operation
+// (its statements and the reading of their rows) one unit; no lock is held
+// while the sweep's expiry handler runs, so the handler may call back in.
+//
+// Texts are UTF-8.  Every value is bound, never spliced into SQL, so quotes
+// in names, UIDs and folders are stored as they are.
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "store/CppSQLite3DB.h"
+#include "store/StoreRecords.h"
+
+// Called by SweepIOSendInfo for each pending command that expired, after its
+// row is gone.  pObj is the requester's identity exactly as it was added;
+// the requester must resolve it to a live object before using it.
+using IOSendExpiryHandler =
+    std::function<void(void* context, const std::string& uid, int type, int64_t pObj)>;
+
+class CCameraDB {
+public:
+    static constexpr const char* kFileName = "Camera.db";
+    static constexpr int kBusyTimeoutMs = 60000;
+
+    // Opens or creates the file at filePath, creates the missing tables and
+    // the default sysConfigInfo row.  Raises CppSQLite3Exception when the
+    // file cannot be opened, is read-only, is not a database or is damaged,
+    // or when the tables cannot be created.
+    explicit CCameraDB(const std::string& filePath);
+    CCameraDB(const CCameraDB&) = delete;
+    CCameraDB& operator=(const CCameraDB&) = delete;
+    ~CCameraDB();
+
+    const std::string& FilePath() const { return filePath_; }
+
+    // Raises CPPSQLITE_ERROR "Unable to close database" when SQLite refuses.
+    void Close();
+
+    // True when `table` has a column named exactly `column`; false for a
+    // missing table or on failure.
+    bool HasColumn(const std::string& table, const std::string& column);
+
+    // Copies the first sysConfigInfo row into info; without a row, or on
+    // failure, info keeps its values.
+    void ReadSysConfig(SysConfigInfo& info);
+
+    // --- pending camera commands (IOSendInfo) ---
+    bool ClearIOSendInfo();
+    // time is the pending clock in whole seconds, stored in full.  A second
+    // entry for the same (uid, type) is refused and the first one stays.
+    bool AddIOSendInfo(const std::string& uid, int type, int64_t time, int timeout, int64_t pObj);
+    // type 0 drops every entry of the camera.
+    bool DeleteIOSendInfo(const std::string& uid, int type);
+    // Removes every entry whose time + timeout <= now and hands each to
+    // onExpired, in table order.  Returns the number handed over.
+    int SweepIOSendInfo(int64_t now, void* context, const IOSendExpiryHandler& onExpired);
+
+    // --- remembered account (userInfo) ---
+    bool ClearUserInfo();
+    // Inserts the account or, when userName has a row, updates its password
+    // (stored scrambled), savePassword text and flags.
+    bool SaveUserInfo(const std::string& userName, const std::string& password,
+                      const std::string& savePassword, int savePwdFlag, int autoLogin);
+    // From the first row, fills each output that is not null; the password is
+    // unscrambled (empty when the stored text is invalid).  Without a row, or
+    // on failure, the outputs keep the caller's values.
+    void ReadUserInfo(std::string* userName, std::string* password, int* savePwdFlag, int* autoLogin);
+
+    // --- cameras of the account (deviceInfo) ---
+    bool ClearDeviceInfo();
+    // Inserts the camera or, for a known uid, updates name, pwdNew (stored
+    // scrambled), pwdOld, isShare and isLocal; its userName, type and
+    // videoWndIndex stay.
+    bool SaveDeviceInfo(const std::string& uid, const std::string& name, const std::string& pwdNew,
+                        const std::string& pwdOld, const std::string& userName, int type, int isShare,
+                        int isLocal);
+    bool SetDeviceName(const std::string& uid, const std::string& name);
+    // Empty when no camera has that name.
+    std::string GetUidByName(const std::string& name);
+    // -1 when the uid has no row.
+    int GetVideoWndIndex(const std::string& uid);
+    bool SetVideoWndIndex(const std::string& uid, int index);
+
+    // --- application settings (appSetting) ---
+    bool ClearAppSetting();
+    int GetAutoHideTool();        // 1 without a row
+    int GetAutoHideToolTime();    // 5 without a row
+    int GetAutoRecordVideo();     // 0 without a row
+    std::string GetSavePicPath();    // empty without a row
+    std::string GetSaveVideoPath();  // empty without a row
+    // Inserts the row, or updates every row when one exists.
+    bool SaveAppSetting(int autoHideTool, int autoHideToolTime, int autoRecordVideo,
+                        const std::string& savePicPath, const std::string& saveVideoPath);
+    int GetVideoWndMode();  // 4 without a row
+    bool SetVideoWndMode(int mode);
+
+private:
+    void CreateSchema();
+    void CheckUsable();
+    int ReadAppSettingInt(const char* column, int fallback);
+    std::string ReadAppSettingText(const char* column);
+    // One statement without rows, as a guarded write.
+    bool Execute(const char* operation, const char* sql, const std::vector<CppSQLite3Param>& params = {});
+    void LogFailure(const char* operation, const CppSQLite3Exception& error) const;
+
+    // Runs body under mutex_; an SQLite error is logged and turns into fallback.
+    template <typename T, typename Body>
+    T Guarded(const char* operation, T fallback, Body&& body) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        try {
+            return body();
+        } catch (const CppSQLite3Exception& error) {
+            LogFailure(operation, error);
+            return fallback;
+        }
+    }
+
+    std::mutex mutex_;  // guards db_ and every statement on it
+    CppSQLite3DB db_;
+    std::string filePath_;  // immutable after construction
+};
