@@ -1,0 +1,28 @@
+#pragma once
+// The cameras of a sign-in reply: the one rule every consumer (login dialog,
+// automatic sign-in at start-up, camera-list refresh) applies to the "arr"
+// entries.  Pure; any thread.
+#include <json/json.h>
+
+#include <string>
+#include <vector>
+
+struct DeviceEntry {
+  std::string deviceName;
+  std::string devicePass;
+  std::string uid;
+  int isShare = 0;
+  int deviceType = 0;
+  int owner = 0;          // 1 when the account owns the camera (isShare 0)
+  std::string modelCode;  // ModelCodeOf(deviceType)
+};
+
+// Which entries count as cameras besides having a uid and a password.
+enum class EntryCheck {
+  ListedModel,    // login dialog and list refresh: the model code is in the model table
+  NonZeroType,    // automatic sign-in at start-up: deviceType is not 0
+};
+
+// The accepted entries of reply["arr"] in reply order; others are skipped
+// silently.  Members that are missing or of another type read as empty / 0.
+std::vector<DeviceEntry> AcceptedDeviceEntries(const Json::Value& reply, EntryCheck check);

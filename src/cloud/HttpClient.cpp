@@ -1,0 +1,153 @@
+#include "cloud/HttpClient.h"
+
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+#include "cloud/CloudSettings.h"
+#include "cloud/HttpTransport.h"
+#include "util/Log.h"
+
+namespace {
+
+constexpr long kReplyReadSize = 10240;
+// Fixed client token inside the agent string: 38 printable characters,
+// no blanks and no ";" so the agent string stays parseable.
+constexpr char kClientToken[] = "RVK-7f3a9c2e41d8b6f0a5e3c7d9b1f2e4a6c8";
+static_assert(sizeof(kClientToken) - 1 == 38);
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Adds the configured CA file to the store libcurl already filled from the
+// system bundle, so both are trusted (CURLOPT_CAINFO alone would replace the
+// system bundle).
+CURLcode AddConfiguredAuthority(CURL*, void* sslCtx, void* caFile) {
+  const std::string& path = *static_cast<const std::string*>(caFile);
+  if (path.empty()) return CURLE_OK;
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslCtx));
+  if (X509_STORE_load_file(store, path.c_str()) != 1) {
+    WriteLog("HttpClient: cannot load CA file %s", path.c_str());
+  }
+  return CURLE_OK;
+}
+
+}  // namespace
+
+bool IsHttpUrl(const std::string& url) {
+  std::string head = url.substr(0, 8);
+  for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
+}
+
+void ApplyTransportOptions(HttpClient::Handle& handle, const std::string& url) {
+  CloudSettings settings = GetCloudSettings();
+  handle.caFile = settings.caFile;
+  CURL* curl = handle.curl;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, HttpClient::AgentString().c_str());
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.connectTimeoutSeconds));
+  // A peer that sends nothing for this long is treated as a time-out rather
+  // than waited on forever.
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stallTimeoutSeconds));
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, AddConfiguredAuthority);
+  curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &handle.caFile);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+}
+
+const std::string& HttpClient::AgentString() {
+  static const std::string agent =
+      std::string("Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; Trident/4.0; ") + kClientToken +
+      "; .NET CLR 2.0.50727; .NET CLR 3.0.04506.648; .NET CLR 3.5.21022)";
+  return agent;
+}
+
+HttpClient::HttpClient() : handle_(std::make_unique<Handle>()) {
+  InitCurlOnce();
+  handle_->curl = curl_easy_init();
+}
+
+HttpClient::~HttpClient() { Close(); }
+
+void HttpClient::AddParameter(const std::string& key, const std::string& value) {
+  auto encode = [](const std::string& text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+      bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                        c == '-' || c == '.' || c == '_' || c == '~';
+      if (unreserved) {
+        out += static_cast<char>(c);
+      } else {
+        out += '%';
+        out += hex[c >> 4];
+        out += hex[c & 15];
+      }
+    }
+    return out;
+  };
+  if (!form_.empty()) form_ += '&';
+  form_ += encode(key) + "=" + encode(value);
+}
+
+void HttpClient::Close() {
+  form_.clear();
+  // The easy handle stays: it is the root handle and keeps the connection
+  // cache; only per-operation options are dropped.
+  if (handle_ && handle_->curl) curl_easy_reset(handle_->curl);
+}
+
+namespace {
+
+size_t AppendToString(char* data, size_t size, size_t count, void* target) {
+  static_cast<std::string*>(target)->append(data, size * count);
+  return size * count;
+}
+
+}  // namespace
+
+int HttpClient::Request(const std::string& url, std::string& body) {
+  if (!IsHttpUrl(url)) return 0;
+  CURL* curl = handle_->curl;
+  if (!curl) {
+    Close();
+    return 0;
+  }
+  std::string reply;
+  ApplyTransportOptions(*handle_, url);
+  curl_slist* headers = nullptr;
+  headers = curl_slist_append(headers, "Accept: */*");
+  headers = curl_slist_append(headers, "Accept-Language: zh-cn");
+  headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+  headers = curl_slist_append(headers, "Expect:");  // no 100-continue round trip
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_POST, 1L);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form_.c_str());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(form_.size()));
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReplyReadSize);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendToString);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+
+  CURLcode rc = curl_easy_perform(curl);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  Close();
+  curl_slist_free_all(headers);
+
+  if (rc != CURLE_OK) {
+    WriteLog("HttpClient->Request(), dwError = %d\n", static_cast<int>(rc));
+    return rc == CURLE_OPERATION_TIMEDOUT ? -1 : 0;
+  }
+  if (status != 200) return 0;
+  body = std::move(reply);
+  return 1;
+}
