@@ -1,0 +1,37 @@
+#include "link/LinkAuth.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+namespace {
+constexpr char kProofLabel[] = "ravik-link-1";
+}
+
+bool MakeLinkNonce(std::array<uint8_t, kLinkNonceSize>* nonce) {
+  return RAND_bytes(nonce->data(), int(nonce->size())) == 1;
+}
+
+LinkProof ComputeLinkProof(const std::string& password, const std::string& uid,
+                           const std::array<uint8_t, kLinkNonceSize>& clientNonce,
+                           const std::array<uint8_t, kLinkNonceSize>& cameraNonce) {
+  // The UID is length-prefixed so that no two (uid, nonce) pairs share a message.
+  std::string message(kProofLabel, sizeof kProofLabel - 1);
+  message.push_back(char(uid.size()));
+  message += uid;
+  message.append(reinterpret_cast<const char*>(clientNonce.data()), clientNonce.size());
+  message.append(reinterpret_cast<const char*>(cameraNonce.data()), cameraNonce.size());
+
+  LinkProof proof{};
+  unsigned int length = 0;
+  HMAC(EVP_sha256(), password.data(), int(password.size()),
+       reinterpret_cast<const unsigned char*>(message.data()), message.size(), proof.data(),
+       &length);
+  OPENSSL_cleanse(message.data(), message.size());
+  return proof;
+}
+
+bool LinkProofMatches(const LinkProof& received, const LinkProof& expected) {
+  return CRYPTO_memcmp(received.data(), expected.data(), received.size()) == 0;
+}

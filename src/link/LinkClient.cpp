@@ -1,0 +1,284 @@
+#include "link/LinkClient.h"
+
+#include "link/LinkAuth.h"
+#include "link/LinkSocket.h"
+
+const char* LinkConnectResultName(LinkConnectResult result) {
+  switch (result) {
+    case LinkConnectResult::Connected: return "connected";
+    case LinkConnectResult::WrongPassword: return "wrong password";
+    case LinkConnectResult::UnknownUid: return "unknown UID";
+    case LinkConnectResult::Refused: return "refused";
+    case LinkConnectResult::TimedOut: return "timed out";
+    case LinkConnectResult::Offline: return "camera offline";
+    case LinkConnectResult::Failed: return "failed";
+  }
+  return "failed";
+}
+
+LinkClient::~LinkClient() { Abort(); }
+
+std::shared_ptr<LinkConnection> LinkClient::Current() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return current_;
+}
+
+void LinkClient::SetCurrent(std::shared_ptr<LinkConnection> link) {
+  std::lock_guard<std::mutex> guard(lock_);
+  current_ = std::move(link);
+  if (aborted_ && current_) current_->Abort();
+}
+
+void LinkClient::Abort() {
+  std::shared_ptr<LinkConnection> link;
+  bool wasConnected;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    aborted_ = true;
+    link = current_;
+    wasConnected = connected_;
+  }
+  abortWaker_.Wake();
+  if (!link) return;
+  if (wasConnected)
+    link->Close(LinkByeReason::Normal, "client closed the link");
+  else
+    link->Abort();
+}
+
+std::string LinkClient::LastError() const { return error_; }
+
+int LinkClient::ConnectTo(const std::string& host, uint16_t port, LinkConnectResult* failure) {
+  LinkTcpError tcpError = LinkTcpError::None;
+  std::string why;
+  int fd = ConnectLinkTcp(host, port, options_.connectTimeoutMs, abortWaker_, &tcpError, &why);
+  if (fd >= 0) return fd;
+  error_ = host + ":" + std::to_string(port) + ": " + why;
+  switch (tcpError) {
+    case LinkTcpError::Refused: *failure = LinkConnectResult::Refused; break;
+    case LinkTcpError::TimedOut: *failure = LinkConnectResult::TimedOut; break;
+    default: *failure = LinkConnectResult::Failed; break;
+  }
+  return -1;
+}
+
+LinkConnectResult LinkClient::AwaitReply(LinkConnection& link, LinkMessage* out) {
+  int64_t deadline = LinkNowMs() + options_.replyTimeoutMs;
+  for (;;) {
+    int left = int(std::max<int64_t>(0, deadline - LinkNowMs()));
+    switch (link.Read(out, left)) {
+      case LinkConnection::ReadResult::Timeout:
+        error_ = "no answer within the time-out";
+        return LinkConnectResult::TimedOut;
+      case LinkConnection::ReadResult::Closed:
+        error_ = link.CloseReason();
+        return LinkConnectResult::Failed;
+      case LinkConnection::ReadResult::Message:
+        break;
+    }
+    if (out->Type() == LinkMsgType::KeepAlive) continue;
+    if (out->Type() == LinkMsgType::Bye) {
+      LinkBye bye;
+      std::string why;
+      error_ = ParseBye(*out, &bye, &why) ? "camera said: " + bye.text : why;
+      return LinkConnectResult::Refused;
+    }
+    return LinkConnectResult::Connected;  // "a reply arrived"; the caller checks its type
+  }
+}
+
+LinkConnectResult LinkClient::Connect(const std::string& linkServer, const std::string& uid,
+                                      const std::string& password,
+                                      const LinkClientOptions& options) {
+  options_ = options;
+  LinkConnectResult result = DoConnect(linkServer, uid, password);
+  std::lock_guard<std::mutex> guard(lock_);
+  if (aborted_ && result == LinkConnectResult::Connected) {
+    error_ = "aborted";
+    result = LinkConnectResult::Failed;
+  }
+  connected_ = result == LinkConnectResult::Connected;
+  if (!connected_ && current_) {
+    current_->Abort();
+    current_.reset();
+  }
+  return result;
+}
+
+LinkConnectResult LinkClient::DoConnect(const std::string& linkServer, const std::string& uid,
+                                        const std::string& password) {
+  std::string serverHost;
+  uint16_t serverPort = 0;
+  if (!ParseLinkHostPort(linkServer, &serverHost, &serverPort)) {
+    error_ = "link server address is not host:port";
+    return LinkConnectResult::Failed;
+  }
+  if (!IsValidLinkUid(uid)) {
+    error_ = "UID is empty, too long or not printable ASCII";
+    return LinkConnectResult::UnknownUid;
+  }
+  LinkConnectResult failure = LinkConnectResult::Failed;
+  LinkMessage reply;
+  std::string why;
+
+  // 1. Where is the camera?
+  LinkResolveAnswer where;
+  {
+    int fd = ConnectTo(serverHost, serverPort, &failure);
+    if (fd < 0) return failure;
+    auto resolver = std::make_shared<LinkConnection>(fd, options_.replyTimeoutMs);
+    SetCurrent(resolver);
+    LinkBytes request;
+    EncodeResolveReq(uid, request);
+    if (!resolver->Send(request)) {
+      error_ = "link server: " + resolver->CloseReason();
+      return LinkConnectResult::Failed;
+    }
+    LinkConnectResult r = AwaitReply(*resolver, &reply);
+    if (r != LinkConnectResult::Connected) {
+      error_ = "link server: " + error_;
+      return r;
+    }
+    if (!ParseResolveAnswer(reply, &where, &why)) {
+      error_ = "link server: " + why;
+      resolver->Close(LinkByeReason::ProtocolError, why);
+      return LinkConnectResult::Failed;
+    }
+    resolver->Close(LinkByeReason::Normal, "resolved");
+    SetCurrent(nullptr);
+  }
+  if (where.status == LinkResolveStatus::UnknownUid) {
+    error_ = "link server does not know the UID";
+    return LinkConnectResult::UnknownUid;
+  }
+  if (where.status == LinkResolveStatus::Offline) {
+    error_ = "link server reports the camera offline";
+    return LinkConnectResult::Offline;
+  }
+
+  // 2. Hello, challenge, proof.
+  int fd = ConnectTo(where.host.empty() ? serverHost : where.host, where.port, &failure);
+  if (fd < 0) return failure;
+  auto link = std::make_shared<LinkConnection>(fd);
+  SetCurrent(link);
+  LinkHello hello;
+  hello.uid = uid;
+  if (!MakeLinkNonce(&hello.clientNonce)) {
+    error_ = "no random source for the nonce";
+    return LinkConnectResult::Failed;
+  }
+  LinkBytes out;
+  EncodeHello(hello, out);
+  if (!link->Send(out)) {
+    error_ = "camera: " + link->CloseReason();
+    return LinkConnectResult::Failed;
+  }
+  bool provedOnce = false;
+  for (;;) {
+    LinkConnectResult r = AwaitReply(*link, &reply);
+    if (r != LinkConnectResult::Connected) {
+      error_ = "camera: " + error_;
+      return r;
+    }
+    if (reply.Type() == LinkMsgType::Challenge && !provedOnce) {
+      LinkNonce cameraNonce;
+      ParseNonce(reply, &cameraNonce, &why);
+      out.clear();
+      EncodeProof(ComputeLinkProof(password, uid, hello.clientNonce, cameraNonce), out);
+      if (!link->Send(out)) {
+        error_ = "camera: " + link->CloseReason();
+        return LinkConnectResult::Failed;
+      }
+      provedOnce = true;
+      continue;
+    }
+    LinkAuthCode code;
+    if (reply.Type() != LinkMsgType::AuthResult || !ParseAuthResult(reply, &code, &why)) {
+      error_ = "camera: unexpected " + std::string(LinkTypeName(reply.type)) + " during sign-in";
+      link->Close(LinkByeReason::ProtocolError, error_);
+      return LinkConnectResult::Failed;
+    }
+    switch (code) {
+      case LinkAuthCode::Ok:
+        if (!provedOnce) {
+          // A camera that accepts without a proof is not one we trust.
+          error_ = "camera accepted without a challenge";
+          link->Close(LinkByeReason::ProtocolError, error_);
+          return LinkConnectResult::Failed;
+        }
+        error_.clear();
+        return LinkConnectResult::Connected;
+      case LinkAuthCode::WrongPassword:
+        error_ = "camera refused the password";
+        return LinkConnectResult::WrongPassword;
+      case LinkAuthCode::UnknownUid:
+        error_ = "camera does not serve the UID";
+        return LinkConnectResult::UnknownUid;
+      case LinkAuthCode::Refused:
+        error_ = "camera refused the session";
+        return LinkConnectResult::Refused;
+    }
+  }
+}
+
+LinkClient::ReadResult LinkClient::Read(LinkMessage* out, int timeoutMs) {
+  std::shared_ptr<LinkConnection> link = Current();
+  if (!link) return ReadResult::Closed;
+  int64_t deadline = timeoutMs < 0 ? -1 : LinkNowMs() + timeoutMs;
+  for (;;) {
+    int64_t now = LinkNowMs();
+    if (now - link->LastReceiveMs() >= options_.deadAfterMs) {
+      error_ = "camera silent for too long";
+      link->Close(LinkByeReason::Timeout, error_);
+      return ReadResult::Closed;
+    }
+    if (now - link->LastSendMs() >= options_.keepAliveMs) {
+      LinkBytes ka;
+      EncodeEmpty(LinkMsgType::KeepAlive, ka);
+      link->Send(ka);
+    }
+    int64_t wake = std::min(link->LastSendMs() + options_.keepAliveMs,
+                            link->LastReceiveMs() + options_.deadAfterMs);
+    if (deadline >= 0) wake = std::min(wake, deadline);
+    int wait = int(std::max<int64_t>(0, wake - now));
+    switch (link->Read(out, wait)) {
+      case LinkConnection::ReadResult::Closed:
+        error_ = link->CloseReason();
+        return ReadResult::Closed;
+      case LinkConnection::ReadResult::Timeout:
+        if (deadline >= 0 && LinkNowMs() >= deadline) return ReadResult::Timeout;
+        continue;
+      case LinkConnection::ReadResult::Message:
+        break;
+    }
+    if (out->Type() == LinkMsgType::KeepAlive) continue;
+    if (out->Type() == LinkMsgType::Bye) {
+      LinkBye bye;
+      std::string why;
+      error_ = ParseBye(*out, &bye, &why) ? "camera closed the link: " + bye.text : why;
+      link->Abort();
+      return ReadResult::Closed;
+    }
+    return ReadResult::Message;
+  }
+}
+
+bool LinkClient::SendFrames(const LinkBytes& encoded) {
+  std::shared_ptr<LinkConnection> link = Current();
+  return link && link->Send(encoded);
+}
+
+bool LinkClient::Send(LinkMsgType emptyMessage) {
+  LinkBytes out;
+  return EncodeEmpty(emptyMessage, out) && SendFrames(out);
+}
+
+bool LinkClient::SendIoCtrl(uint32_t type, const uint8_t* data, size_t size) {
+  LinkBytes out;
+  return EncodeIoCtrl(type, data, size, out) && SendFrames(out);
+}
+
+bool LinkClient::SendAudio(const LinkAudioFrameView& frame) {
+  LinkBytes out;
+  return EncodeAudioFrame(frame, out) && SendFrames(out);
+}
