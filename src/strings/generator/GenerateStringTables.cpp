@@ -58,21 +58,34 @@ bool Unescape(const std::string& raw, std::string& out, std::string& problem) {
   return true;
 }
 
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(const std::string& text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
     int follow = 0;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the first continuation byte
-    if (c < 0x80) follow = 0;
-    else if (c >= 0xC2 && c <= 0xDF) follow = 1;
-    else if (c >= 0xE0 && c <= 0xEF) follow = 2, low = (c == 0xE0 ? 0xA0 : 0x80), high = (c == 0xED ? 0x9F : 0xBF);
-    else if (c >= 0xF0 && c <= 0xF4) follow = 3, low = (c == 0xF0 ? 0x90 : 0x80), high = (c == 0xF4 ? 0x8F : 0xBF);
-    else return false;
+    unsigned char low = 0x80;  // allowed range of the first continuation byte
+    unsigned char high = 0xBF;
+    if (lead < 0x80) {
+      follow = 0;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      follow = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      follow = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      follow = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
     if (i + follow >= text.size()) return false;
     for (int k = 1; k <= follow; ++k) {
       const unsigned char next = static_cast<unsigned char>(text[i + k]);
-      if (k == 1 ? (next < low || next > high) : (next & 0xC0) != 0x80) return false;
+      const bool fits = k == 1 ? (next >= low && next <= high) : (next & 0xC0) == 0x80;
+      if (!fits) return false;
     }
     i += follow + 1;
   }
