@@ -1,0 +1,68 @@
+#include "platform/Folders.h"
+
+#include "util/AppState.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+std::string WithSlash(std::string path) {
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+std::string CreatedAppFolder(const std::string& parent) {
+  const std::string folder = WithSlash(parent) + appName + "/";
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  return folder;
+}
+
+// The xdg-user-dirs variable when set (tests and some sessions export it),
+// else what Qt reads from user-dirs.dirs, else the usual default below HOME.
+std::string UserFolder(const char* variable, QStandardPaths::StandardLocation location,
+                       const char* fallback) {
+  if (const char* value = std::getenv(variable); value && *value) return value;
+  const QString found = QStandardPaths::writableLocation(location);
+  if (!found.isEmpty() && found != QDir::homePath()) return found.toStdString();
+  return QDir::homePath().toStdString() + "/" + fallback;
+}
+
+}  // namespace
+
+std::string GetDataFolder() {
+  return CreatedAppFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString());
+}
+
+std::string GetDefaultPicFolder() {
+  return CreatedAppFolder(UserFolder("XDG_PICTURES_DIR", QStandardPaths::PicturesLocation, "Pictures"));
+}
+
+std::string GetDefaultVideoFolder() {
+  return CreatedAppFolder(UserFolder("XDG_VIDEOS_DIR", QStandardPaths::MoviesLocation, "Videos"));
+}
+
+std::string GetInstallFolder() {
+  const std::string folder = GetDataFolder() + "Install/";
+  std::error_code ignored;
+  std::filesystem::create_directory(folder, ignored);
+  return folder;
+}
+
+std::string ProgramFolderFromExecutable(const std::string& executablePath) {
+  const size_t slash = executablePath.rfind('/');
+  return slash == std::string::npos ? std::string() : executablePath.substr(0, slash + 1);
+}
+
+std::string GetProgramFolder() {
+  std::error_code error;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : ProgramFolderFromExecutable(executable.string());
+}
+
+std::string GetResourceFolder() { return GetProgramFolder() + "Resources/"; }

@@ -1,0 +1,6 @@
+#include "util/AppState.h"
+
+ProcessState& AppState() {
+  static ProcessState state;
+  return state;
+}
