@@ -1,0 +1,53 @@
+#pragma once
+// A windowless text field that opens a real line edit over its text while
+// the user types.  A password field shows one '*' per character and hands
+// the typed text out through GetText.  UI thread only.
+#include <QPointer>
+
+#include "controls/ControlBase.h"
+
+class QLineEdit;
+
+class CEditEx : public CControlBase {
+ public:
+  static constexpr int kEditorId = 1111;
+
+  CEditEx(IControlHost* host, int id, const QRect& bounds, const QString& text, bool visible,
+          bool disabled, bool passwordStyle);
+  ~CEditEx() override;
+
+  bool LoadImageFile(const QString& path) { return image_.Load(path); }
+  void SetBounds(int left, int top, int right, int bottom) override;
+  void SetText(const QString& text) override;
+  QString GetText() override;
+  bool Deactivate() override;
+  bool MouseMove(int keyFlags, int x, int y) override;
+  bool ButtonDown(int keyFlags, int x, int y) override;
+  bool ButtonUp(int keyFlags, int x, int y) override;
+  void Draw(QPainter& painter) override;
+
+  // Opens the editor over the text with everything selected and the
+  // keyboard focus; the host also calls it to move the focus between fields.
+  void BeginEdit();
+  void EndEdit();
+
+  bool IsEditing() const { return !editor_.isNull(); }
+  QLineEdit* Editor() const { return editor_.data(); }
+  bool IsPasswordStyle() const { return passwordStyle_; }
+  bool IsHover() const { return hover_; }
+  QRect TextBounds() const { return textBounds_; }
+  // What the field shows (stars for a password).
+  QString ShownText() const { return text_; }
+
+ private:
+  void ReadEditor();
+  QString Masked(const QString& text) const { return QString(text.size(), QLatin1Char('*')); }
+
+  FramedImage image_{2};
+  bool passwordStyle_;
+  bool hover_ = false;
+  QRect textBounds_;
+  QFont editFont_;
+  QPointer<QLineEdit> editor_;  // parented to the host window while open
+  QString realText_;
+};

@@ -1,0 +1,90 @@
+#include "controls/CSkinButton.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+
+#include "controls/ImageUtil.h"
+
+namespace {
+QImage LoadOrEmpty(const QString& path) {
+  auto image = LoadPremultipliedImage(path);
+  return image ? std::move(*image) : QImage();
+}
+}  // namespace
+
+CSkinButton::CSkinButton(QWidget* parent, int id) : QAbstractButton(parent), id_(id) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_Hover, false);
+}
+
+void CSkinButton::SetImages(const QString& normalPath, const QString& hoverPath, bool autoSize) {
+  normalImage_ = LoadOrEmpty(normalPath);
+  hoverImage_ = LoadOrEmpty(hoverPath);
+  autoSize_ = autoSize;
+  if (!normalImage_.isNull()) {
+    imageBox_ = QRect(QPoint(0, 0), normalImage_.size());
+    if (autoSize_) resize(normalImage_.size());
+  }
+  update();
+}
+
+int CSkinButton::ImageWidth() const {
+  if (autoSize_ && !normalImage_.isNull()) return normalImage_.width();
+  if (autoSize_ && !hoverImage_.isNull()) return hoverImage_.width();
+  return width();
+}
+
+int CSkinButton::ImageHeight() const {
+  if (autoSize_ && !normalImage_.isNull()) return normalImage_.height();
+  if (autoSize_ && !hoverImage_.isNull()) return hoverImage_.height();
+  return height();
+}
+
+int CSkinButton::State() const {
+  if (!isEnabled()) return 3;
+  if (isDown()) return 2;
+  return hovering_ ? 1 : 0;
+}
+
+void CSkinButton::PaintPicture(QPainter& painter, const QRect& rect, int state) const {
+  const QImage& picture = state == 1 ? hoverImage_ : normalImage_;
+  if (picture.isNull()) return;
+  if (imageBox_.width() < rect.width() && imageBox_.height() < rect.height()) {
+    const QPoint at(rect.left() + (rect.width() - imageBox_.width()) / 2,
+                    rect.top() + (rect.height() - imageBox_.height()) / 2);
+    painter.drawImage(at, picture);
+  } else {
+    painter.drawImage(rect, picture);
+  }
+}
+
+void CSkinButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  PaintPicture(painter, rect(), State());
+}
+
+void CSkinButton::enterEvent(QEnterEvent* event) {
+  QAbstractButton::enterEvent(event);
+  if (!hovering_ && tracking_) {
+    hovering_ = true;
+    update();
+  }
+}
+
+void CSkinButton::leaveEvent(QEvent* event) {
+  QAbstractButton::leaveEvent(event);
+  if (hovering_) {
+    hovering_ = false;
+    update();
+  }
+}
+
+void CSkinButton::changeEvent(QEvent* event) {
+  QAbstractButton::changeEvent(event);
+  if (event->type() == QEvent::EnabledChange) {
+    tracking_ = isEnabled();
+    if (!tracking_) hovering_ = false;
+    update();
+  }
+}

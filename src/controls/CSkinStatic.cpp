@@ -1,0 +1,43 @@
+#include "controls/CSkinStatic.h"
+
+#include <QPainter>
+
+CSkinStatic::CSkinStatic(QWidget* parent, int id) : QWidget(parent), id_(id) {}
+
+void CSkinStatic::SetLabel(const QString& text, int xOffset, const QColor& textColor) {
+  text_ = text;
+  xOffset_ = xOffset;
+  textColor_ = textColor;
+}
+
+QFont CSkinStatic::EffectiveFont() const {
+  if (font_) return *font_;
+  return parentWidget() ? parentWidget()->font() : font();
+}
+
+void CSkinStatic::Paint(QPainter& painter, const QRect& rect) const {
+  if (background_.IsLoaded()) {
+    background_.DrawStretched(painter, cx_, cy_, false, rect);
+  } else if (brush_) {
+    painter.fillRect(rect, *brush_);
+  }
+  if (text_.isEmpty()) return;
+  QRect textRect = rect;
+  textRect.setLeft(rect.left() + xOffset_);
+  painter.save();
+  painter.setFont(EffectiveFont());
+  painter.setPen(textColor_);
+  painter.drawText(textRect,
+                   static_cast<int>(alignment_ | Qt::AlignVCenter | Qt::TextSingleLine), text_);
+  painter.restore();
+}
+
+void CSkinStatic::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  Paint(painter, rect());
+}
+
+void CSkinStatic::DrawOnParent(QPainter& parentPainter) const {
+  if (isHidden()) return;
+  Paint(parentPainter, geometry());
+}

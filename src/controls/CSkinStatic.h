@@ -1,0 +1,50 @@
+#pragma once
+// A static text with an optional background picture or brush, a text colour
+// and a horizontal text offset; its owner may also draw it onto its own
+// painting.  UI thread only.
+#include <QBrush>
+#include <QWidget>
+#include <optional>
+
+#include "controls/CBitmapEx.h"
+
+class CSkinStatic : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CSkinStatic(QWidget* parent = nullptr, int id = 0);
+
+  // Stores the three values; no repaint of its own.
+  void SetLabel(const QString& text, int xOffset, const QColor& textColor);
+  void SetText(const QString& text) { text_ = text; update(); }
+  QString Text() const { return text_; }
+  // Left, centre or right; the text is always vertically centred.
+  void SetAlignment(Qt::Alignment alignment) { alignment_ = alignment; }
+  // Without a font the parent's font is used.
+  void SetTextFont(const QFont& font) { font_ = font; }
+  void SetBrush(const QBrush& brush) { brush_ = brush; }
+  CBitmapEx& BackgroundBitmap() { return background_; }
+  // Stretch cut of the background (0, 0: the whole picture scaled).
+  void SetStretch(int cx, int cy) { cx_ = cx; cy_ = cy; }
+  int Id() const { return id_; }
+
+  // Draws the control at its place onto the parent's painter; nothing while hidden.
+  void DrawOnParent(QPainter& parentPainter) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void Paint(QPainter& painter, const QRect& rect) const;
+  QFont EffectiveFont() const;
+
+  int id_;
+  QString text_;
+  int xOffset_ = 0;
+  QColor textColor_{Qt::black};
+  Qt::Alignment alignment_ = Qt::AlignLeft;
+  std::optional<QFont> font_;
+  std::optional<QBrush> brush_;
+  CBitmapEx background_;
+  int cx_ = 0;
+  int cy_ = 0;
+};

@@ -1,0 +1,91 @@
+#include "controls/CSkinTab.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "controls/ImageUtil.h"
+
+namespace {
+QImage LoadOrEmpty(const QString& path) {
+  if (path.isEmpty()) return {};
+  auto image = LoadPremultipliedImage(path);
+  return image ? std::move(*image) : QImage();
+}
+}  // namespace
+
+CSkinTab::CSkinTab(QWidget* parent, int id) : QWidget(parent), id_(id) {
+  setMouseTracking(true);
+  // The whole strip reacts to the pointer, not only its first tab.
+  setCursor(Qt::PointingHandCursor);
+}
+
+void CSkinTab::AddItem(const QString& normalPath, const QString& hoverPath,
+                       const QString& selectedPath, QWidget* page) {
+  items_.push_back({page, LoadOrEmpty(normalPath), LoadOrEmpty(hoverPath), LoadOrEmpty(selectedPath)});
+  update();
+}
+
+void CSkinTab::SetSelectedIndex(int index) {
+  selectedIndex_ = index;
+  ShowPages();
+  update();
+}
+
+void CSkinTab::ShowPages() {
+  for (int i = 0; i < Count(); ++i)
+    if (items_[i].page) items_[i].page->setVisible(i == selectedIndex_);
+}
+
+QSize CSkinTab::HeaderSize() const {
+  return Count() > 0 ? QSize(width() / Count(), height()) : QSize(0, height());
+}
+
+QRect CSkinTab::TabRect(int index) const {
+  if (Count() == 0) return {};
+  const int tabWidth = width() / Count();
+  return QRect(index * tabWidth, 0, tabWidth, height());
+}
+
+QRect CSkinTab::PictureRect(int index) const {
+  const QRect tab = TabRect(index);
+  return QRect(tab.width() / 2 + tab.left() - iconSize_ / 2, (height() - iconSize_) / 2, iconSize_,
+               iconSize_);
+}
+
+int CSkinTab::TabAt(const QPoint& point) const {
+  for (int i = 0; i < Count(); ++i)
+    if (TabRect(i).contains(point)) return i;
+  return -1;
+}
+
+void CSkinTab::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (background_.IsLoaded()) background_.DrawStretched(painter, 10, 50, false, rect());
+  for (int i = 0; i < Count(); ++i) {
+    const Item& item = items_[i];
+    const QImage& picture =
+        i == hoverIndex_ ? item.hover : (i == selectedIndex_ ? item.selected : item.normal);
+    if (!picture.isNull() && iconSize_ > 0) painter.drawImage(PictureRect(i), picture);
+  }
+}
+
+void CSkinTab::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const int hit = TabAt(event->position().toPoint());
+  if (hit >= 0) {
+    selectedIndex_ = hit;
+    ShowPages();
+    emit tabSelected(hit);
+  }
+  update();
+}
+
+void CSkinTab::SetHover(int index) {
+  if (index == hoverIndex_) return;
+  hoverIndex_ = index;
+  update();
+}
+
+void CSkinTab::mouseMoveEvent(QMouseEvent* event) { SetHover(TabAt(event->position().toPoint())); }
+
+void CSkinTab::leaveEvent(QEvent*) { SetHover(-1); }

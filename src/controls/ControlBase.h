@@ -1,0 +1,91 @@
+#pragma once
+// Windowless, image-skinned controls that live inside a host widget.  The
+// host owns them, paints them onto its own painter and feeds them the mouse
+// input it receives; a control reports a press or click back by a
+// synchronous call carrying its id.  UI thread only.
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+class QPainter;
+class QWidget;
+
+// What a control needs from the widget that hosts it.
+class IControlHost {
+ public:
+  virtual ~IControlHost() = default;
+  // The widget the controls are painted on; parent of an edit's editor.
+  virtual QWidget* HostWindow() = 0;
+  // Runs before the control's operation returns.  second: 1 pressed, 2 click.
+  virtual void OnControlNotify(int id, int first, int second) = 0;
+  // The control's look changed outside a mouse operation.
+  virtual void RepaintControl(const QRect& bounds) = 0;
+};
+
+class CControlBase {
+ public:
+  CControlBase(IControlHost* host, int id, const QRect& bounds, const QString& text, bool visible,
+               bool disabled, bool interactive);
+  virtual ~CControlBase() = default;
+  CControlBase(const CControlBase&) = delete;
+  CControlBase& operator=(const CControlBase&) = delete;
+
+  virtual void Draw(QPainter& painter) = 0;
+  // The control stops being the active one; true when its look changed.
+  virtual bool Deactivate() { return false; }
+  virtual void SetBounds(int left, int top, int right, int bottom);
+  virtual QRect GetBounds() const { return bounds_; }
+  virtual void SetText(const QString& text);
+  virtual QString GetText() { return text_; }
+  // Host client coordinates; true when the look changed and the host
+  // should repaint the bounds.
+  virtual bool MouseMove(int keyFlags, int x, int y);
+  virtual bool ButtonDown(int keyFlags, int x, int y);
+  virtual bool ButtonUp(int keyFlags, int x, int y);
+
+  int Id() const { return id_; }
+  bool IsVisible() const { return visible_; }
+  void SetVisible(bool visible) { visible_ = visible; }
+  bool IsDisabled() const { return disabled_; }
+  void SetDisabled(bool disabled) { disabled_ = disabled; }
+  bool IsInteractive() const { return interactive_; }
+  const QFont& Font() const { return font_; }
+
+ protected:
+  bool Contains(int x, int y) const { return bounds_.contains(x, y); }
+  void Notify(int first, int second);
+  void RequestRepaint();
+  // Single line, vertically centred, cut with an ellipsis, in the control
+  // text colour; `align` is the horizontal alignment.
+  void DrawText(QPainter& painter, const QRect& rect, const QString& text, const QFont& font,
+                Qt::Alignment align) const;
+
+  IControlHost* host_;
+  int id_;
+  QRect bounds_;
+  bool visible_;
+  bool disabled_;
+  bool interactive_;
+  QString text_;
+  QFont font_;
+};
+
+// An image holding `frames` state pictures side by side, as the skinned
+// controls load them.
+class FramedImage {
+ public:
+  explicit FramedImage(int frames) : frames_(frames) {}
+  bool Load(const QString& path);
+  bool IsLoaded() const { return !image_.isNull(); }
+  const QImage& Image() const { return image_; }
+  int FrameWidth() const { return frameWidth_; }
+  int ImageHeight() const { return imageHeight_; }
+  int Frames() const { return frames_; }
+
+ private:
+  int frames_;
+  QImage image_;
+  int frameWidth_ = 0;
+  int imageHeight_ = 0;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// Process-wide look values of the control kit: fonts, dialog units, the skin
+// colour and the folder images are loaded from.  UI thread only, except the
+// skin colour, which is one atomic value.
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+// The skin colour as stored in the configuration: red × 65536 + green × 256 + blue.
+constexpr int kDefaultSkinColor = 34252;  // RGB 0, 133, 204
+
+// Set by the application after it has read the configuration record.
+void SetSkinColor(int rgb);
+int GetSkinColor();
+QColor SkinQColor();
+QColor ColorFromRgbValue(int rgb);
+
+// Text of the windowless controls and the caption colour of dark title bars.
+inline QColor ControlTextColor() { return QColor(0, 28, 48); }
+inline QColor TitleBarColor() { return QColor(4, 20, 32); }
+
+// A font described the way the windows describe theirs: a cell height in
+// pixels (positive) or a character height (negative), a weight on the
+// 100..900 scale (0 = normal).  "MS Shell Dlg" and "Arial" both map to the
+// platform's sans-serif families, which cover CJK and Hebrew.
+QFont MakeUiFont(int height, int weight = 0);
+
+// Dialog templates are laid out in dialog units of an 8-point dialog font.
+// Fixed base units keep layouts identical on every machine and in tests.
+constexpr int kDialogBaseUnitX = 6;
+constexpr int kDialogBaseUnitY = 13;
+QRect DialogUnitsToPixels(int x, int y, int width, int height);
+
+// Images are files in the resource folder: the executable's folder +
+// "Resources/" unless the application (or a test) sets another one.
+void SetResourceFolder(const QString& folder);
+QString ResourceFolder();
+QString ResourcePath(const QString& fileName);
+
+// GDI rectangles are (left, top, right, bottom) with right and bottom outside.
+inline QRect RectLTRB(int left, int top, int right, int bottom) {
+  return QRect(left, top, right - left, bottom - top);
+}
