@@ -1,0 +1,315 @@
+// The media half of CameraObject: what the connection thread does with each
+// received message, and the snapshot, recording and decoded-queue operations
+// that other threads call.
+#include <cstring>
+#include <ctime>
+
+#include "link/G711.h"
+#include "link/LinkClient.h"
+#include "link/LinkMessages.h"
+#include "util/Log.h"
+#include "videolib/AnnexB.h"
+#include "videolib/CameraObject.h"
+#include "videolib/Clock.h"
+#include "videolib/FileNames.h"
+#include "videolib/JpegWriter.h"
+#include "videolib/Mp4Writer.h"
+#include "videolib/SoundDevices.h"
+
+namespace videolib {
+
+namespace {
+thread_local const PicturePtr* tDelivering = nullptr;
+constexpr size_t kMaxQueuedPictures = 8;
+}  // namespace
+
+const PicturePtr* DeliveringPicture() { return tDelivering; }
+
+void CameraObject::OnVideo(const LinkMessage& message, int64_t receiptUs) {
+  LinkVideoFrameView view;
+  std::string why;
+  if (!ParseVideoFrame(message, &view, &why)) {
+    WriteLog("videolib: camera %s sent a bad video frame: %s", uid_.c_str(), why.c_str());
+    return;
+  }
+  framesReceived_.fetch_add(1);
+  videoBytes_.fetch_add(int64_t(view.size));
+  ++windowFrames_;
+  windowVideoBytes_ += int64_t(view.size);
+
+  auto unit = std::make_shared<MediaUnit>();
+  unit->kind = MediaUnit::Video;
+  unit->keyFrame = view.keyFrame && HasIdr(view.data, view.size);
+  unit->captureTimeUs = int64_t(view.captureTimeUs);
+  unit->receiptTimeUs = receiptUs;
+  unit->bytes.assign(view.data, view.data + view.size);
+  bool recordingEnded = false;
+  {
+    std::lock_guard<std::mutex> guard(media_);
+    gop_.Add(unit);
+    if (recorder_) {
+      if (unit->keyFrame && !recordParameterSets_.empty() &&
+          ParameterSets(unit->bytes.data(), unit->bytes.size()) != recordParameterSets_)
+        recordingEnded = !RestartRecordingLocked(unit);  // the stream changed size: a new file
+      else
+        recorder_->Push(unit);
+    }
+  }
+  if (recordingEnded) NotifyRecord(0);
+  {
+    std::lock_guard<std::mutex> guard(callbacks_.lock);
+    if (callbacks_.videoFrame.fn)
+      callbacks_.videoFrame.fn(this, unit->bytes.data(), int(unit->bytes.size()), unit->keyFrame,
+                               unit->captureTimeUs, callbacks_.videoFrame.user);
+    if (callbacks_.timeLine.fn)
+      callbacks_.timeLine.fn(this, unit->captureTimeUs, callbacks_.timeLine.user);
+  }
+
+  const int64_t errorsBefore = decoder_.Errors();
+  PicturePtr picture = decoder_.Decode(unit->bytes.data(), unit->bytes.size(), unit->captureTimeUs,
+                                       receiptUs);
+  if (decoder_.Errors() != errorsBefore) decodeErrors_.fetch_add(1);
+  if (!picture) return;
+  picturesDecoded_.fetch_add(1);
+  const bool sizeChanged = picture->width != streamWidth_ || picture->height != streamHeight_;
+  streamWidth_ = picture->width;
+  streamHeight_ = picture->height;
+  if (sizeChanged) TickFrameInfo(MonotonicUs(), true);
+  DeliverPicture(picture);
+}
+
+void CameraObject::DeliverPicture(const PicturePtr& picture) {
+  {
+    std::lock_guard<std::mutex> guard(media_);
+    lastPicture_ = picture;
+    if (decodedQueue_) {
+      if (queue_.size() >= kMaxQueuedPictures) queue_.pop_front();
+      auto queued = std::make_unique<QueuedPicture>();
+      queued->picture = picture;
+      queued->unit.width = picture->width;
+      queued->unit.height = picture->height;
+      queued->unit.pixels = picture->data.data();
+      queued->unit.size = int(picture->data.size());
+      queued->unit.captureTimeUs = picture->captureTimeUs;
+      queued->unit.receiptTimeUs = picture->receiptTimeUs;
+      queue_.push_back(std::move(queued));
+    }
+  }
+  if (!showing_) return;
+  std::lock_guard<std::mutex> guard(callbacks_.lock);
+  if (!callbacks_.picture.fn) return;
+  tDelivering = &picture;
+  callbacks_.picture.fn(this, picture->data.data(), picture->width, picture->height,
+                        callbacks_.picture.user);
+  tDelivering = nullptr;
+}
+
+void CameraObject::TickFrameInfo(int64_t nowUs, bool sizeChanged) {
+  const int64_t elapsed = nowUs - infoWindowStartUs_;
+  if (elapsed >= 1000000) {
+    lastFps_ = int((windowFrames_ * 1000000 + elapsed / 2) / elapsed);
+    lastVideoBps_ = int(windowVideoBytes_ * 8 * 1000000 / elapsed);
+    lastAudioBps_ = int(windowAudioBytes_ * 8 * 1000000 / elapsed);
+    windowFrames_ = windowVideoBytes_ = windowAudioBytes_ = 0;
+    infoWindowStartUs_ = nowUs;
+  } else if (!sizeChanged) {
+    return;
+  }
+  if (streamWidth_ == 0) return;
+  std::lock_guard<std::mutex> guard(callbacks_.lock);
+  if (callbacks_.frameInfo.fn)
+    callbacks_.frameInfo.fn(this, streamWidth_, streamHeight_, lastFps_, lastVideoBps_,
+                            lastAudioBps_, 0, 0, 0, callbacks_.frameInfo.user);
+}
+
+void CameraObject::OnAudio(const LinkMessage& message, int64_t receiptUs) {
+  LinkAudioFrameView view;
+  std::string why;
+  if (!ParseAudioFrame(message, &view, &why)) {
+    WriteLog("videolib: camera %s sent a bad audio frame: %s", uid_.c_str(), why.c_str());
+    return;
+  }
+  audioBytes_.fetch_add(int64_t(view.size));
+  windowAudioBytes_ += int64_t(view.size);
+  auto unit = std::make_shared<MediaUnit>();
+  unit->kind = MediaUnit::Audio;
+  unit->captureTimeUs = int64_t(view.captureTimeUs);
+  unit->receiptTimeUs = receiptUs;
+  unit->samples.resize(view.size);
+  for (size_t i = 0; i < view.size; ++i)
+    unit->samples[i] = view.codec == LinkAudioCodec::G711A ? G711DecodeA(view.data[i])
+                                                            : G711DecodeMu(view.data[i]);
+  if (listening_) SoundDevices::Instance().Play(this, unit->samples.data(), unit->samples.size());
+  {
+    std::lock_guard<std::mutex> guard(media_);
+    gop_.Add(unit);
+    if (recorder_) recorder_->Push(unit);
+  }
+  std::lock_guard<std::mutex> guard(callbacks_.lock);
+  if (callbacks_.audioFrame.fn)
+    callbacks_.audioFrame.fn(this, view.data, int(view.size), callbacks_.audioFrame.user);
+  if (callbacks_.audioSample.fn) callbacks_.audioSample.fn(this, callbacks_.audioSample.user);
+}
+
+void CameraObject::OnStatus(const LinkMessage& message) {
+  LinkStatus status;
+  std::string why;
+  if (!ParseStatus(message, &status, &why)) {
+    WriteLog("videolib: camera %s sent a bad status: %s", uid_.c_str(), why.c_str());
+    return;
+  }
+  battery_ = status.battery;
+  networkType_ = status.networkType;
+  signal_ = status.signal;
+  firmware_ = int(status.firmware);
+}
+
+void CameraObject::OnIoCtrl(const LinkMessage& message) {
+  LinkIoCtrlView view;
+  std::string why;
+  if (!ParseIoCtrl(message, &view, &why)) {
+    WriteLog("videolib: camera %s sent a bad IOCtrl: %s", uid_.c_str(), why.c_str());
+    return;
+  }
+  std::lock_guard<std::mutex> guard(callbacks_.lock);
+  if (callbacks_.ioctrl.fn)
+    callbacks_.ioctrl.fn(this, view.type, view.data, int(view.size), callbacks_.ioctrl.user);
+}
+
+int CameraObject::Snapshot(const std::string& folder) {
+  PicturePtr picture;
+  std::string name;
+  {
+    std::lock_guard<std::mutex> guard(control_);
+    name = name_;
+  }
+  {
+    std::lock_guard<std::mutex> guard(media_);
+    picture = lastPicture_;
+  }
+  if (!picture || !FolderWritable(folder)) return 0;
+  const std::string path = TimedFilePath(folder, name, std::time(nullptr), ".jpg");
+  if (!WriteJpeg(*picture, path)) return 0;
+  std::lock_guard<std::mutex> guard(media_);
+  snapshotPath_ = path;
+  return 1;
+}
+
+int CameraObject::StartRecording(const std::string& folder, int width, int height) {
+  std::string name;
+  {
+    std::lock_guard<std::mutex> guard(control_);
+    name = name_;
+  }
+  if (!FolderWritable(folder)) {
+    WriteLog("videolib: recording refused: folder %s is not writable", folder.c_str());
+    return RECORD_REFUSED;
+  }
+  {
+    std::lock_guard<std::mutex> guard(media_);
+    const int result = StartRecordingLocked(folder, name, width, height);
+    if (result != RECORD_STARTED) return result;
+  }
+  if (!listening_)
+    if (auto client = Client()) client->Send(LinkMsgType::StartAudio);
+  NotifyRecord(1);
+  return RECORD_STARTED;
+}
+
+int CameraObject::StartRecordingLocked(const std::string& folder, const std::string& name,
+                                       int width, int height) {
+  if (recorder_) return RECORD_REFUSED;
+  const auto& units = gop_.Units();
+  if (units.empty() || !lastPicture_) return RECORD_REFUSED;  // no picture yet
+  auto writer = std::make_unique<Mp4Writer>();
+  const int w = lastPicture_->width > 0 ? lastPicture_->width : width;
+  const int h = lastPicture_->height > 0 ? lastPicture_->height : height;
+  const std::string path = TimedFilePath(folder, name, std::time(nullptr), ".mp4");
+  if (!writer->Open(path, *units.front(), w, h)) return RECORD_FAILED;
+  recordParameterSets_ = ParameterSets(units.front()->bytes.data(), units.front()->bytes.size());
+  recorder_ = std::make_unique<Recorder>(std::move(writer));
+  for (size_t i = 1; i < units.size(); ++i) recorder_->Push(units[i]);
+  recordFolder_ = folder;
+  recordPath_ = path;
+  recordWidth_ = width;
+  recordHeight_ = height;
+  return RECORD_STARTED;
+}
+
+bool CameraObject::RestartRecordingLocked(const MediaUnitPtr& key) {
+  recorder_->Stop();
+  recordDropped_.fetch_add(recorder_->DroppedVideoUnits());
+  recorder_.reset();
+  auto writer = std::make_unique<Mp4Writer>();
+  std::string name;
+  {
+    std::lock_guard<std::mutex> guard(control_);
+    name = name_;
+  }
+  const std::string path = TimedFilePath(recordFolder_, name, std::time(nullptr), ".mp4");
+  const int w = lastPicture_ ? lastPicture_->width : recordWidth_;
+  const int h = lastPicture_ ? lastPicture_->height : recordHeight_;
+  if (!writer->Open(path, *key, w, h)) return false;
+  recordParameterSets_ = ParameterSets(key->bytes.data(), key->bytes.size());
+  recorder_ = std::make_unique<Recorder>(std::move(writer));
+  recordPath_ = path;
+  return true;
+}
+
+void CameraObject::StopRecording() {
+  std::unique_ptr<Recorder> recorder;
+  {
+    std::lock_guard<std::mutex> guard(media_);
+    recorder = std::move(recorder_);
+  }
+  if (!recorder) return;
+  recorder->Stop();
+  recordDropped_.fetch_add(recorder->DroppedVideoUnits());
+  if (!listening_)
+    if (auto client = Client()) client->Send(LinkMsgType::StopAudio);
+  NotifyRecord(0);
+}
+
+void CameraObject::NotifyRecord(int state) {
+  std::lock_guard<std::mutex> guard(callbacks_.lock);
+  if (callbacks_.recordVideo.fn) callbacks_.recordVideo.fn(this, state, callbacks_.recordVideo.user);
+}
+
+void CameraObject::SetDecodedQueue(bool on) {
+  decodedQueue_ = on;
+  if (on) return;
+  std::lock_guard<std::mutex> guard(media_);
+  queue_.clear();
+}
+
+int CameraObject::DecodedCount() {
+  std::lock_guard<std::mutex> guard(media_);
+  return int(queue_.size());
+}
+
+CRecvDataUnit* CameraObject::TakeDecoded() {
+  std::lock_guard<std::mutex> guard(media_);
+  if (queue_.empty()) return nullptr;
+  std::unique_ptr<QueuedPicture> queued = std::move(queue_.front());
+  queue_.pop_front();
+  CRecvDataUnit* unit = &queued->unit;
+  handedOut_[unit] = std::move(queued);
+  return unit;
+}
+
+void CameraObject::RemoveDecoded(CRecvDataUnit* unit) {
+  std::lock_guard<std::mutex> guard(media_);
+  handedOut_.erase(unit);
+}
+
+std::string CameraObject::RecordingPath() {
+  std::lock_guard<std::mutex> guard(media_);
+  return recordPath_;
+}
+
+std::string CameraObject::SnapshotPath() {
+  std::lock_guard<std::mutex> guard(media_);
+  return snapshotPath_;
+}
+
+}  // namespace videolib

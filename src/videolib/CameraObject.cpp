@@ -1,0 +1,302 @@
+#include "videolib/CameraObject.h"
+
+#include <cstdlib>
+
+#include "link/G711.h"
+#include "link/LinkClient.h"
+#include "util/Log.h"
+#include "videolib/Clock.h"
+#include "videolib/SoundDevices.h"
+#include "videolib/ThreadMessages.h"
+
+namespace videolib {
+
+namespace {
+std::mutex gServerLock;
+std::string gServer;  // protected by gServerLock; empty: environment or default
+
+// Back-off inside one attempt: short, because a camera that comes back must
+// stream again within a few seconds, long before the client's own retry.
+constexpr int kFirstBackOffMs = 250;
+constexpr int kMaxBackOffMs = 1000;
+
+int LinkStateOf(LinkConnectResult r) {
+  switch (r) {
+    case LinkConnectResult::Connected: return CONNECTION_STATE_CONNECTED;
+    case LinkConnectResult::WrongPassword: return CONNECTION_STATE_WRONG_PASSWORD;
+    case LinkConnectResult::UnknownUid: return CONNECTION_STATE_UNKNOWN_UID;
+    case LinkConnectResult::TimedOut: return CONNECTION_STATE_TIMEOUT;
+    default: return CONNECTION_STATE_REFUSED;
+  }
+}
+}  // namespace
+
+void SetLinkServer(const std::string& hostPort) {
+  std::lock_guard<std::mutex> guard(gServerLock);
+  gServer = hostPort;
+}
+
+std::string LinkServer() {
+  std::lock_guard<std::mutex> guard(gServerLock);
+  if (!gServer.empty()) return gServer;
+  const char* env = std::getenv("RAVIK_LINK_SERVER");
+  return env && *env ? env : "127.0.0.1:7700";
+}
+
+CameraObject::CameraObject(std::string name, std::string uid, std::string password)
+    : name_(std::move(name)), uid_(std::move(uid)), password_(std::move(password)) {}
+
+CameraObject::~CameraObject() {
+  StopRecording();
+  StopListening();
+  StopSpeaking();
+  StopAndDisconnect();
+}
+
+void CameraObject::Connect() {
+  std::lock_guard<std::mutex> guard(control_);
+  if (thread_.joinable()) return;  // an attempt is already running
+  stop_ = false;
+  lastReportedLink_ = lastReportedChannel_ = -1;
+  linkState_ = CONNECTION_STATE_CONNECTING;
+  thread_ = std::thread([this] { Run(); });
+}
+
+void CameraObject::Start() {
+  wantStream_ = true;
+  if (auto client = Client(); client && linkState_ == CONNECTION_STATE_CONNECTED) {
+    client->Send(LinkMsgType::StartVideo);
+  }
+}
+
+void CameraObject::StartShow() { showing_ = true; }
+
+void CameraObject::StopAndDisconnect() {
+  std::thread thread;
+  {
+    std::lock_guard<std::mutex> guard(control_);
+    stop_ = true;
+    if (client_) client_->Abort();
+    thread = std::move(thread_);
+  }
+  wake_.notify_all();
+  if (thread.joinable()) thread.join();
+  StopRecording();
+  {
+    std::lock_guard<std::mutex> guard(control_);
+    client_.reset();
+  }
+  wantStream_ = false;
+  showing_ = false;
+  linkState_ = CONNECTION_STATE_NONE;
+  channelState_ = CHANNEL_STATE_NONE;
+  decoder_.Reset();
+  std::lock_guard<std::mutex> guard(media_);
+  gop_.Clear();
+}
+
+std::shared_ptr<LinkClient> CameraObject::Client() {
+  std::lock_guard<std::mutex> guard(control_);
+  return client_;
+}
+
+void CameraObject::SetName(const std::string& name) {
+  std::lock_guard<std::mutex> guard(control_);
+  name_ = name;
+}
+
+bool CameraObject::SendIoCtrl(unsigned int type, const uint8_t* payload, int size) {
+  if (size < 0 || size_t(size) > kLinkMaxIoCtrlPayload || (size > 0 && !payload)) {
+    WriteLog("videolib: IOCtrl 0x%x of %d bytes refused", type, size);
+    return false;
+  }
+  auto client = Client();
+  if (!client || linkState_ != CONNECTION_STATE_CONNECTED) return false;
+  return client->SendIoCtrl(type, payload, size_t(size));
+}
+
+void CameraObject::Report(int statusKind, int linkState, int channelState) {
+  linkState_ = linkState;
+  channelState_ = channelState;
+  if (linkState == lastReportedLink_ && channelState == lastReportedChannel_) return;
+  lastReportedLink_ = linkState;
+  lastReportedChannel_ = channelState;
+  const CameraConnectStatus record{statusKind, linkState, channelState};
+  std::lock_guard<std::mutex> guard(callbacks_.lock);
+  PostThreadMessageTo(callbacks_.statusThread, VELMOR_MSG_CONNECT_STATUS, &record);
+}
+
+bool CameraObject::WaitBackOff(int ms) {
+  std::unique_lock<std::mutex> guard(control_);
+  return !wake_.wait_for(guard, std::chrono::milliseconds(ms), [this] { return stop_; });
+}
+
+void CameraObject::Run() {
+  int backOff = kFirstBackOffMs;
+  bool everConnected = false;
+  Report(STATUS_KIND_CONNECTION, CONNECTION_STATE_CONNECTING, CHANNEL_STATE_NONE);
+  for (;;) {
+    auto client = std::make_shared<LinkClient>();
+    {
+      std::lock_guard<std::mutex> guard(control_);
+      if (stop_) return;
+      client_ = client;
+    }
+    if (!Attempt(*client)) return;
+    {
+      std::lock_guard<std::mutex> guard(control_);
+      if (stop_) return;
+    }
+    if (linkState_ == CONNECTION_STATE_CONNECTED) {
+      if (everConnected) reconnects_.fetch_add(1);
+      everConnected = true;
+      backOff = kFirstBackOffMs;
+      Stream(*client);
+      {
+        std::lock_guard<std::mutex> guard(control_);
+        if (stop_) return;
+      }
+      WriteLog("videolib: link to camera %s lost: %s; trying again", uid_.c_str(),
+               client->LastError().c_str());
+      Report(STATUS_KIND_CONNECTION, CONNECTION_STATE_DISCONNECTED, CHANNEL_STATE_LOST);
+      decoder_.Reset();
+    }
+    if (!WaitBackOff(backOff)) return;
+    backOff = std::min(backOff * 2, kMaxBackOffMs);
+  }
+}
+
+bool CameraObject::Attempt(LinkClient& client) {
+  LinkClientOptions options;
+  options.connectTimeoutMs = 3000;
+  options.replyTimeoutMs = 4000;
+  options.deadAfterMs = 6000;
+  const LinkConnectResult result = client.Connect(LinkServer(), uid_, password_, options);
+  {
+    std::lock_guard<std::mutex> guard(control_);
+    if (stop_) return false;
+  }
+  const int state = LinkStateOf(result);
+  if (state != CONNECTION_STATE_CONNECTED) {
+    if (state != lastReportedLink_)
+      WriteLog("videolib: camera %s: %s (%s)", uid_.c_str(), LinkConnectResultName(result),
+               client.LastError().c_str());
+    Report(STATUS_KIND_CONNECTION, state, CHANNEL_STATE_NONE);
+    // A wrong password or unknown UID does not change by trying again.
+    return state != CONNECTION_STATE_WRONG_PASSWORD && state != CONNECTION_STATE_UNKNOWN_UID;
+  }
+  Report(STATUS_KIND_CONNECTION, CONNECTION_STATE_CONNECTED, CHANNEL_STATE_STARTING);
+  return true;
+}
+
+void CameraObject::SendWanted(LinkClient& client) {
+  bool recording;
+  {
+    std::lock_guard<std::mutex> guard(media_);
+    recording = recorder_ != nullptr;
+  }
+  if (wantStream_) client.Send(LinkMsgType::StartVideo);
+  if (listening_ || recording) client.Send(LinkMsgType::StartAudio);
+  if (speaking_) client.Send(LinkMsgType::StartTalk);
+}
+
+void CameraObject::Stream(LinkClient& client) {
+  SendWanted(client);
+  bool running = false;
+  LinkMessage message;
+  infoWindowStartUs_ = MonotonicUs();
+  for (;;) {
+    if (!running && wantStream_) {
+      Report(STATUS_KIND_CONNECTION, CONNECTION_STATE_CONNECTED, CHANNEL_STATE_RUNNING);
+      running = true;
+    }
+    const auto result = client.Read(&message, 200);
+    if (result == LinkClient::ReadResult::Closed) return;
+    const int64_t now = MonotonicUs();
+    if (result == LinkClient::ReadResult::Message) {
+      switch (message.Type()) {
+        case LinkMsgType::VideoFrame: OnVideo(message, now); break;
+        case LinkMsgType::AudioFrame: OnAudio(message, now); break;
+        case LinkMsgType::Status: OnStatus(message); break;
+        case LinkMsgType::IoCtrl: OnIoCtrl(message); break;
+        default: break;  // nothing else is meant for a client
+      }
+    }
+    TickFrameInfo(now, false);
+  }
+}
+
+bool CameraObject::StartListening() {
+  if (listening_) return true;
+  if (!SoundDevices::Instance().AddListener(this)) {
+    std::lock_guard<std::mutex> guard(callbacks_.lock);
+    PostThreadMessageTo(callbacks_.extraThread, VELMOR_MSG_SPEAKER_FAILED, nullptr);
+    return false;
+  }
+  listening_ = true;
+  if (auto client = Client(); client && linkState_ == CONNECTION_STATE_CONNECTED)
+    client->Send(LinkMsgType::StartAudio);
+  return true;
+}
+
+void CameraObject::StopListening() {
+  if (!listening_.exchange(false)) return;
+  SoundDevices::Instance().RemoveListener(this);
+  bool recording;
+  {
+    std::lock_guard<std::mutex> guard(media_);
+    recording = recorder_ != nullptr;
+  }
+  // A recording keeps the camera's sound coming for its audio track.
+  if (auto client = Client(); client && !recording) client->Send(LinkMsgType::StopAudio);
+}
+
+bool CameraObject::StartSpeaking() {
+  if (speaking_) return true;
+  // The microphone's thread sends directly: a link send of 256 bytes does not block.
+  auto sink = [this](const int16_t* samples, size_t count) {
+    auto client = Client();
+    if (!client || linkState_ != CONNECTION_STATE_CONNECTED) return;
+    std::vector<uint8_t> coded(count);
+    for (size_t i = 0; i < count; ++i) coded[i] = G711EncodeMu(samples[i]);
+    for (size_t at = 0; at < coded.size(); at += kLinkMaxAudioBytes) {
+      LinkAudioFrameView frame;
+      frame.codec = LinkAudioCodec::G711Mu;
+      frame.sampleRate = 8000;
+      frame.captureTimeUs = uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count());
+      frame.data = coded.data() + at;
+      frame.size = std::min(kLinkMaxAudioBytes, coded.size() - at);
+      client->SendAudio(frame);
+    }
+  };
+  if (!SoundDevices::Instance().AddSpeaker(this, sink)) {
+    std::lock_guard<std::mutex> guard(callbacks_.lock);
+    PostThreadMessageTo(callbacks_.extraThread, VELMOR_MSG_MIC_FAILED, nullptr);
+    return false;
+  }
+  speaking_ = true;
+  if (auto client = Client(); client && linkState_ == CONNECTION_STATE_CONNECTED)
+    client->Send(LinkMsgType::StartTalk);
+  return true;
+}
+
+void CameraObject::StopSpeaking() {
+  if (!speaking_.exchange(false)) return;
+  SoundDevices::Instance().RemoveSpeaker(this);
+  if (auto client = Client()) client->Send(LinkMsgType::StopTalk);
+}
+
+VelmorDeviceInfo CameraObject::DeviceInfo() const {
+  return VelmorDeviceInfo{linkState_.load(), battery_.load(), networkType_.load(), signal_.load(),
+                          firmware_.load()};
+}
+
+VelmorCameraStats CameraObject::Stats() const {
+  return VelmorCameraStats{framesReceived_.load(), picturesDecoded_.load(), decodeErrors_.load(),
+                           videoBytes_.load(),     audioBytes_.load(),      recordDropped_.load(),
+                           reconnects_.load()};
+}
+
+}  // namespace videolib

@@ -1,0 +1,149 @@
+#pragma once
+// One camera object of the library: its connection thread (connect, sign in,
+// stream, retry with a short back-off inside one attempt), the media handling
+// of what arrives (decode, newest picture, snapshot, recording, decoded
+// queue, frame information), sound and IOCtrl.
+//
+// Threads: the public methods may be called from any thread except the
+// camera's own callbacks.  The connection thread runs Run() and is the only
+// caller of the On* handlers.  Lock order: media_ before control_; nothing
+// takes media_ while holding control_.  The callback lock (callbacks_.lock)
+// is held only around calls out and never while taking media_ or control_
+// from our side.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "videolib/CameraCallbacks.h"
+#include "videolib/GopCache.h"
+#include "videolib/H264Decoder.h"
+#include "videolib/Recorder.h"
+#include "videolib/VelmorVideoSDK.h"
+
+class LinkClient;
+struct LinkMessage;
+
+namespace videolib {
+
+class CameraObject {
+ public:
+  CameraObject(std::string name, std::string uid, std::string password);
+  ~CameraObject();
+  CameraObject(const CameraObject&) = delete;
+  CameraObject& operator=(const CameraObject&) = delete;
+
+  VELMOR_HANDLE Handle() { return this; }
+  CameraCallbacks& Callbacks() { return callbacks_; }
+
+  void Connect();
+  void Start();
+  void StartShow();
+  void StopAndDisconnect();
+  int ConnectionState() const { return linkState_.load(); }
+  bool SendIoCtrl(unsigned int type, const uint8_t* payload, int size);
+  void SetName(const std::string& name);
+
+  int Snapshot(const std::string& folder);
+  int StartRecording(const std::string& folder, int width, int height);
+  void StopRecording();
+
+  bool StartListening();
+  void StopListening();
+  bool StartSpeaking();
+  void StopSpeaking();
+
+  void SetDecodedQueue(bool on);
+  bool DecodedQueue() const { return decodedQueue_.load(); }
+  int DecodedCount();
+  CRecvDataUnit* TakeDecoded();
+  void RemoveDecoded(CRecvDataUnit* unit);
+
+  VelmorDeviceInfo DeviceInfo() const;
+  VelmorCameraStats Stats() const;
+  std::string RecordingPath();
+  std::string SnapshotPath();
+
+ private:
+  // Connection thread.
+  void Run();
+  bool Attempt(LinkClient& client);          // false: the attempt ends for good
+  void Stream(LinkClient& client);           // until the link closes or stop
+  void SendWanted(LinkClient& client);       // Start* messages for what is wanted
+  void Report(int statusKind, int linkState, int channelState);
+  bool WaitBackOff(int ms);                  // false when stopping
+  std::shared_ptr<LinkClient> Client();
+
+  // Media handlers, connection thread only (CameraMedia.cpp).
+  void OnVideo(const LinkMessage& message, int64_t receiptUs);
+  void OnAudio(const LinkMessage& message, int64_t receiptUs);
+  void OnStatus(const LinkMessage& message);
+  void OnIoCtrl(const LinkMessage& message);
+  void DeliverPicture(const PicturePtr& picture);
+  void TickFrameInfo(int64_t nowUs, bool sizeChanged);
+  bool RestartRecordingLocked(const MediaUnitPtr& key);  // media_ held; false: recording ended
+  int StartRecordingLocked(const std::string& folder, const std::string& name, int width,
+                           int height);  // media_ held
+  void NotifyRecord(int state);
+
+  CameraCallbacks callbacks_;
+
+  std::mutex control_;  // guards name_, client_, thread_ handling, stop_
+  std::condition_variable wake_;
+  std::string name_;
+  const std::string uid_;
+  const std::string password_;
+  std::shared_ptr<LinkClient> client_;  // the link of the running attempt
+  std::thread thread_;
+  bool stop_ = false;
+
+  std::atomic<int> linkState_{CONNECTION_STATE_NONE};
+  std::atomic<int> channelState_{CHANNEL_STATE_NONE};
+  std::atomic<bool> wantStream_{false};
+  std::atomic<bool> showing_{false};
+  std::atomic<bool> listening_{false};
+  std::atomic<bool> speaking_{false};
+  std::atomic<bool> decodedQueue_{false};
+  int lastReportedLink_ = -1, lastReportedChannel_ = -1;  // connection thread
+
+  std::atomic<int> battery_{0}, networkType_{0}, signal_{-100}, firmware_{0};
+
+  // Connection thread only.
+  H264Decoder decoder_;
+  int streamWidth_ = 0, streamHeight_ = 0;
+  int64_t infoWindowStartUs_ = 0;
+  int64_t windowFrames_ = 0, windowVideoBytes_ = 0, windowAudioBytes_ = 0;
+  int lastFps_ = 0, lastVideoBps_ = 0, lastAudioBps_ = 0;
+
+  std::mutex media_;  // guards everything below up to the counters
+  GopCache gop_;
+  std::unique_ptr<Recorder> recorder_;
+  std::string recordFolder_, recordPath_, snapshotPath_;
+  int recordWidth_ = 0, recordHeight_ = 0;
+  std::vector<uint8_t> recordParameterSets_;
+  PicturePtr lastPicture_;
+  struct QueuedPicture {
+    CRecvDataUnit unit{};
+    PicturePtr picture;
+  };
+  std::deque<std::unique_ptr<QueuedPicture>> queue_;
+  std::map<CRecvDataUnit*, std::unique_ptr<QueuedPicture>> handedOut_;
+
+  std::atomic<int64_t> framesReceived_{0}, picturesDecoded_{0}, decodeErrors_{0};
+  std::atomic<int64_t> videoBytes_{0}, audioBytes_{0}, recordDropped_{0}, reconnects_{0};
+};
+
+// Link server used by new connection attempts.
+void SetLinkServer(const std::string& hostPort);
+std::string LinkServer();
+
+// The picture being handed to a picture callback on this thread, if any; lets
+// the picture object keep it without a copy and answers the timing query.
+const PicturePtr* DeliveringPicture();
+
+}  // namespace videolib

@@ -1,0 +1,47 @@
+#pragma once
+// libavcodec H.264 decoding of Annex B access units into pooled I420
+// pictures.  Single-threaded decoding on purpose: each camera already has a
+// thread of its own, and frame threading would add a frame of latency.
+// Owned and called by one thread.
+#include <cstdint>
+#include <memory>
+
+#include "videolib/Picture.h"
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+namespace videolib {
+
+class H264Decoder {
+ public:
+  H264Decoder();
+  ~H264Decoder();
+  H264Decoder(const H264Decoder&) = delete;
+  H264Decoder& operator=(const H264Decoder&) = delete;
+
+  bool Ok() const { return context_ != nullptr; }
+  // Decodes one access unit; returns the picture it completed, or null (more
+  // data needed, or a decode error, counted in Errors()).
+  PicturePtr Decode(const uint8_t* data, size_t size, int64_t captureTimeUs, int64_t receiptTimeUs);
+  int64_t Errors() const { return errors_; }
+  // After an error the decoder waits for the next key frame before feeding again.
+  bool WaitingForKeyFrame() const { return waitKey_; }
+  void Reset();
+
+ private:
+  PicturePtr Convert(const AVFrame& frame);
+
+  AVCodecContext* context_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  SwsContext* convert_ = nullptr;  // only for decoders that emit another layout
+  PicturePool pool_;
+  int64_t errors_ = 0;
+  int consecutiveErrors_ = 0;
+  bool waitKey_ = true;
+};
+
+}  // namespace videolib

@@ -1,0 +1,218 @@
+#include "videolib/Mp4Writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+}
+
+#include "util/Log.h"
+#include "videolib/AnnexB.h"
+
+namespace videolib {
+
+namespace {
+constexpr int kAudioRate = 8000;
+// Video runs ahead of audio by more than this when the camera sends no sound:
+// the gap is filled with silence so the audio track always covers the file.
+constexpr int64_t kAudioGapUs = 1000000;
+
+std::string AvError(int rc) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {0};
+  av_strerror(rc, text, sizeof text);
+  return text;
+}
+}  // namespace
+
+Mp4Writer::~Mp4Writer() { Close(); }
+
+bool Mp4Writer::Open(const std::string& path, const MediaUnit& first, int width, int height) {
+  path_ = path;
+  const std::vector<uint8_t> parameterSets = ParameterSets(first.bytes.data(), first.bytes.size());
+  if (first.kind != MediaUnit::Video || parameterSets.empty()) {
+    WriteLog("videolib: a recording must start at a key frame with parameter sets");
+    return false;
+  }
+  int rc = avformat_alloc_output_context2(&format_, nullptr, "mp4", path.c_str());
+  if (rc < 0 || !format_) {
+    WriteLog("videolib: cannot create MP4 context: %s", AvError(rc).c_str());
+    return false;
+  }
+  video_ = avformat_new_stream(format_, nullptr);
+  video_->time_base = {1, 90000};
+  AVCodecParameters* vp = video_->codecpar;
+  vp->codec_type = AVMEDIA_TYPE_VIDEO;
+  vp->codec_id = AV_CODEC_ID_H264;
+  vp->width = width;
+  vp->height = height;
+  vp->extradata = static_cast<uint8_t*>(av_mallocz(parameterSets.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+  std::memcpy(vp->extradata, parameterSets.data(), parameterSets.size());
+  vp->extradata_size = int(parameterSets.size());
+
+  const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+  if (!aac) {
+    WriteLog("videolib: no AAC encoder in libavcodec");
+    return false;
+  }
+  aac_ = avcodec_alloc_context3(aac);
+  aac_->sample_fmt = AV_SAMPLE_FMT_FLTP;
+  aac_->sample_rate = kAudioRate;
+  av_channel_layout_default(&aac_->ch_layout, 1);
+  aac_->bit_rate = 24000;
+  aac_->time_base = {1, kAudioRate};
+  aac_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if ((rc = avcodec_open2(aac_, aac, nullptr)) < 0) {
+    WriteLog("videolib: cannot open the AAC encoder: %s", AvError(rc).c_str());
+    return false;
+  }
+  audio_ = avformat_new_stream(format_, nullptr);
+  audio_->time_base = {1, kAudioRate};
+  avcodec_parameters_from_context(audio_->codecpar, aac_);
+  audioFrame_ = av_frame_alloc();
+  audioFrame_->format = AV_SAMPLE_FMT_FLTP;
+  audioFrame_->sample_rate = kAudioRate;
+  av_channel_layout_default(&audioFrame_->ch_layout, 1);
+  audioFrame_->nb_samples = aac_->frame_size;
+  av_frame_get_buffer(audioFrame_, 0);
+
+  if ((rc = avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
+    WriteLog("videolib: cannot create recording file %s: %s", path.c_str(), AvError(rc).c_str());
+    return false;
+  }
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+  av_dict_set(&options, "frag_duration", "500000", 0);
+  format_->flush_packets = 1;
+  format_->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+  rc = avformat_write_header(format_, &options);
+  av_dict_free(&options);
+  if (rc < 0) {
+    WriteLog("videolib: cannot write MP4 header to %s: %s", path.c_str(), AvError(rc).c_str());
+    return false;
+  }
+  headerWritten_ = true;
+  held_ = av_packet_alloc();
+  startUs_ = first.captureTimeUs;
+  return WriteVideo(first);
+}
+
+bool Mp4Writer::Write(const MediaUnit& unit) {
+  if (!headerWritten_) return false;
+  if (unit.kind == MediaUnit::Video) return WriteVideo(unit);
+  if (!audioStarted_) {
+    // Place the first sound where it belongs on the video's time line.
+    audioStarted_ = true;
+    const int64_t offset = (unit.captureTimeUs - startUs_) * kAudioRate / 1000000;
+    if (offset < 0) {
+      const size_t skip = size_t(std::min<int64_t>(-offset, int64_t(unit.samples.size())));
+      return WriteAudio(unit.samples.data() + skip, unit.samples.size() - skip);
+    }
+    if (offset > audioSamples_ + int64_t(pending_.size()))
+      pending_.resize(size_t(offset - audioSamples_), 0);
+  }
+  return WriteAudio(unit.samples.data(), unit.samples.size());
+}
+
+bool Mp4Writer::WriteVideo(const MediaUnit& unit) {
+  int64_t t = unit.captureTimeUs - startUs_;
+  if (t <= lastVideoUs_) t = lastVideoUs_ + lastDurationUs_;  // backward or repeated stamp
+  if (held_->data) {
+    lastDurationUs_ = std::clamp<int64_t>(t - lastVideoUs_, 1000, 1000000);
+    held_->duration = lastDurationUs_;
+    if (!Emit(held_, video_, 1000000)) return false;
+  }
+  av_packet_unref(held_);
+  if (av_new_packet(held_, int(unit.bytes.size())) < 0) return false;
+  std::memcpy(held_->data, unit.bytes.data(), unit.bytes.size());
+  held_->pts = held_->dts = t;
+  if (unit.keyFrame) held_->flags |= AV_PKT_FLAG_KEY;
+  lastVideoUs_ = t;
+  // No sound for a while: keep the audio track level with the picture.
+  const int64_t audioUs = (audioSamples_ + int64_t(pending_.size())) * 1000000 / kAudioRate;
+  if (t - audioUs > kAudioGapUs) {
+    const size_t fill = size_t((t - audioUs - kAudioGapUs / 5) * kAudioRate / 1000000);
+    std::vector<int16_t> silence(fill, 0);
+    return WriteAudio(silence.data(), silence.size());
+  }
+  return true;
+}
+
+bool Mp4Writer::WriteAudio(const int16_t* samples, size_t count) {
+  pending_.insert(pending_.end(), samples, samples + count);
+  const size_t frame = size_t(aac_->frame_size);
+  size_t used = 0;
+  while (pending_.size() - used >= frame) {
+    if (!EncodeAudioFrame(pending_.data() + used, int(frame))) return false;
+    used += frame;
+  }
+  pending_.erase(pending_.begin(), pending_.begin() + used);
+  return true;
+}
+
+bool Mp4Writer::EncodeAudioFrame(const int16_t* samples, int count) {
+  if (av_frame_make_writable(audioFrame_) < 0) return false;
+  float* out = reinterpret_cast<float*>(audioFrame_->data[0]);
+  for (int i = 0; i < count; ++i) out[i] = samples[i] / 32768.0f;
+  audioFrame_->nb_samples = count;
+  audioFrame_->pts = audioSamples_;
+  audioSamples_ += count;
+  if (avcodec_send_frame(aac_, audioFrame_) < 0) return false;
+  AVPacket* packet = av_packet_alloc();
+  const bool ok = Drain(packet);
+  av_packet_free(&packet);
+  return ok;
+}
+
+bool Mp4Writer::Drain(AVPacket* packet) {
+  while (avcodec_receive_packet(aac_, packet) == 0) {
+    if (!Emit(packet, audio_, kAudioRate)) return false;
+  }
+  return true;
+}
+
+bool Mp4Writer::Emit(AVPacket* packet, AVStream* stream, int64_t timeBaseDen) {
+  av_packet_rescale_ts(packet, AVRational{1, int(timeBaseDen)}, stream->time_base);
+  packet->stream_index = stream->index;
+  const int rc = av_write_frame(format_, packet);
+  av_packet_unref(packet);
+  if (rc < 0) {
+    WriteLog("videolib: writing %s failed: %s", path_.c_str(), AvError(rc).c_str());
+    return false;
+  }
+  return true;
+}
+
+void Mp4Writer::Close() {
+  if (format_ && headerWritten_) {
+    if (held_ && held_->data) {
+      held_->duration = lastDurationUs_;
+      Emit(held_, video_, 1000000);
+    }
+    if (aac_) {
+      if (!pending_.empty()) {
+        pending_.resize(size_t(aac_->frame_size), 0);
+        EncodeAudioFrame(pending_.data(), aac_->frame_size);
+        pending_.clear();
+      }
+      avcodec_send_frame(aac_, nullptr);
+      AVPacket* packet = av_packet_alloc();
+      Drain(packet);
+      av_packet_free(&packet);
+    }
+    av_write_trailer(format_);
+    headerWritten_ = false;
+  }
+  if (format_) {
+    if (format_->pb) avio_closep(&format_->pb);
+    avformat_free_context(format_);
+    format_ = nullptr;
+  }
+  av_packet_free(&held_);
+  av_frame_free(&audioFrame_);
+  avcodec_free_context(&aac_);
+}
+
+}  // namespace videolib

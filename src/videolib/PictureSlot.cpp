@@ -1,0 +1,63 @@
+#include "videolib/PictureSlot.h"
+
+#include <cstring>
+
+namespace videolib {
+
+void PictureSlot::Push(PicturePtr picture) {
+  if (!picture) return;
+  std::lock_guard<std::mutex> guard(lock_);
+  if (newest_ && !shown_) skipped_.fetch_add(1);
+  newest_ = std::move(picture);
+  shown_ = false;
+}
+
+bool PictureSlot::PushCopy(const uint8_t* pixels, int width, int height) {
+  if (!pixels || width <= 0 || height <= 0 || width > 8192 || height > 8192) return false;
+  PicturePtr copy = pool_.Take(width, height);
+  std::memcpy(copy->data.data(), pixels, copy->data.size());
+  Push(std::move(copy));
+  return true;
+}
+
+bool PictureSlot::Show(const VelmorSurface& surface, const VelmorRect& rect) {
+  PicturePtr picture;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    picture = newest_;
+    shown_ = true;
+  }
+  if (!picture) return false;
+  // The slot lock is not held while scaling, so the decoder never waits for a painter.
+  std::lock_guard<std::mutex> guard(paintLock_);
+  return scaler_.Draw(*picture, surface, rect);
+}
+
+bool PictureSlot::ShowPixels(const VelmorSurface& surface, const VelmorRect& rect,
+                             const uint8_t* pixels, int width, int height) {
+  if (!pixels || width <= 0 || height <= 0) return false;
+  const int cw = (width + 1) / 2, ch = (height + 1) / 2;
+  const uint8_t* planes[3] = {pixels, pixels + size_t(width) * height,
+                              pixels + size_t(width) * height + size_t(cw) * ch};
+  const int strides[3] = {width, cw, cw};
+  std::lock_guard<std::mutex> guard(paintLock_);
+  return scaler_.Draw(planes, strides, width, height, surface, rect);
+}
+
+void PictureSlot::Free() {
+  std::lock_guard<std::mutex> guard(lock_);
+  newest_.reset();
+  shown_ = true;
+}
+
+bool PictureSlot::HasNew() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return newest_ && !shown_;
+}
+
+PicturePtr PictureSlot::Newest() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return newest_;
+}
+
+}  // namespace videolib

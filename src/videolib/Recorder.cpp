@@ -1,0 +1,81 @@
+#include "videolib/Recorder.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "util/Log.h"
+
+namespace videolib {
+
+namespace {
+size_t UnitBytes(const MediaUnit& unit) { return unit.bytes.size() + unit.samples.size() * 2 + 64; }
+}  // namespace
+
+Recorder::Recorder(std::unique_ptr<RecordSink> sink, size_t maxBytes)
+    : sink_(std::move(sink)), maxBytes_(maxBytes), thread_([this] { Run(); }) {}
+
+Recorder::~Recorder() { Stop(); }
+
+void Recorder::Push(const MediaUnitPtr& unit) {
+  if (!unit) return;
+  std::lock_guard<std::mutex> guard(lock_);
+  if (stopping_ || failed_) return;
+  const bool video = unit->kind == MediaUnit::Video;
+  const size_t size = UnitBytes(*unit);
+  if (dropping_) {
+    if (!(video && unit->keyFrame && queuedBytes_ + size <= maxBytes_)) {
+      if (video) ++dropped_;
+      return;
+    }
+    dropping_ = false;
+  } else if (queuedBytes_ + size > maxBytes_) {
+    dropping_ = true;
+    if (video) ++dropped_;
+    WriteLog("videolib: recording falls behind the disk; dropping video until the next key frame");
+    return;
+  }
+  queue_.push_back(unit);
+  queuedBytes_ += size;
+  wake_.notify_one();
+}
+
+void Recorder::Run() {
+  // The recording yields to decoding and painting when the machine is busy.
+  setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
+  std::unique_lock<std::mutex> guard(lock_);
+  for (;;) {
+    wake_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty() && stopping_) break;
+    MediaUnitPtr unit = std::move(queue_.front());
+    queue_.pop_front();
+    guard.unlock();
+    const bool ok = failed_ ? true : sink_->Write(*unit);
+    guard.lock();
+    queuedBytes_ -= UnitBytes(*unit);
+    if (!ok) failed_ = true;
+  }
+  guard.unlock();
+  sink_->Close();
+}
+
+void Recorder::Stop() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+bool Recorder::Failed() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return failed_;
+}
+
+int64_t Recorder::DroppedVideoUnits() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return dropped_;
+}
+
+}  // namespace videolib

@@ -1,0 +1,13 @@
+#pragma once
+// Delivery of the library's thread messages (0x401 to 0x403) through the
+// poster the application installs.  Without a poster the messages are dropped.
+#include <cstdint>
+
+#include "videolib/VelmorVideoSDK.h"
+
+namespace videolib {
+
+void SetThreadMessagePoster(PFN_PostThreadMessage poster);
+void PostThreadMessageTo(unsigned long threadId, unsigned int message, const void* lParam);
+
+}  // namespace videolib

@@ -1,0 +1,232 @@
+#pragma once
+// Ravik's camera video library: one camera object per open camera (link,
+// decoding, sound, snapshots, MP4 recording, IOCtrl transport) and one picture
+// object per pane.  No Qt; every function may be called from any thread unless
+// its comment says otherwise.  Callbacks run on library threads and must not
+// call apiReleaseCameraObj or apiCameraStopAndDisconnect for their own camera.
+//
+// Pictures handed to callbacks and to the decoded queue are I420: a
+// contiguous Y plane of width*height bytes followed by the U and V planes of
+// ((width+1)/2)*((height+1)/2) bytes each.  Target surfaces are 32-bit
+// 0xFFRRGGBB words in native byte order (QImage::Format_RGB32).
+#include <cstddef>
+#include <cstdint>
+
+typedef void* VELMOR_HANDLE;   // camera object
+typedef void* VELMOR_PICTURE;  // picture object
+
+// ---------------------------------------------------------------- values
+
+// linkState of the connection-status record and apiCameraGetConnectionStateOfChannel.
+enum CAMERA_CONNECTION_STATE {
+  CONNECTION_STATE_NONE = 0,            // never connected or stopped by the client
+  CONNECTION_STATE_CONNECTING = 1,      // an attempt is running (also while it retries)
+  CONNECTION_STATE_CONNECTED = 2,       // the camera accepted the password
+  CONNECTION_STATE_DISCONNECTED = 3,    // the link ended; the attempt keeps retrying
+  CONNECTION_STATE_TIMEOUT = 11,        // no answer from the link server or camera in time
+  CONNECTION_STATE_WRONG_PASSWORD = 12, // the camera refused the password proof (attempt ends)
+  CONNECTION_STATE_UNKNOWN_UID = 13,    // the link server knows no such camera (attempt ends)
+  CONNECTION_STATE_REFUSED = 14,        // link server down, camera offline or link closed by error
+};
+
+// channelState of the connection-status record.
+enum CAMERA_CHANNEL_STATE {
+  CHANNEL_STATE_NONE = 0,     // no channel
+  CHANNEL_STATE_STARTING = 1, // connected, streams being started
+  CHANNEL_STATE_RUNNING = 2,  // the camera streams
+  CHANNEL_STATE_LOST = 14,    // the channel ended (camera gone, malformed data, stopped)
+};
+
+// statusKind of the connection-status record.
+enum CAMERA_STATUS_KIND {
+  STATUS_KIND_CONNECTION = 0, // linkState or channelState changed
+  STATUS_KIND_DEVICE = 1,     // battery, network type, signal or firmware value changed
+};
+
+// The record behind thread message 0x401.
+struct CameraConnectStatus {
+  int32_t statusKind;
+  int32_t linkState;
+  int32_t channelState;
+};
+
+// Thread messages posted to the registered thread ids.
+enum VELMOR_THREAD_MESSAGE {
+  VELMOR_MSG_CONNECT_STATUS = 0x401, // lParam: const CameraConnectStatus*
+  VELMOR_MSG_SPEAKER_FAILED = 0x402, // lParam: 0
+  VELMOR_MSG_MIC_FAILED = 0x403,     // lParam: 0
+};
+
+enum SIGNAL_STRENGTH_3G_ENUM {
+  SIGNAL_STRENGTH_NONE = 0,
+  SIGNAL_STRENGTH_1 = 1,
+  SIGNAL_STRENGTH_2 = 2,
+  SIGNAL_STRENGTH_3 = 3,
+  SIGNAL_STRENGTH_4 = 4,
+};
+
+// apiCameraStartRecordingForMP4 results.
+enum VELMOR_RECORD_RESULT {
+  RECORD_FAILED = 0,    // the file could not be opened or the camera is not streaming
+  RECORD_STARTED = 1,
+  RECORD_REFUSED = 2,   // no picture yet, folder missing or not writable, already recording
+};
+
+// What a pane paints into: the stand-in for a device context.
+struct VelmorSurface {
+  uint8_t* pixels; // first row
+  int stride;      // bytes from one row to the next
+  int width;
+  int height;
+};
+
+// Left/top inclusive, right/bottom exclusive; may reach outside the surface
+// (the picture is clipped, not squeezed).
+struct VelmorRect {
+  int left;
+  int top;
+  int right;
+  int bottom;
+};
+
+// One decoded picture of the decoded-queue mode; owned by the caller from
+// apiGetDecVideoData until apiRemoveDecVideoData.
+struct CRecvDataUnit {
+  int width;
+  int height;
+  uint8_t* pixels;          // I420
+  int size;                 // bytes of pixels
+  int64_t captureTimeUs;    // camera's capture time stamp
+  int64_t receiptTimeUs;    // monotonic time the access unit arrived
+};
+
+// What the camera's status messages and the stream told the camera object.
+struct VelmorDeviceInfo {
+  int connectionState; // CAMERA_CONNECTION_STATE
+  int battery;         // percent; above 100 means mains power
+  int networkType;     // 2 mobile network, else Wi-Fi
+  int signal;          // dBm, -100 when unknown
+  int firmwareVersion; // packed firmware value, 0 when unknown
+};
+
+// Counters of one camera object since it was created.
+struct VelmorCameraStats {
+  int64_t videoFramesReceived;
+  int64_t picturesDecoded;
+  int64_t decodeErrors;
+  int64_t videoBytesReceived;
+  int64_t audioBytesReceived;
+  int64_t recordDroppedFrames;  // dropped by a slow disk, in whole groups of pictures
+  int64_t reconnects;           // links re-established inside one attempt
+};
+
+// ---------------------------------------------------------------- callbacks
+
+// Posts a thread message; the record behind lParam lives only during the call,
+// so the poster copies it.  Installed by the application (apiSetThreadMessagePoster).
+typedef void (*PFN_PostThreadMessage)(unsigned long threadId, unsigned int message,
+                                      uintptr_t wParam, const void* lParam);
+
+typedef void (*PFN_OnRecvVideoPicture)(VELMOR_HANDLE h, const uint8_t* pixels, int width,
+                                       int height, void* user);
+// Integers: width, height, frames per second, video bits per second, audio bits
+// per second, three reserved (0).  Once a second while streaming, and at once
+// when the picture size changes.
+typedef void (*PFN_OnRecvVideoFrameInfo)(VELMOR_HANDLE h, int width, int height, int fps,
+                                         int videoBitsPerSecond, int audioBitsPerSecond,
+                                         int reserved6, int reserved7, int reserved8, void* user);
+// The payload lives only during the call.
+typedef void (*PFN_OnRecvIOCtrl)(VELMOR_HANDLE h, unsigned int type, const uint8_t* payload,
+                                 int size, void* user);
+typedef void (*PFN_OnRecvAudioSampleData)(VELMOR_HANDLE h, void* user);
+typedef void (*PFN_OnSetDelegateObj)(VELMOR_HANDLE h, void* delegate, void* user);
+// One H.264 access unit (Annex B) as received.
+typedef void (*PFN_OnRecvVideoFrame)(VELMOR_HANDLE h, const uint8_t* data, int size, int keyFrame,
+                                     int64_t captureTimeUs, void* user);
+typedef void (*PFN_OnRecvTimeLine)(VELMOR_HANDLE h, int64_t captureTimeUs, void* user);
+// state: 1 a recording started, 0 it ended.
+typedef void (*PFN_OnRecordVideo)(VELMOR_HANDLE h, int state, void* user);
+// One G.711 packet as received.
+typedef void (*PFN_OnRecvAudioFrame)(VELMOR_HANDLE h, const uint8_t* data, int size, void* user);
+
+// ---------------------------------------------------------------- library
+
+int apiInitVelmorVideoSDK();
+void apiEnableVelmorVideoSDKLog(int enable);
+void apiReleaseVelmorVideoSDK();
+void apiSetThreadMessagePoster(PFN_PostThreadMessage poster);
+// host:port of the link server; without a call the RAVIK_LINK_SERVER
+// environment variable, else "127.0.0.1:7700".
+void apiSetLinkServer(const char* hostPort);
+
+// ---------------------------------------------------------------- camera object
+
+VELMOR_HANDLE apiCreateCameraObj(const char* name, const char* uid, const char* password);
+void apiReleaseCameraObj(VELMOR_HANDLE* h);
+int apiCameraConnect(VELMOR_HANDLE h);
+int apiCameraStart(VELMOR_HANDLE h, int channel);
+int apiCameraStartShow(VELMOR_HANDLE h, int channel);
+void apiCameraStopAndDisconnect(VELMOR_HANDLE h);
+int apiCameraGetConnectionStateOfChannel(VELMOR_HANDLE h, int channel);
+int apiCameraSendIOCtrlData(VELMOR_HANDLE h, int channel, unsigned int type, const uint8_t* payload,
+                            int size);
+void apiCameraSetConInfo(VELMOR_HANDLE h, const char* name, const char* uid, const char* password);
+
+int apiCameraSnapshot(VELMOR_HANDLE h, int channel, const char* folder);
+int apiCameraStartRecordingForMP4(VELMOR_HANDLE h, const char* folder, int width, int height);
+void apiCameraStopRecording(VELMOR_HANDLE h);
+
+int apiCameraStartSoundFromDevice(VELMOR_HANDLE h, int channel);
+void apiCameraStopSoundFromDevice(VELMOR_HANDLE h, int channel);
+int apiCameraStartSoundToDevice(VELMOR_HANDLE h, int channel);
+void apiCameraStopSoundToDevice(VELMOR_HANDLE h, int channel);
+
+// Decoded-queue mode: off by default; while on, every decoded picture is also
+// queued (at most 8; the oldest is dropped and counted as skipped).
+void apiCameraSetDecodedQueue(VELMOR_HANDLE h, int enable);
+int apiCameraGetDecodedQueue(VELMOR_HANDLE h);
+int apiGetDecVideoDataCount(VELMOR_HANDLE h);
+CRecvDataUnit* apiGetDecVideoData(VELMOR_HANDLE h);
+void apiRemoveDecVideoData(VELMOR_HANDLE h, CRecvDataUnit** unit);
+
+int apiCameraGetDeviceInfo(VELMOR_HANDLE h, VelmorDeviceInfo* info);
+int apiCameraGetStats(VELMOR_HANDLE h, VelmorCameraStats* stats);
+// Inside the picture callback only: the times of the picture being delivered.
+int apiCameraGetPictureTiming(VELMOR_HANDLE h, int64_t* captureTimeUs, int64_t* receiptTimeUs);
+// The file of the running (or last) recording, into buffer; 0 when none.
+int apiCameraGetRecordingPath(VELMOR_HANDLE h, char* buffer, int size);
+// Where the last snapshot was written; 0 when none.
+int apiCameraGetSnapshotPath(VELMOR_HANDLE h, char* buffer, int size);
+
+SIGNAL_STRENGTH_3G_ENUM apiGetSignalLevel(int networkType, int signal);
+
+// Thread ids receive 0x401 (connect status) and 0x402 / 0x403 (extra messages); 0 clears.
+void apiRegCB_OnConnectStatus(VELMOR_HANDLE h, unsigned long threadId);
+void apiRegCB_OnRecvCameraExtraMsg(VELMOR_HANDLE h, unsigned long threadId);
+void apiRegCB_OnRecvVideoPicture(VELMOR_HANDLE h, PFN_OnRecvVideoPicture cb, void* user);
+void apiRegCB_OnRecvVideoFrameInfo(VELMOR_HANDLE h, PFN_OnRecvVideoFrameInfo cb, void* user);
+void apiRegCB_OnRecvIOCtrl(VELMOR_HANDLE h, PFN_OnRecvIOCtrl cb, void* user);
+void apiRegCB_OnRecvAudioSampleData(VELMOR_HANDLE h, PFN_OnRecvAudioSampleData cb, void* user);
+void apiRegCB_OnSetDelegateObj(VELMOR_HANDLE h, PFN_OnSetDelegateObj cb, void* user);
+void apiRegCB_OnRecvVideoFrame(VELMOR_HANDLE h, PFN_OnRecvVideoFrame cb, void* user);
+void apiRegCB_OnRecvTimeLine(VELMOR_HANDLE h, PFN_OnRecvTimeLine cb, void* user);
+void apiRegCB_OnRecordVideo(VELMOR_HANDLE h, PFN_OnRecordVideo cb, void* user);
+void apiRegCB_OnRecvAudioFrame(VELMOR_HANDLE h, PFN_OnRecvAudioFrame cb, void* user);
+
+// ---------------------------------------------------------------- picture object
+
+VELMOR_PICTURE apiCreateVideoPictureObj();
+void apiReleaseVideoPictureObj(VELMOR_PICTURE* picture);
+// Keeps a copy of the newest picture (I420); an unshown picture it replaces is
+// counted as skipped.  Inside the picture callback the copy is avoided.
+int apiVideoPicturePushData(VELMOR_PICTURE picture, const uint8_t* pixels, int width, int height);
+// Scales and converts the kept picture into rect of the surface; non-zero when drawn.
+int apiVideoPictureShow(VELMOR_PICTURE picture, const VelmorSurface* dc, const VelmorRect* rect);
+// The same with the given I420 pixels instead of the kept picture.
+int apiVideoPictureShow(VELMOR_PICTURE picture, const VelmorSurface* dc, const VelmorRect* rect,
+                        const uint8_t* pixels, int width, int height);
+void apiVideoPictureFreeData(VELMOR_PICTURE picture);
+// Pictures replaced before they were shown, since the object was created.
+int64_t apiVideoPictureGetSkipCount(VELMOR_PICTURE picture);
+// 1 when a picture arrived that has not been shown yet.
+int apiVideoPictureHasNew(VELMOR_PICTURE picture);
