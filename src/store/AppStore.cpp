@@ -141,6 +141,22 @@ void LoadStoredSettings(CCameraDB& db, SysConfigInfo& sysConfig, AppSettingValue
                       settings.savePicPath, settings.saveVideoPath);
 }
 
+void LoadStoredSettings(CCameraDB& db, SysConfigInfo& sysConfig, ProcessState& state,
+                        const std::string& defaultPicFolder, const std::string& defaultVideoFolder) {
+    AppSettingValues settings;
+    LoadStoredSettings(db, sysConfig, settings, defaultPicFolder, defaultVideoFolder);
+    state.autoHideTool = settings.autoHideTool;
+    state.autoHideToolTime = settings.autoHideToolTime;
+    state.autoRecordVideo = settings.autoRecordVideo;
+    state.savePicPath.Set(settings.savePicPath);
+    state.saveVideoPath.Set(settings.saveVideoPath);
+}
+
+bool SaveAppSettingFromState(CCameraDB& db, const ProcessState& state) {
+    return db.SaveAppSetting(state.autoHideTool, state.autoHideToolTime, state.autoRecordVideo,
+                             state.savePicPath.Get(), state.saveVideoPath.Get());
+}
+
 std::string CloseCameraStore(std::unique_ptr<CCameraDB>& db, SysConfigInfo& sysConfig) {
     std::string failure;
     if (db) {

@@ -15,6 +15,7 @@
 
 #include "store/CameraDB.h"
 #include "store/StoreRecords.h"
+#include "util/AppState.h"
 
 struct CameraStoreOpenResult {
     std::unique_ptr<CCameraDB> db;  // null exactly when errorText is set
@@ -37,6 +38,15 @@ CameraStoreOpenResult OpenCameraStore(const std::string& dataFolder);
 // "<pictures>/Ravik/".
 void LoadStoredSettings(CCameraDB& db, SysConfigInfo& sysConfig, AppSettingValues& settings,
                         const std::string& defaultPicFolder, const std::string& defaultVideoFolder);
+
+// The same on the process-wide settings in state: reads them from the store
+// into state and writes the row back.
+void LoadStoredSettings(CCameraDB& db, SysConfigInfo& sysConfig, ProcessState& state,
+                        const std::string& defaultPicFolder, const std::string& defaultVideoFolder);
+
+// Writes the appSetting row from the process-wide settings (after the
+// settings dialog changed them).
+bool SaveAppSettingFromState(CCameraDB& db, const ProcessState& state);
 
 // Shutdown: empties the pending-command table, closes and frees the
 // connection, and returns the system record to its defaults.  Returns empty

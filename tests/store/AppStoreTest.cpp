@@ -212,6 +212,26 @@ TEST_F(AppStoreTest, StoredSettingsAreKeptAndOnlyEmptyFoldersDefaulted) {
     EXPECT_EQ(one("SELECT saveVideoPath FROM appSetting"), folder.file("V/"));
 }
 
+TEST_F(AppStoreTest, ProcessStateIsLoadedFromAndSavedToTheRow) {
+    CameraStoreOpenResult opened = OpenCameraStore(folder.path());
+    ASSERT_TRUE(opened.db);
+    ASSERT_TRUE(opened.db->SaveAppSetting(0, 12, 1, "/pics", "/vids"));
+    ProcessState state;
+    SysConfigInfo sysConfig;
+    LoadStoredSettings(*opened.db, sysConfig, state, folder.file("P/"), folder.file("V/"));
+    EXPECT_EQ(state.autoHideTool.load(), 0);
+    EXPECT_EQ(state.autoHideToolTime.load(), 12);
+    EXPECT_EQ(state.autoRecordVideo.load(), 1);
+    EXPECT_EQ(state.savePicPath.Get(), "/pics");
+    EXPECT_EQ(state.saveVideoPath.Get(), "/vids");
+
+    state.autoHideToolTime = 45;
+    state.saveVideoPath.Set("/elsewhere");
+    ASSERT_TRUE(SaveAppSettingFromState(*opened.db, state));
+    EXPECT_EQ(ReadRows(dbFile(), "SELECT autoHideTool, autoHideToolTime, autoRecordVideo, savePicPath, saveVideoPath FROM appSetting"),
+              (std::vector<std::vector<std::string>>{{"0", "45", "1", "/pics", "/elsewhere"}}));
+}
+
 TEST_F(AppStoreTest, ShutdownClearsPendingClosesAndResetsTheRecord) {
     CameraStoreOpenResult opened = OpenCameraStore(folder.path());
     ASSERT_TRUE(opened.db);
