@@ -1,0 +1,108 @@
+#include "SimOptions.h"
+
+#include <cstdlib>
+
+namespace {
+bool ParsePort(const std::string& text, int* port) {
+  char* end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || value < 1 || value > 65535) return false;
+  *port = static_cast<int>(value);
+  return true;
+}
+}  // namespace
+
+bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      out->help = true;
+      continue;
+    }
+    std::string value;
+    size_t eq = arg.find('=');
+    if (eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      *error = "option " + arg + " needs a value";
+      return false;
+    }
+    bool ok = true;
+    if (arg == "--world") out->worldFile = value;
+    else if (arg == "--state") out->stateDir = value;
+    else if (arg == "--listen") out->listenHost = value;
+    else if (arg == "--cloud-port") ok = ParsePort(value, &out->cloudPort);
+    else if (arg == "--download-port") ok = ParsePort(value, &out->downloadPort);
+    else if (arg == "--link-port") ok = ParsePort(value, &out->linkPort);
+    else if (arg == "--control-port") ok = ParsePort(value, &out->controlPort);
+    else {
+      *error = "unknown option " + arg + " (see --help)";
+      return false;
+    }
+    if (!ok) {
+      *error = "bad port for " + arg + ": " + value;
+      return false;
+    }
+  }
+  return true;
+}
+
+const char* SimHelpText() {
+  return R"(ravik-sim: the simulated cloud service and cameras for Ravik
+
+Usage: ravik-sim [options]
+
+Options:
+  --world FILE          world file (JSON); default: the built-in demo world
+                        (tools/sim/demo-world.json, embedded at build time)
+  --state DIR           state folder; default: $XDG_STATE_HOME/ravik-sim
+                        (~/.local/state/ravik-sim).  Holds the CA (ca.pem,
+                        ca-key.pem, kept across runs), the server certificate
+                        (server.pem, server-key.pem, server-expired.pem) and
+                        demo-account.txt (user and password of the first account)
+  --listen ADDR         address the cloud, download and link servers listen
+                        on; default 127.0.0.1
+  --cloud-port N        HTTPS account service and update documents; default 8443
+  --download-port N     HTTP installer downloads; default 8899
+  --link-port N         camera link server; default: the world's "linkPort", else 8600
+  --control-port N      control endpoint, always on 127.0.0.1; default 8700
+  --help                this text
+
+Served:
+  https://localhost:PORT/cameraServer2/v2/userLogin.api     POST email|phone, pass
+      ret 0 + "arr" (cameras), 101 bad parameters, 203 unknown e-mail,
+      501 unknown phone, 204 wrong password
+  https://localhost:PORT/cameraServer2/v2/updatename.api    POST email, pass, uid, deviceName
+      ret 0, 101, 203, 204, 301 unknown camera
+  https://localhost:PORT/cameraServer2/update/...           update documents (GET or POST)
+      beta/upgrade/ipc/kestro/version.txt, .../kestro/release_{zh,en}.txt,
+      .../pallun/release_{zh,en}.txt, upgrade/pc/version.txt
+  http://localhost:PORT/cameraServer2/update/upgrade/pc/NAME   installer files
+  Clients trust the CA with: RAVIK_CA_FILE=<state>/ca.pem (or the CA file setting).
+
+Control endpoint (http://127.0.0.1:CONTROL, JSON bodies):
+  GET  /control/ping                      "ok" once everything is up
+  POST /control/cloud/fault               {"path": "/..."|"*", "kind": K, "count": n (0 = until cleared)}
+       K = "status" (+"status": code), "delay" (+"delayMs"), "stall" (no reply
+       until cleared), "drop" (connection ends after the headers), "body"
+       (+"body": a 200 reply with exactly that text), "nolength" (download
+       without Content-Length)
+  POST /control/cloud/reply-code          {"endpoint": "userLogin.api"|"updatename.api", "ret": n|null}
+  POST /control/cloud/certificate         {"expired": true|false}
+  POST /control/cloud/clear               remove every fault, forced code and expired certificate
+  GET  /control/cloud/accounts            accounts with their camera lists
+  POST /control/cloud/cameras             {"user": U, "cameras": [...]}  replace the list (cloud only)
+  POST /control/cloud/account             {"user": U, "password": P, "cameras": [...]}  add or replace
+  POST /control/cloud/document            {"path": "/cameraServer2/update/...", "text": T | "remove": true}
+  POST /control/cloud/file                {"name": N, "size": n | "text": T}  -> {"md5", "size"}
+  GET  /control/cloud/requests            what the cloud and download servers received (newest last)
+  POST /control/cloud/requests/clear
+  /control/camera/...                     camera routes (see tools/sim/README.md)
+
+Prints "ravik-sim ready" on standard output once every listener is up.
+Ends on SIGINT or SIGTERM.
+)";
+}

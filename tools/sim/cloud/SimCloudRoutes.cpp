@@ -1,0 +1,183 @@
+// The account service, update documents and installer downloads.
+#include <httplib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "cloud/SimCloud.h"
+
+namespace {
+
+const char kApiRoot[] = "/cameraServer2/v2/";
+const char kUpdateRoot[] = "/cameraServer2/update/";
+const char kInstallerRoot[] = "/cameraServer2/update/upgrade/pc/";
+constexpr int kStallLimitSeconds = 300;
+
+std::string WriteJson(const Json::Value& value) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  builder["emitUTF8"] = true;
+  return Json::writeString(builder, value);
+}
+
+void ReplyJson(httplib::Response& res, const Json::Value& value) {
+  res.status = 200;
+  res.set_content(WriteJson(value), "application/json; charset=utf-8");
+}
+
+Json::Value Ret(int code) {
+  Json::Value v;
+  v["ret"] = code;
+  return v;
+}
+
+std::string FormValue(const std::vector<std::pair<std::string, std::string>>& form, const char* key,
+                      bool* present = nullptr) {
+  for (const auto& [k, v] : form) {
+    if (k == key) {
+      if (present) *present = true;
+      return v;
+    }
+  }
+  if (present) *present = false;
+  return std::string();
+}
+
+// Only the members the account service publishes; camera-side fields stay in the world.
+Json::Value CloudView(const Json::Value& camera) {
+  Json::Value entry(Json::objectValue);
+  for (const char* name : {"deviceName", "devicePass", "uid", "isShare", "deviceType"}) {
+    if (camera.isMember(name)) entry[name] = camera[name];
+  }
+  return entry;
+}
+
+SimRequestRecord RecordOf(const char* server, const httplib::Request& req) {
+  SimRequestRecord r;
+  r.server = server;
+  r.method = req.method;
+  r.path = req.path;
+  r.body = req.body;
+  if (req.method == "POST") r.form = ParseForm(req.body);
+  r.userAgent = req.get_header_value("User-Agent");
+  r.acceptLanguage = req.get_header_value("Accept-Language");
+  r.contentType = req.get_header_value("Content-Type");
+  return r;
+}
+
+// Applies an injected fault; true when the reply is fully decided by it.
+bool ApplyFault(SimFaults& faults, const httplib::Request& req, httplib::Response& res, bool* noLength) {
+  std::optional<SimFault> fault = faults.Take(req.path);
+  if (!fault) return false;
+  if (fault->kind == "status") {
+    res.status = fault->status;
+    res.set_content("simulated failure", "text/plain");
+    return true;
+  }
+  if (fault->kind == "delay") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
+    return false;
+  }
+  if (fault->kind == "stall") {
+    faults.Stall(kStallLimitSeconds);
+    res.status = 503;
+    return true;
+  }
+  if (fault->kind == "drop") {
+    // Headers go out, then the connection ends before the promised body.
+    res.status = 200;
+    res.set_content_provider(4096, "text/plain",
+                             [](size_t, size_t, httplib::DataSink&) { return false; });
+    return true;
+  }
+  if (fault->kind == "body") {
+    res.status = 200;
+    res.set_content(fault->body, "text/plain; charset=utf-8");
+    return true;
+  }
+  if (fault->kind == "nolength" && noLength) *noLength = true;
+  return false;
+}
+
+}  // namespace
+
+void SimCloud::InstallCloudRoutes() {
+  auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+    faults_.Record(RecordOf("cloud", req));
+    if (ApplyFault(faults_, req, res, nullptr)) return;
+    const std::string& path = req.path;
+    if (req.method == "POST" && path == std::string(kApiRoot) + "userLogin.api") {
+      if (auto forced = faults_.ReplyCode("userLogin.api")) return ReplyJson(res, Ret(*forced));
+      auto form = ParseForm(req.body);
+      bool byEmail = false, byPhone = false, hasPass = false;
+      std::string email = FormValue(form, "email", &byEmail);
+      std::string phone = FormValue(form, "phone", &byPhone);
+      std::string pass = FormValue(form, "pass", &hasPass);
+      if ((!byEmail && !byPhone) || !hasPass || (byEmail ? email : phone).empty()) return ReplyJson(res, Ret(101));
+      std::optional<SimAccount> account = world_.FindAccount(byEmail ? email : phone);
+      if (!account) return ReplyJson(res, Ret(byEmail ? 203 : 501));
+      if (account->password != pass) return ReplyJson(res, Ret(204));
+      Json::Value reply = Ret(0);
+      reply["arr"] = Json::Value(Json::arrayValue);
+      for (const Json::Value& camera : account->cameras) reply["arr"].append(CloudView(camera));
+      return ReplyJson(res, reply);
+    }
+    if (req.method == "POST" && path == std::string(kApiRoot) + "updatename.api") {
+      if (auto forced = faults_.ReplyCode("updatename.api")) return ReplyJson(res, Ret(*forced));
+      auto form = ParseForm(req.body);
+      std::string email = FormValue(form, "email");
+      std::string pass = FormValue(form, "pass");
+      std::string uid = FormValue(form, "uid");
+      std::string name = FormValue(form, "deviceName");
+      if (email.empty() || uid.empty() || name.empty()) return ReplyJson(res, Ret(101));
+      std::optional<SimAccount> account = world_.FindAccount(email);
+      if (!account) return ReplyJson(res, Ret(203));
+      if (account->password != pass) return ReplyJson(res, Ret(204));
+      if (!world_.RenameCamera(email, uid, name)) return ReplyJson(res, Ret(301));
+      return ReplyJson(res, Ret(0));
+    }
+    if (path.rfind(kUpdateRoot, 0) == 0) {
+      if (std::optional<std::string> text = world_.Document(path)) {
+        res.status = 200;
+        res.set_content(*text, "text/plain; charset=utf-8");
+        return;
+      }
+    }
+    res.status = 404;
+    res.set_content("not found", "text/plain");
+  };
+  cloud_->Get(".*", handle);
+  cloud_->Post(".*", handle);
+}
+
+void SimCloud::InstallDownloadRoutes() {
+  auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+    faults_.Record(RecordOf("download", req));
+    bool noLength = false;
+    if (ApplyFault(faults_, req, res, &noLength)) return;
+    std::optional<std::string> bytes;
+    if (req.path.rfind(kInstallerRoot, 0) == 0) bytes = world_.File(req.path.substr(sizeof kInstallerRoot - 1));
+    if (!bytes) {
+      res.status = 404;
+      res.set_content("not found", "text/plain");
+      return;
+    }
+    res.status = 200;
+    if (!noLength) {
+      res.set_content(*bytes, "application/octet-stream");
+      return;
+    }
+    // Without a length the body runs until the connection closes.
+    auto shared = std::make_shared<std::string>(std::move(*bytes));
+    res.set_content_provider("application/octet-stream",
+                             [shared](size_t offset, httplib::DataSink& sink) {
+                               if (offset >= shared->size()) {
+                                 sink.done();
+                                 return true;
+                               }
+                               size_t n = std::min<size_t>(16384, shared->size() - offset);
+                               return sink.write(shared->data() + offset, n);
+                             });
+  };
+  download_->Get(".*", handle);
+}

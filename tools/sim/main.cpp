@@ -1,0 +1,143 @@
+// ravik-sim: one process that plays the cloud service and the cameras.
+// Start-up order: world, certificates, cloud listeners, camera side, control
+// endpoint, then the ready line; shutdown runs in reverse on SIGINT/SIGTERM.
+#include <httplib.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "SimOptions.h"
+#include "SimWorld.h"
+#include "cloud/Certificates.h"
+#include "cloud/SimCloud.h"
+
+// The build defines RAVIK_SIM_HAS_CAMERAS once the camera side is complete.
+#if defined(RAVIK_SIM_HAS_CAMERAS) && __has_include("cameras/CameraSide.h")
+#include "cameras/CameraSide.h"
+#else
+#undef RAVIK_SIM_HAS_CAMERAS
+#endif
+
+extern const char kEmbeddedDemoWorld[];
+
+namespace {
+
+int Fail(const std::string& message) {
+  std::cerr << "ravik-sim: " << message << "\n";
+  return 1;
+}
+
+bool MakeFolders(const std::string& path) {
+  std::string partial;
+  std::stringstream parts(path);
+  std::string part;
+  if (!path.empty() && path[0] == '/') partial = "/";
+  while (std::getline(parts, part, '/')) {
+    if (part.empty()) continue;
+    partial += part + "/";
+    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+std::string DefaultStateDir() {
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) return std::string(state) + "/ravik-sim";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/.local/state/ravik-sim";
+}
+
+bool ReadFile(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  *text = buffer.str();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Signals are taken by sigwait below; every thread started later inherits the mask.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  SimOptions options;
+  std::string error;
+  if (!ParseSimOptions(argc, argv, &options, &error)) return Fail(error);
+  if (options.help) {
+    std::cout << SimHelpText();
+    return 0;
+  }
+
+  std::string worldText = kEmbeddedDemoWorld;
+  if (!options.worldFile.empty() && !ReadFile(options.worldFile, &worldText)) {
+    return Fail("cannot read world file " + options.worldFile);
+  }
+  SimWorld world;
+  if (!world.Load(worldText, &error)) return Fail(error);
+
+  if (options.stateDir.empty()) options.stateDir = DefaultStateDir();
+  if (!MakeFolders(options.stateDir)) return Fail("cannot create state folder " + options.stateDir);
+  SimCertificates certificates;
+  if (!PrepareCertificates(options.stateDir, &certificates, &error)) return Fail(error);
+
+  SimCloud cloud(world, std::move(certificates));
+  if (!cloud.Start(options.listenHost, options.cloudPort, options.downloadPort, &error)) return Fail(error);
+
+  httplib::Server control;
+  control.Get("/control/ping", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("ok\n", "text/plain");
+  });
+  cloud.RegisterControlRoutes(control);
+
+#ifdef RAVIK_SIM_HAS_CAMERAS
+  int linkPort = options.linkPort != 0 ? options.linkPort : world.LinkPortOr(8600);
+  std::unique_ptr<SimCameraSide> cameras = SimCameraSide::Start(world.Raw(), linkPort, &error);
+  if (!cameras) return Fail("camera side: " + error);
+  cameras->RegisterControlRoutes(control);
+#endif
+
+  if (!control.bind_to_port("127.0.0.1", options.controlPort)) {
+    return Fail("cannot listen on control port " + std::to_string(options.controlPort));
+  }
+  std::thread controlThread([&control] { control.listen_after_bind(); });
+
+  SimAccount demo = world.FirstAccount();
+  {
+    std::string path = options.stateDir + "/demo-account.txt";
+    std::ofstream out(path, std::ios::trunc);
+    out << demo.user << "\n" << demo.password << "\n";
+    ::chmod(path.c_str(), 0600);
+  }
+
+  std::cout << "ravik-sim ready" << std::endl;
+  std::cerr << "ravik-sim: cloud https://localhost:" << cloud.CloudPort()
+            << ", downloads http://localhost:" << cloud.DownloadPort()
+#ifdef RAVIK_SIM_HAS_CAMERAS
+            << ", link " << cameras->LinkPort()
+#endif
+            << ", control http://127.0.0.1:" << options.controlPort << ", CA " << options.stateDir
+            << "/ca.pem, account " << demo.user << std::endl;
+
+  int signalNumber = 0;
+  sigwait(&stopSignals, &signalNumber);
+
+  control.stop();
+  controlThread.join();
+#ifdef RAVIK_SIM_HAS_CAMERAS
+  cameras.reset();
+#endif
+  cloud.Stop();
+  return 0;
+}
