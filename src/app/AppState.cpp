@@ -1,0 +1,6 @@
+#include "app/AppState.h"
+
+AppObjects& App() {
+  static AppObjects objects;
+  return objects;
+}

@@ -1,0 +1,180 @@
+#include "app/RavikApp.h"
+
+#include "app/AppState.h"
+#include "app/DesktopShellActions.h"
+#include "app/LogFile.h"
+#include "cloud/CloudSettings.h"
+#include "platform/AppIdentity.h"
+#include "platform/CrashHandler.h"
+#include "platform/Folders.h"
+#include "store/AppStore.h"
+#include "store/CameraDB.h"
+#include "strings/StringTable.h"
+#include "util/FileSystem.h"
+#include "util/Log.h"
+#include "util/Versions.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QMainWindow>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kProductTitle = 57344;
+constexpr int kAlreadyRunning = 280;
+
+// Platforms without a screen cannot show a box anyone could close.
+bool CanShowMessageBox() {
+  const QString platform = QGuiApplication::platformName();
+  return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+void ApplyCloudSettings(const DeploymentSettings& deployment) {
+  CloudSettings cloud = GetCloudSettings();
+  cloud.accountHost = deployment.cloudHost;
+  cloud.accountPort = deployment.cloudPort;
+  cloud.secondModelHost = deployment.updateHost;
+  cloud.secondModelPort = deployment.updatePort;
+  cloud.installerHost = deployment.installerHost;
+  cloud.installerPort = deployment.installerPort;
+  cloud.caFile = deployment.caFile;
+  SetCloudSettings(cloud);
+}
+
+}  // namespace
+
+CRavikApp::CRavikApp(int& argc, char** argv)
+    : application_(std::make_unique<QApplication>(argc, argv)), instanceGuard_(appName) {
+  QCoreApplication::setApplicationName(QString::fromLatin1(appName));
+  QCoreApplication::setApplicationVersion(QString::fromStdString(GetFileVersionText()));
+  QGuiApplication::setDesktopFileName(QString::fromStdString(ApplicationUserModelId()));
+}
+
+CRavikApp::~CRavikApp() {
+  // Windows go before the application object that owns their platform resources.
+  mainWindow_.reset();
+}
+
+int CRavikApp::Run() {
+  if (InitInstance()) exitCode_ = QApplication::exec();
+  ExitInstance();
+  return exitCode_;
+}
+
+bool CRavikApp::InitInstance() {
+  language_ = ApplyLanguageFromEnvironment();
+  if (!AcquireSingleInstance()) return false;
+  StartLogging();
+  InstallCrashFilter();
+  SetUpFolders();
+  ApplyLanguageLayout();
+  if (!SetUpProcessState()) return false;
+  if (!SignIn()) return false;
+  CreateMainWindow();
+  return true;
+}
+
+bool CRavikApp::AcquireSingleInstance() {
+  if (instanceGuard_.TryAcquire()) return true;
+  // The running copy is left alone; this one ends quietly with success.
+  ShowStartupMessage(LoadText(kProductTitle) + LoadText(kAlreadyRunning));
+  exitCode_ = 0;
+  return false;
+}
+
+void CRavikApp::StartLogging() {
+  const std::string dataFolder = GetDataFolder();
+  logFile_ = std::make_unique<CLogFile>(appName, "log", dataFolder);
+  logFile_->InstallAsLogSink();
+  logFile_->RemoveOldDayFolders();
+  App().logFile = logFile_.get();
+}
+
+void CRavikApp::InstallCrashFilter() {
+  InstallCrashHandler({GetFileVersionText(), logFile_->RootFolder(), logFile_->FileName(), logFile_->RootFolder()});
+}
+
+void CRavikApp::SetUpFolders() {
+  ProcessState& state = AppState();
+  state.dataFolder.Set(GetDataFolder());
+  state.programFolder.Set(GetProgramFolder());
+  state.resourceFolder.Set(GetResourceFolder());
+}
+
+void CRavikApp::ApplyLanguageLayout() {
+  QLocale::setDefault(QLocale(QString::fromLatin1(language_.localeName)));
+  QGuiApplication::setLayoutDirection(language_.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+bool CRavikApp::SetUpProcessState() {
+  ProcessState& state = AppState();
+  // No download of an earlier run survives a restart.
+  const std::string installFolder = GetInstallFolder();
+  state.installFolder.Set(installFolder);
+  DeleteFolderTree(installFolder);
+
+  CameraStoreOpenResult opened = OpenCameraStore(state.dataFolder.Get());
+  if (!opened.db) {
+    WriteLog("Camera.db unusable: %s", opened.errorText.c_str());
+    ShowStartupMessage(opened.errorText);
+    exitCode_ = 1;
+    return false;
+  }
+  if (!opened.setAsidePath.empty()) WriteLog("Damaged Camera.db kept as %s", opened.setAsidePath.c_str());
+  database_ = std::move(opened.db);
+  App().database = database_.get();
+
+  AppSettingValues settings;
+  LoadStoredSettings(*database_, sysConfig_, settings, GetDefaultPicFolder(), GetDefaultVideoFolder());
+  App().sysConfig = &sysConfig_;
+  state.autoHideTool = settings.autoHideTool;
+  state.autoHideToolTime = settings.autoHideToolTime;
+  state.autoRecordVideo = settings.autoRecordVideo;
+  state.savePicPath.Set(settings.savePicPath);
+  state.saveVideoPath.Set(settings.saveVideoPath);
+
+  deployment_ = DeploymentSettings::Load();
+  App().deployment = &deployment_;
+  ApplyCloudSettings(deployment_);
+  SetShellActions(std::make_shared<DesktopShellActions>());
+  return true;
+}
+
+bool CRavikApp::SignIn() {
+  // The sign-in of the account arrives with the login dialog; until then the
+  // user counts as signed in so that the main window opens.
+  AppState().loginState = LoginSignedIn;
+  return true;
+}
+
+void CRavikApp::CreateMainWindow() {
+  mainWindow_ = std::make_unique<QMainWindow>();
+  mainWindow_->setWindowTitle(QString::fromStdString(LoadText(kProductTitle)));
+  mainWindow_->showMaximized();
+}
+
+void CRavikApp::ExitInstance() {
+  mainWindow_.reset();
+  instanceGuard_.Release();
+  SetShellActions(nullptr);
+  App().deployment = nullptr;
+  if (database_) {
+    App().database = nullptr;
+    App().sysConfig = nullptr;
+    const std::string failure = CloseCameraStore(database_, sysConfig_);
+    if (!failure.empty()) WriteLog("%s", failure.c_str());
+  }
+  if (logFile_) {
+    App().logFile = nullptr;
+    logFile_.reset();
+  }
+}
+
+void CRavikApp::ShowStartupMessage(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  if (CanShowMessageBox())
+    QMessageBox::information(nullptr, QString::fromStdString(LoadText(kProductTitle)), QString::fromStdString(text));
+}
