@@ -1,0 +1,149 @@
+#include "camera/CMyCamera.h"
+
+#include "camera/CommandChannel.h"
+#include "camera/VideoLibraryApi.h"
+#include "cloud/CameraModels.h"
+#include "util/Hud.h"
+#include "util/Log.h"
+
+namespace {
+std::mutex upgradeServerMutex;  // guards the two texts below
+std::string upgradeUrlHost = "127.0.0.1";
+std::string upgradeAddress = "127.0.0.1";
+}  // namespace
+
+void SetUpgradeServer(const std::string& urlHost, const std::string& ipv4Address) {
+  std::lock_guard<std::mutex> lock(upgradeServerMutex);
+  upgradeUrlHost = urlHost;
+  upgradeAddress = ipv4Address;
+}
+
+CMyCamera::CMyCamera(const std::string& deviceName, const std::string& uid_,
+                     const std::string& devicePass_)
+    : uid(uid_), devicePass(devicePass_), deviceName_(deviceName) {}
+
+CMyCamera::~CMyCamera() {
+  VELMOR_HANDLE h = cameraHandle.exchange(nullptr);
+  if (h) {
+    VideoLibraryApi& api = CameraApi();
+    ClearCameraCallbacks(h);
+    api.stopRecording(h);
+    api.cameraStopAndDisconnect(h);
+    api.releaseCameraObj(&h);
+  }
+}
+
+void CMyCamera::SetTypeCode(const std::string& code) {
+  typeCode = code;
+  int row = FindModelRow(code);
+  if (row < 0) {
+    modelIndex = modelGroup = kind = 0;
+    return;
+  }
+  modelIndex = row;
+  modelGroup = CameraModelAt(row).group;
+  kind = CameraModelAt(row).kind;
+}
+
+std::string CMyCamera::DeviceName() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return deviceName_;
+}
+
+void CMyCamera::Rename(const std::string& newName) {
+  VELMOR_HANDLE h = cameraHandle.load();
+  if (!h) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    deviceName_ = newName;
+  }
+  CameraApi().setConInfo(h, newName.c_str(), "", "");
+}
+
+void CMyCamera::StoreSettings(const CameraSettings& settings) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_ = std::make_unique<CameraSettings>(settings);
+  }
+  if (kind == 8) return;
+  if (auto n = FirmwareNumberFromText(settings.currentFirmwareText())) currentFirmware = *n;
+  if (auto n = FirmwareNumberFromText(settings.latestFirmwareText())) latestFirmware = *n;
+}
+
+std::optional<CameraSettings> CMyCamera::Settings() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!settings_) return std::nullopt;
+  return *settings_;
+}
+
+bool CMyCamera::UpdateSettings(const std::function<void(CameraSettings&)>& change) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!settings_) return false;
+  change(*settings_);
+  return true;
+}
+
+void CMyCamera::FreeSettings() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  settings_.reset();
+}
+
+void CMyCamera::Send(uint32_t type, const uint8_t* payload, int size, int timeoutSeconds) {
+  SendCommand(*this, type, payload, size, timeoutSeconds);
+}
+
+void CMyCamera::Send(const IoCtrlRequest& request, int timeoutSeconds) {
+  Send(request.type, request.payload.data(), static_cast<int>(request.payload.size()),
+       timeoutSeconds > 0 ? timeoutSeconds : AnswerTimeoutOf(request.type));
+}
+
+void CMyCamera::SendGetSettingsReq() { Send(BuildGetSettingsReq()); }
+void CMyCamera::SendListWifiApReq() { Send(BuildListWifiApReq()); }
+
+bool CMyCamera::SendSetWifiReq(const std::string& ssid, const std::string& password,
+                               int timeoutSeconds) {
+  std::string error;
+  auto request = BuildSetWifiReq(ssid, password, &error);
+  if (!request) {
+    WriteLog("Wi-Fi change for %s not sent: %s", uid.c_str(), error.c_str());
+    ShowHudError("", error, 3000);
+    return false;
+  }
+  Send(*request, timeoutSeconds);
+  return true;
+}
+
+bool CMyCamera::SendUpgradeFromServerReq() {
+  std::string host, address;
+  {
+    std::lock_guard<std::mutex> lock(upgradeServerMutex);
+    host = upgradeUrlHost;
+    address = upgradeAddress;
+  }
+  std::string error;
+  auto request = BuildUpgradeFromServerReq(UpgradeUrlFor(host, kind), address, &error);
+  if (!request) {
+    WriteLog("firmware upgrade request for %s not sent: %s", uid.c_str(), error.c_str());
+    return false;
+  }
+  Send(*request);
+  return true;
+}
+
+void CMyCamera::SendUpgradeStepReq(int step) { Send(BuildUpgradeStepReq(step)); }
+
+void CMyCamera::SendSetAlarmPeriodsReq(int startHour, int startMinute, int endHour,
+                                       int endMinute) {
+  Send(BuildSetAlarmPeriodsReq(startHour, startMinute, endHour, endMinute));
+}
+
+void CMyCamera::SendSetAlarmPhoneReq(AlarmPhoneWhat what, int switchValue, int callCount) {
+  CameraSettings held = Settings().value_or(CameraSettings());
+  Send(BuildSetAlarmPhoneReq(what, uint8_t(switchValue), uint8_t(callCount), held));
+}
+
+void CMyCamera::SendSetAlarmPhoneReq(const std::vector<std::string>& numbers) {
+  Send(BuildSetAlarmPhoneNumbersReq(numbers));
+}
+
+void CMyCamera::SendSyncTimeReq() { Send(BuildSyncTimeReq(std::time(nullptr))); }

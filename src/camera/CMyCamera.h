@@ -1,0 +1,111 @@
+#pragma once
+// One camera of the signed-in account: what the cloud list says about it,
+// its model data and, while a pane shows it, the video library object and
+// the live state of its connection.  cameraList owns every CMyCamera.
+//
+// Threads: the identity (uid, devicePass, model data, ownerFlag) is fixed
+// after creation.  Integer state is atomic: library callbacks, the status
+// thread, the poll and the worker all write it, and every reader tolerates a
+// stale value.  deviceName and the settings copy are guarded by mutex_ and
+// handed out as copies.  cameraHandle is written only by attach, detach and
+// the destructor (worker or user-interface thread, one at a time).
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "camera/CameraSettings.h"
+#include "camera/IoCtrlRequests.h"
+#include "videolib/VelmorVideoSDK.h"
+
+class CMyCamera {
+ public:
+  CMyCamera(const std::string& deviceName, const std::string& uid, const std::string& devicePass);
+  CMyCamera(const CMyCamera&) = delete;
+  CMyCamera& operator=(const CMyCamera&) = delete;
+  // Closes whatever the camera still holds of the library: callbacks,
+  // recording, connection, object.
+  virtual ~CMyCamera();
+
+  // Sets typeCode and, from the model table, modelIndex, modelGroup and kind
+  // (last matching row; no match leaves them 0).
+  void SetTypeCode(const std::string& code);
+
+  std::string DeviceName() const;
+  // Only a camera with a library object is renamed (the settings window that
+  // asks for it needs a connected camera); without one nothing changes.
+  void Rename(const std::string& newName);
+
+  // Replaces the settings copy.  For cameras other than kind 8 the firmware
+  // numbers come from the record's version texts (a text without a number
+  // leaves its number as it was).
+  void StoreSettings(const CameraSettings& settings);
+  std::optional<CameraSettings> Settings() const;
+  // Changes the cached copy in place under its lock (pages update it after
+  // an answer); false when there is no copy.
+  bool UpdateSettings(const std::function<void(CameraSettings&)>& change);
+  void FreeSettings();
+
+  // Sends a request and records it as pending (see CommandChannel.h).  The
+  // caller keeps the payload.  Any thread.
+  void Send(uint32_t type, const uint8_t* payload, int size, int timeoutSeconds);
+  void Send(const IoCtrlRequest& request, int timeoutSeconds = 0 /* 0: the type's own */);
+
+  // The request builders the pages use.
+  void SendGetSettingsReq();
+  void SendListWifiApReq();
+  // False (and a notice, nothing sent) when SSID or password exceed 32 bytes.
+  bool SendSetWifiReq(const std::string& ssid, const std::string& password, int timeoutSeconds);
+  bool SendUpgradeFromServerReq();
+  void SendUpgradeStepReq(int step);
+  void SendSetAlarmPeriodsReq(int startHour, int startMinute, int endHour, int endMinute);
+  void SendSetAlarmPhoneReq(AlarmPhoneWhat what, int switchValue, int callCount = 0);
+  void SendSetAlarmPhoneReq(const std::vector<std::string>& numbers);
+  void SendSyncTimeReq();
+
+  // --- identity, fixed after creation ---
+  const std::string uid;
+  const std::string devicePass;
+  std::string typeCode;  // set once by the creator
+  int modelIndex = 0;
+  int modelGroup = 0;
+  int kind = 0;
+  int ownerFlag = 0;
+  int hiddenFlag = 0;
+
+  // --- live state ---
+  std::atomic<VELMOR_HANDLE> cameraHandle{nullptr};
+  std::atomic<int> inPane{0};
+  std::atomic<int> videoWndIndex{-1};
+  std::atomic<int> connected{0};
+  std::atomic<int> currentFirmware{0};
+  std::atomic<int> latestFirmware{0};
+  std::atomic<int> recording{0};
+  std::atomic<int> listening{0};
+  std::atomic<int> speaking{0};
+  std::atomic<int> pictureWidth{0};
+  std::atomic<int> pictureHeight{0};
+  std::atomic<int> bitRate1{0};
+  std::atomic<int> bitRate2{0};
+  std::atomic<int> networkType{0};
+  std::atomic<int> batteryLevel{0};
+  std::atomic<int> firmwareVersion{0};
+  std::atomic<int> signalValue{-100};
+  std::atomic<int> reconnectCounter{0};
+  std::atomic<int> recordSeconds{0};
+  std::atomic<int> isHD{-1};
+
+ private:
+  mutable std::mutex mutex_;  // guards deviceName_ and settings_
+  std::string deviceName_;
+  std::unique_ptr<CameraSettings> settings_;
+};
+
+// Where the camera fetches a new firmware in server mode: the host named in
+// the update URL and the update server's IPv4 address.  Set at start-up from
+// the deployment settings; any thread.
+void SetUpgradeServer(const std::string& urlHost, const std::string& ipv4Address);

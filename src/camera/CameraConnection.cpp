@@ -1,0 +1,188 @@
+#include "camera/CameraConnection.h"
+
+#include <cstring>
+
+#include "camera/CMyCamera.h"
+#include "camera/CameraList.h"
+#include "camera/CommandChannel.h"
+#include "camera/VideoLibraryApi.h"
+#include "util/Hud.h"
+
+namespace {
+
+void FinishPaneChange(ICameraPane& pane) {
+  pane.StopQualityHoldTimer();
+  pane.ClearHasPicture();
+  pane.MarkButtonsForLayout();
+  pane.RequestRepaint();
+}
+
+void RefreshButtons(ICameraPane& pane) {
+  pane.MarkButtonsForLayout();
+  pane.RequestRepaint();
+}
+
+// Applies a connection-status record to the pane's camera.
+void HandleConnectStatus(ICameraPane& pane, CMyCamera& camera, const CameraConnectStatus& r) {
+  VideoLibraryApi& api = CameraApi();
+  VELMOR_HANDLE h = camera.cameraHandle.load();
+  const int before = camera.connected;
+  // Device reports carry battery, link type and signal; the pane shows them.
+  VelmorDeviceInfo device{};
+  if (h && api.getDeviceInfo(h, &device)) {
+    camera.batteryLevel = device.battery;
+    camera.networkType = device.networkType;
+    camera.signalValue = device.signal;
+  }
+  if (r.linkState != CONNECTION_STATE_CONNECTED) camera.connected = 0;
+  if (h && r.channelState != CHANNEL_STATE_RUNNING) {
+    camera.connected = 0;
+  } else if (r.statusKind != STATUS_KIND_CONNECTION) {
+    return;  // a device report: only a lost link above may clear the state
+  }
+  bool up = r.channelState == CHANNEL_STATE_RUNNING && h &&
+            api.connectionStateOfChannel(h, 0) == CONNECTION_STATE_CONNECTED;
+  camera.connected = up ? 1 : 0;
+  if (up) {
+    if (camera.firmwareVersion == 0 || camera.firmwareVersion < device.firmwareVersion)
+      camera.firmwareVersion = device.firmwareVersion;
+    camera.reconnectCounter = 0;
+    api.cameraStartShow(h, 0);
+  } else if (h && (r.linkState == CONNECTION_STATE_TIMEOUT ||
+                   r.linkState == CONNECTION_STATE_REFUSED ||
+                   r.channelState == CHANNEL_STATE_LOST)) {
+    api.cameraStopAndDisconnect(h);
+  }
+  if (camera.connected != before || (camera.connected == 0 && camera.reconnectCounter % 10 == 0))
+    RefreshButtons(pane);
+}
+
+}  // namespace
+
+bool HandleStatusMessage(ICameraPane& pane, const ThreadMessage& m) {
+  if (m.message == kStatusQuit) return false;
+  CMyCamera* camera = pane.Camera();
+  if (!camera) return false;  // the pane no longer shows a camera
+  const int was = camera->connected;
+  switch (m.message) {
+    case VELMOR_MSG_CONNECT_STATUS:
+      if (m.data.size() >= sizeof(CameraConnectStatus)) {
+        CameraConnectStatus r;
+        std::memcpy(&r, m.data.data(), sizeof r);
+        HandleConnectStatus(pane, *camera, r);
+      }
+      break;
+    case VELMOR_MSG_SPEAKER_FAILED:
+      ShowHudError(kSpeakerFailedText);
+      pane.PostToWorker(kWorkerSpeakerFailed);
+      break;
+    case VELMOR_MSG_MIC_FAILED:
+      ShowHudError(kMicFailedText);
+      pane.PostToWorker(kWorkerMicFailed);
+      break;
+    default:
+      break;
+  }
+  if (was == 1 && camera->connected == 0 && camera->recording) pane.StopRecording();
+  return true;
+}
+
+void AttachCamera(ICameraPane& pane, CMyCamera& camera, bool keep) {
+  VideoLibraryApi& api = CameraApi();
+  pane.SetCamera(&camera);
+  if (!keep) {
+    camera.recording = camera.listening = camera.speaking = 0;
+    camera.pictureWidth = camera.pictureHeight = 0;
+    camera.bitRate1 = camera.bitRate2 = 0;
+    camera.networkType = camera.batteryLevel = 0;
+    if (!camera.cameraHandle && !camera.uid.empty() && !camera.devicePass.empty()) {
+      std::string name = camera.DeviceName();
+      camera.cameraHandle =
+          api.createCameraObj(name.c_str(), camera.uid.c_str(), camera.devicePass.c_str());
+    }
+  }
+  camera.videoWndIndex = pane.PaneIndex();
+  camera.inPane = 1;
+  if (VELMOR_HANDLE h = camera.cameraHandle.load()) {
+    CMessageThread& status = pane.StatusThread();
+    if (!status.Running())
+      status.Start([&pane](const ThreadMessage& m) { return HandleStatusMessage(pane, m); });
+    void* user = static_cast<void*>(&pane);
+    PaneCallbacks cb = pane.Callbacks();
+    api.regConnectStatus(h, status.Id());
+    api.regCameraExtraMsg(h, status.Id());
+    api.regVideoPicture(h, cb.videoPicture, user);
+    api.regVideoFrameInfo(h, cb.videoFrameInfo, user);
+    api.regIOCtrl(h, &OnRecvIOCtrl, user);
+    api.regAudioSampleData(h, cb.audioSampleData, user);
+    if (api.getDecodedQueue(h)) pane.StartPicturePump();
+    if (!keep) {
+      api.cameraConnect(h);
+      api.cameraStart(h, 0);
+    }
+  }
+  pane.RefreshQualityTip();
+  FinishPaneChange(pane);
+}
+
+void DetachCamera(ICameraPane& pane, bool keep) {
+  CMyCamera* camera = pane.Camera();
+  if (camera && !keep) {
+    VideoLibraryApi& api = CameraApi();
+    VELMOR_HANDLE h = camera->cameraHandle.load();
+    if (h) {
+      CMessageThread& status = pane.StatusThread();
+      status.Post(ThreadMessage{kStatusQuit, 0, 0, {}});
+      status.Join();
+      pane.StopPicturePump();
+      ClearCameraCallbacks(h);
+      api.stopRecording(h);
+      api.cameraStopAndDisconnect(h);
+      api.setDecodedQueue(h, 0);
+    }
+    camera->cameraHandle = nullptr;
+    api.releaseCameraObj(&h);
+    camera->connected = camera->recording = camera->listening = camera->speaking = 0;
+    camera->reconnectCounter = camera->recordSeconds = 0;
+    camera->FreeSettings();
+    camera->videoWndIndex = -1;
+    camera->inPane = 0;
+    api.pictureFreeData(pane.PictureObject());
+    DropPendingCommands(camera->uid);
+  }
+  pane.SetCamera(nullptr);
+  pane.ResetQualityChoice();
+  FinishPaneChange(pane);
+}
+
+void ReconnectPollTick(CCameraList& list, const std::function<bool()>& keepRunning) {
+  VideoLibraryApi& api = CameraApi();
+  list.ForEach([&](CMyCamera& c) {
+    if (keepRunning && !keepRunning()) return false;
+    if (c.videoWndIndex < 0) {
+      c.reconnectCounter = 0;
+      return true;
+    }
+    if (c.recording) c.recordSeconds += 1;
+    if (VELMOR_HANDLE h = c.cameraHandle.load()) {
+      bool stateWas2 = false;
+      if (c.reconnectCounter == 0) {
+        // The channel is asked only about a camera that believes it is connected.
+        if (c.connected != 0)
+          stateWas2 = api.connectionStateOfChannel(h, 0) == CONNECTION_STATE_CONNECTED;
+        if (c.connected == 0 || !stateWas2) api.cameraStopAndDisconnect(h);
+      }
+      if (c.reconnectCounter != 0 || stateWas2) {
+        if (c.connected == 0 && c.reconnectCounter == 2) {
+          api.cameraConnect(h);
+          api.cameraStart(h, 0);
+        } else if (c.reconnectCounter > 30) {
+          c.reconnectCounter = 0;
+          api.cameraStopAndDisconnect(h);
+        }
+      }
+    }
+    c.reconnectCounter = c.connected ? 0 : c.reconnectCounter + 1;
+    return true;
+  });
+}

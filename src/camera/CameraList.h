@@ -1,0 +1,60 @@
+#pragma once
+// cameraList: every camera of the signed-in account, in list order.  It owns
+// the CMyCamera objects; everyone else holds plain pointers that stay valid
+// until the camera is removed (account switch, list refresh, exit), which
+// happens only after its pane has let it go.
+//
+// Threads: any thread.  One recursive mutex guards the list; the walks below
+// call back under it, so a callback may look cameras up again but must not
+// wait for another thread that takes the list.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "camera/CMyCamera.h"
+
+class CCameraDB;
+struct DeviceEntry;
+
+class CCameraList {
+ public:
+  CMyCamera& Append(std::unique_ptr<CMyCamera> camera);
+  // Removes and destroys the camera (its destructor closes what is open).
+  bool Remove(const CMyCamera* camera);
+  void Clear();
+  size_t Size() const;
+
+  // Visits the cameras in list order until visit returns false.
+  void ForEach(const std::function<bool(CMyCamera&)>& visit);
+  // The first camera whose uid equals uid exactly; null for none or "".
+  CMyCamera* FindByUid(const std::string& uid) const;
+  // Runs use(camera) under the list lock when identity still names a camera
+  // of the list; false when it does not (removed meanwhile), so a stored
+  // identity is never followed to a freed object.
+  bool WithCamera(int64_t identity, const std::function<void(CMyCamera&)>& use);
+  // The identity a pending command stores for a camera.
+  static int64_t IdentityOf(const CMyCamera* camera) {
+    return static_cast<int64_t>(reinterpret_cast<intptr_t>(camera));
+  }
+
+ private:
+  mutable std::recursive_mutex mutex_;  // guards cameras_
+  std::vector<std::unique_ptr<CMyCamera>> cameras_;
+};
+
+// The process's list.
+extern CCameraList cameraList;
+
+CMyCamera* FindCameraByUid(const std::string& uid);
+
+// Turns accepted device-list entries into cameras appended to list, and
+// writes each one's deviceInfo row (password as the new one, the default
+// camera password as the old one, userName the signed-in account, isLocal 0).
+// db may be null (no row is written).
+void AddCamerasFromDeviceEntries(const std::vector<DeviceEntry>& entries, CCameraList& list,
+                                 CCameraDB* db, const std::string& loginUserName);
+
+// The password cameras leave the factory with.
+constexpr char kDefaultCameraPassword[] = "52063714";

@@ -1,0 +1,141 @@
+#include "camera/CommandChannel.h"
+
+#include <atomic>
+#include <ctime>
+#include <mutex>
+
+#include "camera/CMyCamera.h"
+#include "camera/CameraList.h"
+#include "camera/CameraPane.h"
+#include "camera/IoCtrlAnswers.h"
+#include "camera/IoCtrlTypes.h"
+#include "camera/VideoLibraryApi.h"
+#include "store/CameraDB.h"
+#include "util/Hud.h"
+#include "util/Log.h"
+
+namespace {
+
+std::atomic<CCameraDB*> commandStore{nullptr};
+std::mutex clockMutex;  // guards testClock
+std::function<int64_t()> testClock;
+
+int64_t RealPendingClock() {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  utc.tm_isdst = -1;
+  return static_cast<int64_t>(std::mktime(&utc));
+}
+
+// The answer thread learns the Wi-Fi list under its own message number.
+unsigned int MessageFor(uint32_t answerType) {
+  return answerType == ListWifiApResp ? kWifiListMessage : answerType;
+}
+
+bool IsCatalogueAnswer(uint32_t type) {
+  size_t count = 0;
+  const IoCtrlRequestInfo* rows = IoCtrlCatalogue(&count);
+  for (size_t i = 0; i < count; ++i)
+    if (answerTypeOf(rows[i].type) == type) return true;
+  return false;
+}
+
+void OnExpired(void*, const std::string& uid, int type, int64_t pObj) {
+  int index = -1;
+  // A camera removed since the request went out has no pane to tell.
+  if (!cameraList.WithCamera(pObj, [&](CMyCamera& c) { index = c.videoWndIndex; })) {
+    WriteLog("pending command 0x%x of %s expired after its camera left", type, uid.c_str());
+    return;
+  }
+  bool inside = WithPane(index, [&](ICameraPane& pane) {
+    if (pane.PostToSettingsWindow(ThreadMessage{MessageFor(uint32_t(type)), 1, 0, {}})) return;
+    if (uint32_t(type) == GetSettingsResp)
+      ShowHudError(kSettingsListFailedText);  // 3 seconds
+  });
+  if (!inside) CloseHud();
+}
+
+}  // namespace
+
+void SetCommandStore(CCameraDB* db) { commandStore = db; }
+
+int64_t PendingClockNow() {
+  {
+    std::lock_guard<std::mutex> lock(clockMutex);
+    if (testClock) return testClock();
+  }
+  return RealPendingClock();
+}
+
+void SetPendingClock(std::function<int64_t()> clock) {
+  std::lock_guard<std::mutex> lock(clockMutex);
+  testClock = std::move(clock);
+}
+
+void SendCommand(CMyCamera& camera, uint32_t type, const uint8_t* payload, int size,
+                 int timeoutSeconds) {
+  VELMOR_HANDLE h = camera.cameraHandle.load();
+  if (camera.connected == 0 || !h) {
+    ShowHudError(kCameraOfflineText);
+    return;
+  }
+  if (CCameraDB* db = commandStore.load()) {
+    // A second request of the same kind keeps the first entry's time: the
+    // store refuses the duplicate and that is the intended outcome.
+    db->AddIOSendInfo(camera.uid, int(answerTypeOf(type)), PendingClockNow(), timeoutSeconds,
+                      CCameraList::IdentityOf(&camera));
+  }
+  CameraApi().sendIOCtrlData(h, 0, type, payload, size);
+}
+
+bool IsAcceptableAnswer(uint32_t type, const uint8_t* payload, size_t size) {
+  if (!payload || size == 0 || !IsCatalogueAnswer(type)) return false;
+  switch (type) {
+    case GetSettingsResp: return size >= CameraSettings::kSize;
+    case ListWifiApResp: return DecodeWifiApList(payload, size).has_value();
+    case SetWifiResp:
+    case SetAlarmPeriodsResp:
+    case UpgradeStepResp: return size >= 4;
+    case UpgradeFromServerResp: return size > kUpgradeFromServerResultOffset;
+    default: return true;  // arrival only, or a result byte at offset 0
+  }
+}
+
+void OnRecvIOCtrl(VELMOR_HANDLE h, unsigned int type, const uint8_t* payload, int size,
+                  void* user) {
+  auto* pane = static_cast<ICameraPane*>(user);
+  if (!h || !pane || !payload || size <= 0) return;
+  CMyCamera* camera = pane->Camera();
+  if (!camera || camera->cameraHandle.load() != h) return;
+  if (!IsAcceptableAnswer(type, payload, size_t(size))) {
+    // Treated as if it never came: the pending entry stays and times out.
+    WriteLog("answer 0x%x of %d bytes from %s does not fit its layout; ignored", type, size,
+             camera->uid.c_str());
+    return;
+  }
+  DropPendingCommands(camera->uid, type);
+  if (type == GetSettingsResp) {
+    // Stored before anything is posted, so a page handling the answer reads it.
+    camera->StoreSettings(*CameraSettings::FromPayload(payload, size_t(size)));
+  }
+  ThreadMessage m{MessageFor(type), 0, 0, std::vector<uint8_t>(payload, payload + size)};
+  bool posted = pane->PostToSettingsWindow(std::move(m));
+  if (posted && type == ListWifiApResp) return;
+  if (type == GetSettingsResp) {
+    CloseHud();
+    pane->PostToWorker(kWorkerOpenSettings);
+  }
+}
+
+void SweepPendingCommands(int64_t now) {
+  if (CCameraDB* db = commandStore.load()) db->SweepIOSendInfo(now, nullptr, OnExpired);
+}
+
+void DropPendingCommands(const std::string& uid, uint32_t answerType) {
+  if (CCameraDB* db = commandStore.load()) db->DeleteIOSendInfo(uid, int(answerType));
+}
+
+void ClearPendingCommands() {
+  if (CCameraDB* db = commandStore.load()) db->ClearIOSendInfo();
+}

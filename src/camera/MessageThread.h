@@ -1,0 +1,65 @@
+#pragma once
+// A plain message thread: one std::thread draining a queue of
+// (message, wParam, lParam, data) in arrival order.  Each thread gets a
+// process-wide id, so that any thread (and the video library, through the
+// poster installed by InstallVideoLibraryPoster) can post to it by id.
+//
+// A message that carries bytes (an IOCtrl answer, a status record) owns a
+// copy of them in `data`; the receiver reads it in place and the copy is
+// freed when the handler returns.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct ThreadMessage {
+  unsigned int message = 0;
+  uintptr_t wParam = 0;
+  intptr_t lParam = 0;
+  std::vector<uint8_t> data;
+};
+
+class CMessageThread {
+ public:
+  // Returns false to end the thread after this message.
+  using Handler = std::function<bool(const ThreadMessage&)>;
+
+  CMessageThread() = default;
+  CMessageThread(const CMessageThread&) = delete;
+  CMessageThread& operator=(const CMessageThread&) = delete;
+  // Ends the thread the hard way (no message handled after the current one).
+  ~CMessageThread();
+
+  // Starts the thread when it is not running; true when it runs afterwards.
+  bool Start(Handler handler);
+  bool Running() const;
+  // 0 while not running.
+  unsigned long Id() const;
+  // False when the thread is not running (the message is dropped).
+  bool Post(ThreadMessage message);
+  // Waits for the thread to end by itself (after its handler returned false)
+  // or, with `stop`, asks it to end after the messages already queued.
+  void Join(bool stop = false);
+
+ private:
+  void Run();
+
+  mutable std::mutex mutex_;  // guards queue_, stopping_, running_, id_
+  std::condition_variable wake_;
+  std::deque<ThreadMessage> queue_;
+  bool stopping_ = false;
+  bool running_ = false;
+  unsigned long id_ = 0;
+  Handler handler_;     // written only before the thread starts
+  std::thread thread_;  // started and joined by the owner's thread
+};
+
+// Posts to the message thread with that id; false when none runs.
+bool PostThreadMessageTo(unsigned long threadId, ThreadMessage message);
+
+// Lets the video library post 0x401 to 0x403 to our message threads; the
+// 0x401 status record is copied into the message's data.
+void InstallVideoLibraryPoster();
