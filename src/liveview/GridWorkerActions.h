@@ -1,0 +1,36 @@
+#pragma once
+// The grid worker's rules: one handler per worker message, applied to an
+// IGridModel.  Runs on the worker thread only, one message at a time, so the
+// attaches, detaches, selection changes and sound switches it makes never
+// race with each other.
+#include <cstdint>
+
+#include "liveview/GridModel.h"
+
+class GridWorkerActions {
+ public:
+  explicit GridWorkerActions(IGridModel& model) : model_(model) {}
+
+  // Handles one message; false after WM_GRID_QUIT.
+  bool Handle(unsigned int message, uintptr_t wParam, intptr_t lParam);
+
+  void OpenClose(int action, CMyCamera* camera);
+  // paneIndex -1: the first free pane of the layout.
+  void Open(CMyCamera* camera, int paneIndex, int action);
+  void Close(CMyCamera* camera);
+  void Remove(CMyCamera* camera);
+  void SelectCamera(CMyCamera* camera);
+  void SelectPane(int index);
+  void Move(int direction);
+  void SetLayout(int layoutCount);
+  void Speak(CMyCamera* camera, bool start);
+  void Listen(CMyCamera* camera, bool start);
+  void CaptureAll();
+  void RecordAll(bool start, intptr_t silent);
+  void BeginAccountSwitch();
+  void FinishAccountSwitch(int loginState);
+
+ private:
+  int FirstFreePane() const;
+  IGridModel& model_;
+};

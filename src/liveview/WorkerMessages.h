@@ -1,0 +1,37 @@
+#pragma once
+// Thread messages of the grid worker.  lParam carries a CMyCamera* or a
+// CVideoWnd* as the message says; the worker never dereferences a pane
+// pointer it does not own (it looks it up among the grid's 32 panes).
+enum GridWorkerMessage : unsigned int {
+  WM_GRID_QUIT = 0x800,            // end the thread
+  WM_GRID_OPEN_CLOSE = 0x801,      // wParam: OpenCloseAction, lParam: camera
+  WM_GRID_OPEN_IN_PANE = 0x802,    // wParam: pane index, lParam: camera (sign-in reopening)
+  WM_GRID_SELECT = 0x803,          // wParam 1: lParam camera; wParam 0: lParam pane
+  WM_GRID_MOUSE_MOVE = 0x804,      // wParam: pane index, lParam: pane
+  WM_GRID_MOVE = 0x805,            // wParam: 0 up, 1 left, 2 down, 3 right
+  WM_GRID_START_POLL = 0x806,      // start the reconnection poll unless it runs
+  WM_GRID_SWITCH_ACCOUNT = 0x807,
+  WM_GRID_LAYOUT = 0x809,          // wParam: 1, 4, 6, 9 or 16
+  WM_GRID_SETTINGS_WINDOW = 0x80B, // lParam: pane
+  WM_GRID_CAPTURE_ALL = 0x80C,     // lParam must be 0
+  WM_GRID_RECORD_ALL = 0x80D,      // wParam 1 start / 0 stop; lParam 1: stop silently
+  WM_GRID_UPDATE_CHECK = 0x80E,    // wParam 1 automatic / 0 manual
+  WM_GRID_SPEAKER_FAILED = 0x80F,  // lParam: pane
+  WM_GRID_MIC_FAILED = 0x810,      // lParam: pane
+  WM_GRID_SPEAK = 0x811,           // wParam 1 start / 0 stop, lParam: camera
+  WM_GRID_LISTEN = 0x812,          // wParam 1 start / 0 stop, lParam: camera
+  // Ravik's own: the user-interface thread's answer to an account switch,
+  // wParam the loginState the login dialog left.
+  WM_GRID_ACCOUNT_SWITCHED = 0x813,
+};
+
+// The pane drawing message: a new picture or a changed pane wants a repaint.
+inline constexpr unsigned int WM_PANE_REDRAW = 0x80A;
+
+enum OpenCloseAction : int {
+  ActionRemove = -1,    // the camera left the account's list
+  ActionClose = 0,      // tree double click, pane close button, layout change
+  ActionOpen = 1,       // tree double click
+  ActionCloseAll = 2,   // home panel's stop-all
+  ActionOpenKeep = 3,   // home panel's start-all: never replaces a camera
+};
