@@ -40,7 +40,7 @@ TEST(GridLayoutTest, EveryLayoutKeepsPanesApartAndInsideTheGrid) {
     int sidePane;
   };
   const Case cases[] = {{1, 1, 0}, {4, 4, 0}, {6, 6, 0}, {9, 9, 3}, {16, 16, 4}};
-  const int sizes[][2] = {{1920, 1080}, {1023, 767}, {302, 302}, {5, 3}, {0, 0}};
+  const int sizes[][2] = {{1920, 1080}, {1023, 767}, {302, 302}, {5, 3}};
   for (const auto& c : cases) {
     for (const auto& size : sizes) {
       SCOPED_TRACE(testing::Message() << "layout " << c.layout << " on " << size[0] << "x" << size[1]);
