@@ -1,0 +1,116 @@
+// Inner checks of the payloads (lengths inside the payload, value ranges)
+// and the password proof.
+#include <gtest/gtest.h>
+
+#include "link/LinkAuth.h"
+#include "link/LinkMessages.h"
+
+namespace {
+
+LinkMessage Message(LinkMsgType type, LinkBytes payload) {
+  LinkMessage m;
+  m.type = uint16_t(type);
+  m.payload = std::move(payload);
+  return m;
+}
+
+LinkBytes VideoPrefix(uint8_t flags, uint16_t width, uint16_t height, uint8_t fps) {
+  LinkBytes p = {flags, 0, uint8_t(width >> 8), uint8_t(width), uint8_t(height >> 8), uint8_t(height), fps, 0};
+  p.resize(kLinkVideoPrefixSize + 4, 0);  // sequence, time stamp, 4 bytes of H.264
+  return p;
+}
+
+TEST(LinkMessages, InconsistentPayloadsAreRefused) {
+  using T = LinkMsgType;
+  LinkBytes hello(kLinkNonceSize, 0);
+  hello.push_back(5);
+  hello.insert(hello.end(), {'A', 'B', 'C'});  // says 5, carries 3
+  LinkBytes audio16k = {0, 0, 0x3e, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0xff};
+  LinkBytes audioCodec = {7, 0, 0x1f, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0xff};
+  struct Case {
+    const char* name;
+    LinkMessage message;
+  } cases[] = {
+      {"resolve UID length too long", Message(T::ResolveReq, {9, 'A', 'B'})},
+      {"resolve UID with control character", Message(T::ResolveReq, {2, 'A', 0x01})},
+      {"resolve UID with blank", Message(T::ResolveReq, {3, 'A', ' ', 'B'})},
+      {"resolve answer status 9", Message(T::ResolveAnswer, {9, 0x21, 0x98, 0})},
+      {"resolve answer found without port", Message(T::ResolveAnswer, {0, 0, 0, 0})},
+      {"resolve answer host length", Message(T::ResolveAnswer, {0, 0x21, 0x98, 4, 'a'})},
+      {"hello UID length", Message(T::Hello, hello)},
+      {"auth result 4", Message(T::AuthResult, {4})},
+      {"battery 101", Message(T::Status, {101, 1, 50, 0, 0, 0, 0, 1})},
+      {"signal 200", Message(T::Status, {50, 1, 200, 0, 0, 0, 0, 1})},
+      {"video flags", Message(T::VideoFrame, VideoPrefix(0x80, 640, 360, 25))},
+      {"video width 0", Message(T::VideoFrame, VideoPrefix(1, 0, 360, 25))},
+      {"video height 5000", Message(T::VideoFrame, VideoPrefix(1, 640, 5000, 25))},
+      {"video fps 0", Message(T::VideoFrame, VideoPrefix(1, 640, 360, 0))},
+      {"video fps 200", Message(T::VideoFrame, VideoPrefix(1, 640, 360, 200))},
+      {"audio 16 kHz", Message(T::AudioFrame, audio16k)},
+      {"audio codec 7", Message(T::AudioFrame, audioCodec)},
+      {"bye text length", Message(T::Bye, {0, 10, 'x'})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why, uid;
+    LinkResolveAnswer where;
+    LinkHello h;
+    LinkAuthCode code;
+    LinkStatus status;
+    LinkVideoFrameView video;
+    LinkAudioFrameView audioView;
+    LinkBye bye;
+    bool ok = true;
+    switch (c.message.Type()) {
+      case T::ResolveReq: ok = ParseResolveReq(c.message, &uid, &why); break;
+      case T::ResolveAnswer: ok = ParseResolveAnswer(c.message, &where, &why); break;
+      case T::Hello: ok = ParseHello(c.message, &h, &why); break;
+      case T::AuthResult: ok = ParseAuthResult(c.message, &code, &why); break;
+      case T::Status: ok = ParseStatus(c.message, &status, &why); break;
+      case T::VideoFrame: ok = ParseVideoFrame(c.message, &video, &why); break;
+      case T::AudioFrame: ok = ParseAudioFrame(c.message, &audioView, &why); break;
+      case T::Bye: ok = ParseBye(c.message, &bye, &why); break;
+      default: FAIL();
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(why.empty());
+  }
+}
+
+TEST(LinkMessages, ParsingTheWrongTypeIsRefused) {
+  LinkMessage m = Message(LinkMsgType::KeepAlive, {});
+  LinkStatus status;
+  std::string why;
+  EXPECT_FALSE(ParseStatus(m, &status, &why));
+  EXPECT_NE(why.find("expected Status"), std::string::npos);
+}
+
+TEST(LinkAuth, ProofDependsOnEveryInputAndMatchesOnlyItself) {
+  LinkNonce client{}, camera{};
+  client.fill(1);
+  camera.fill(2);
+  LinkProof base = ComputeLinkProof("secret", "RVKA-1", client, camera);
+  EXPECT_TRUE(LinkProofMatches(base, ComputeLinkProof("secret", "RVKA-1", client, camera)));
+
+  LinkNonce otherClient = client, otherCamera = camera;
+  otherClient[31] ^= 1;
+  otherCamera[0] ^= 1;
+  LinkProof variants[] = {
+      ComputeLinkProof("secreT", "RVKA-1", client, camera),
+      ComputeLinkProof("secret", "RVKA-2", client, camera),
+      ComputeLinkProof("secret", "RVKA-1", otherClient, camera),
+      ComputeLinkProof("secret", "RVKA-1", client, otherCamera),
+      ComputeLinkProof("secret", "RVKA-1", camera, client),  // nonces swapped
+      ComputeLinkProof("", "RVKA-1", client, camera),
+  };
+  for (const LinkProof& v : variants) EXPECT_FALSE(LinkProofMatches(v, base));
+}
+
+TEST(LinkAuth, NoncesAreFresh) {
+  LinkNonce a, b;
+  ASSERT_TRUE(MakeLinkNonce(&a));
+  ASSERT_TRUE(MakeLinkNonce(&b));
+  EXPECT_NE(a, b);
+}
+
+}  // namespace

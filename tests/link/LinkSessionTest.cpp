@@ -1,0 +1,339 @@
+// The link end to end: LinkClient against the simulator's real cameras on
+// loopback (real sign-in, real H.264 loops, tone audio, talk-back, faults
+// injected through the control routes).
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
+}
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "CameraSide.h"
+#include "SimToneMeter.h"
+#include "link/G711.h"
+#include "link/LinkClient.h"
+#include "link/LinkSocket.h"
+
+namespace {
+
+const char* kWorld = R"({
+  "accounts": [{
+    "user": "a@b.test", "password": "x",
+    "cameras": [
+      {"uid": "CAM-HD", "deviceName": "Hall", "devicePass": "hall-pass", "deviceType": 8, "isShare": 0,
+       "loopSeconds": 1, "battery": 77, "signal": 64, "networkType": 2, "firmwareValue": 4660,
+       "toneHz": 1000},
+      {"uid": "CAM-SMALL", "deviceName": "Shed", "devicePass": "shed-pass", "deviceType": 8, "isShare": 0,
+       "hdSize": [320, 180], "sdSize": [160, 90], "videoFps": 10, "loopSeconds": 1, "maxSessions": 1,
+       "statusIntervalMs": 500},
+      {"uid": "CAM-OFF", "deviceName": "Off", "devicePass": "off-pass", "deviceType": 8, "isShare": 0,
+       "hdSize": [320, 180], "sdSize": [160, 90], "videoFps": 10, "loopSeconds": 1, "online": false}
+    ]
+  }]
+})";
+
+// One simulator camera side and its control server for the whole suite:
+// preparing the video loops is the slow part.
+class SimCameras : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    av_log_set_level(AV_LOG_ERROR);
+    Json::Value world;
+    Json::Reader().parse(kWorld, world);
+    std::string error;
+    side = SimCameraSide::Start(world, 0, &error);
+    ASSERT_TRUE(side) << error;
+    side->RegisterControlRoutes(control);
+    controlPort = control.bind_to_any_port("127.0.0.1");
+    controlThread = std::thread([] { control.listen_after_bind(); });
+  }
+  void TearDown() override {
+    control.stop();
+    if (controlThread.joinable()) controlThread.join();
+    side.reset();
+  }
+  static inline std::unique_ptr<SimCameraSide> side;
+  static inline httplib::Server control;
+  static inline int controlPort = 0;
+  static inline std::thread controlThread;
+};
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new SimCameras);
+
+std::string Server() { return "127.0.0.1:" + std::to_string(SimCameras::side->LinkPort()); }
+
+Json::Value Control(const std::string& method, const std::string& path) {
+  httplib::Client client("127.0.0.1", SimCameras::controlPort);
+  auto res = method == "GET" ? client.Get(path) : method == "DELETE" ? client.Delete(path) : client.Post(path);
+  Json::Value body;
+  if (res) Json::Reader().parse(res->body, body);
+  EXPECT_TRUE(res && res->status == 200) << method << " " << path;
+  return body;
+}
+
+// Reads until `want` returns true or the time runs out; false on time-out or close.
+template <typename Want>
+bool ReadUntil(LinkClient& client, int timeoutMs, Want want) {
+  LinkMessage m;
+  int64_t deadline = LinkNowMs() + timeoutMs;
+  while (LinkNowMs() < deadline) {
+    auto r = client.Read(&m, 200);
+    if (r == LinkClient::ReadResult::Closed) return false;
+    if (r == LinkClient::ReadResult::Message && want(m)) return true;
+  }
+  return false;
+}
+
+// Polls a condition on a loaded machine instead of sleeping a fixed time.
+template <typename Cond>
+bool Eventually(Cond cond, int timeoutMs = 10000) {
+  int64_t deadline = LinkNowMs() + timeoutMs;
+  while (LinkNowMs() < deadline) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return cond();
+}
+
+TEST(LinkSession, SignsInAndStreamsDecodableHdVideoWithFreshTimeStamps) {
+  LinkClient client;
+  ASSERT_EQ(client.Connect(Server(), "CAM-HD", "hall-pass"), LinkConnectResult::Connected)
+      << client.LastError();
+  ASSERT_TRUE(client.Send(LinkMsgType::StartVideo));
+
+  const AVCodec* h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
+  ASSERT_TRUE(h264);
+  AVCodecContext* decoder = avcodec_alloc_context3(h264);
+  ASSERT_EQ(avcodec_open2(decoder, h264, nullptr), 0);
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* picture = av_frame_alloc();
+
+  LinkStatus status{};
+  bool sawStatus = false;
+  int frames = 0, decoded = 0;
+  uint32_t lastSequence = 0;
+  std::string why;
+  ASSERT_TRUE(ReadUntil(client, 20000, [&](const LinkMessage& m) {
+    if (m.Type() == LinkMsgType::Status) sawStatus = ParseStatus(m, &status, &why);
+    if (m.Type() != LinkMsgType::VideoFrame) return false;
+    LinkVideoFrameView v;
+    EXPECT_TRUE(ParseVideoFrame(m, &v, &why)) << why;
+    if (frames == 0) EXPECT_TRUE(v.keyFrame) << "a stream must start on a key frame";
+    else EXPECT_EQ(v.sequence, lastSequence + 1);
+    lastSequence = v.sequence;
+    EXPECT_EQ(v.width, 1280);
+    EXPECT_EQ(v.height, 720);
+    EXPECT_EQ(v.fps, 25);
+    int64_t ageUs = int64_t(LinkWallUs()) - int64_t(v.captureTimeUs);
+    EXPECT_GT(ageUs, -100000);
+    EXPECT_LT(ageUs, 2000000) << "capture time stamps must be fresh";
+    packet->data = const_cast<uint8_t*>(v.data);
+    packet->size = int(v.size);
+    EXPECT_EQ(avcodec_send_packet(decoder, packet), 0);
+    while (avcodec_receive_frame(decoder, picture) == 0) {
+      EXPECT_EQ(picture->width, 1280);
+      EXPECT_EQ(picture->height, 720);
+      ++decoded;
+    }
+    return ++frames >= 40;  // more than one loop: the seam must decode too
+  }));
+  EXPECT_GE(decoded, 38);
+  ASSERT_TRUE(sawStatus);
+  EXPECT_EQ(status.battery, 77);
+  EXPECT_EQ(status.signal, 64);
+  EXPECT_EQ(status.networkType, 2);
+  EXPECT_EQ(status.firmware, 4660u);
+  av_frame_free(&picture);
+  av_packet_free(&packet);
+  avcodec_free_context(&decoder);
+}
+
+TEST(LinkSession, EachRefusalHasItsOwnResult) {
+  // A port nobody listens on: bind one, close it again.
+  uint16_t deadPort = 0;
+  std::string why;
+  int fd = ListenLinkTcp("127.0.0.1", 0, &deadPort, &why);
+  ASSERT_GE(fd, 0);
+  close(fd);
+
+  LinkClient holder;  // CAM-SMALL takes one session only
+  ASSERT_EQ(holder.Connect(Server(), "CAM-SMALL", "shed-pass"), LinkConnectResult::Connected);
+
+  struct Case {
+    const char* name;
+    std::string server, uid, password;
+    LinkConnectResult expected;
+  } cases[] = {
+      {"wrong password", Server(), "CAM-HD", "hall-pasS", LinkConnectResult::WrongPassword},
+      {"empty password", Server(), "CAM-HD", "", LinkConnectResult::WrongPassword},
+      {"unknown UID", Server(), "CAM-NONE", "x", LinkConnectResult::UnknownUid},
+      {"camera offline", Server(), "CAM-OFF", "off-pass", LinkConnectResult::Offline},
+      {"camera full", Server(), "CAM-SMALL", "shed-pass", LinkConnectResult::Refused},
+      {"link server down", "127.0.0.1:" + std::to_string(deadPort), "CAM-HD", "hall-pass",
+       LinkConnectResult::Refused},
+      {"link server not host:port", "127.0.0.1", "CAM-HD", "hall-pass", LinkConnectResult::Failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinkClient client;
+    EXPECT_EQ(client.Connect(c.server, c.uid, c.password), c.expected) << client.LastError();
+    EXPECT_FALSE(client.LastError().empty());
+    EXPECT_EQ(client.LastError().find(c.password.empty() ? "\x01" : c.password), std::string::npos)
+        << "the password must never appear in a reason";
+  }
+}
+
+TEST(LinkSession, NoAnswerTimesOutAndAbortEndsTheWaitAtOnce) {
+  uint16_t port = 0;
+  std::string why;
+  int silent = ListenLinkTcp("127.0.0.1", 0, &port, &why);  // accepts (backlog) but never answers
+  ASSERT_GE(silent, 0);
+  std::string server = "127.0.0.1:" + std::to_string(port);
+  {
+    LinkClient client;
+    LinkClientOptions options;
+    options.replyTimeoutMs = 300;
+    EXPECT_EQ(client.Connect(server, "CAM-HD", "x", options), LinkConnectResult::TimedOut);
+  }
+  {
+    LinkClient client;
+    std::thread aborter([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      client.Abort();
+    });
+    int64_t started = LinkNowMs();
+    EXPECT_EQ(client.Connect(server, "CAM-HD", "x"), LinkConnectResult::Failed);
+    EXPECT_LT(LinkNowMs() - started, 3000) << "abort must not wait for the 5 s reply time-out";
+    aborter.join();
+  }
+  close(silent);
+}
+
+TEST(LinkSession, ListeningBringsTheCameraToneAndTalkBackIsMeasured) {
+  LinkClient client;
+  ASSERT_EQ(client.Connect(Server(), "CAM-HD", "hall-pass"), LinkConnectResult::Connected);
+  ASSERT_TRUE(client.Send(LinkMsgType::StartAudio));
+  SimToneMeter heard;
+  std::string why;
+  ASSERT_TRUE(ReadUntil(client, 10000, [&](const LinkMessage& m) {
+    LinkAudioFrameView a;
+    if (m.Type() != LinkMsgType::AudioFrame || !ParseAudioFrame(m, &a, &why)) return false;
+    int16_t pcm[kLinkMaxAudioBytes];
+    for (size_t i = 0; i < a.size; ++i) pcm[i] = G711DecodeMu(a.data[i]);
+    heard.Add(pcm, a.size);
+    return heard.Stats().samples >= 8000;
+  }));
+  EXPECT_NEAR(heard.Stats().frequencyHz, 1000, 20);
+
+  ASSERT_TRUE(client.Send(LinkMsgType::StartTalk));
+  ASSERT_TRUE(Eventually([] { return Control("GET", "/control/camera/CAM-HD")["talking"].asBool(); }));
+  for (int packet = 0; packet < 50; ++packet) {  // one second of 440 Hz in 20 ms packets
+    uint8_t samples[160];
+    for (int i = 0; i < 160; ++i)
+      samples[i] = G711EncodeMu(int16_t(9000 * std::sin(2 * M_PI * 440 * (packet * 160 + i) / 8000.0)));
+    ASSERT_TRUE(client.SendAudio({LinkAudioCodec::G711Mu, 8000, LinkWallUs(), samples, 160}));
+  }
+  ASSERT_TRUE(Eventually([] { return Control("GET", "/control/camera/CAM-HD/talk")["samples"].asUInt() >= 8000; }));
+  Json::Value talk = Control("GET", "/control/camera/CAM-HD/talk");
+  EXPECT_NEAR(talk["frequencyHz"].asDouble(), 440, 9);
+  EXPECT_EQ(talk["lengthMs"].asUInt(), 1000u);
+}
+
+TEST(LinkSession, IoCtrlReachesTheCameraAndIsRecorded) {
+  Control("DELETE", "/control/camera/CAM-SMALL/commands");
+  LinkClient client;
+  ASSERT_EQ(client.Connect(Server(), "CAM-SMALL", "shed-pass"), LinkConnectResult::Connected);
+  const uint8_t payload[] = {0xde, 0xad, 0x01};
+  ASSERT_TRUE(client.SendIoCtrl(0x3320, payload, sizeof payload));
+  ASSERT_TRUE(Eventually([] { return Control("GET", "/control/camera/CAM-SMALL/commands").size() == 1; }));
+  Json::Value command = Control("GET", "/control/camera/CAM-SMALL/commands")[0];
+  EXPECT_EQ(command["type"].asUInt(), 0x3320u);
+  EXPECT_EQ(command["payloadHex"].asString(), "dead01");
+}
+
+TEST(LinkSession, DroppedLinkEndsTheReadAndTheCameraTakesANewOne) {
+  for (const char* mode : {"close", "silent"}) {
+    SCOPED_TRACE(mode);
+    LinkClient client;
+    LinkClientOptions options;
+    options.deadAfterMs = 1500;  // silence must be noticed without a 10 s wait
+    ASSERT_EQ(client.Connect(Server(), "CAM-SMALL", "shed-pass", options), LinkConnectResult::Connected);
+    ASSERT_TRUE(client.Send(LinkMsgType::StartVideo));
+    ASSERT_TRUE(ReadUntil(client, 10000, [](const LinkMessage& m) { return m.Type() == LinkMsgType::VideoFrame; }));
+    Control("POST", std::string("/control/camera/CAM-SMALL/drop?mode=") + mode);
+    int64_t dropped = LinkNowMs();
+    LinkMessage m;
+    LinkClient::ReadResult r;
+    while ((r = client.Read(&m, 200)) != LinkClient::ReadResult::Closed && LinkNowMs() - dropped < 10000) {
+    }
+    EXPECT_EQ(r, LinkClient::ReadResult::Closed);
+  }
+  // The camera takes one session; it must have let go of the dropped ones.
+  LinkClient again;
+  ASSERT_TRUE(Eventually([&] {
+    LinkClient probe;
+    return probe.Connect(Server(), "CAM-SMALL", "shed-pass") == LinkConnectResult::Connected;
+  }, 40000));
+}
+
+TEST(LinkSession, UnreachableCameraIsOfflineUntilItReturns) {
+  Control("POST", "/control/camera/CAM-SMALL/unreachable?ms=1500");
+  {
+    LinkClient client;
+    EXPECT_EQ(client.Connect(Server(), "CAM-SMALL", "shed-pass"), LinkConnectResult::Offline);
+  }
+  ASSERT_TRUE(Eventually([] {
+    LinkClient client;
+    return client.Connect(Server(), "CAM-SMALL", "shed-pass") == LinkConnectResult::Connected;
+  }));
+}
+
+TEST(LinkSession, SlowNetworkDelaysWhatTheCameraSends) {
+  Control("POST", "/control/camera/CAM-SMALL/slow?delayMs=400");
+  LinkClient client;
+  ASSERT_TRUE(Eventually([&] {
+    return client.Connect(Server(), "CAM-SMALL", "shed-pass") == LinkConnectResult::Connected;
+  }));
+  ASSERT_TRUE(client.Send(LinkMsgType::StartVideo));
+  int late = 0;
+  std::string why;
+  ASSERT_TRUE(ReadUntil(client, 15000, [&](const LinkMessage& m) {
+    LinkVideoFrameView v;
+    if (m.Type() != LinkMsgType::VideoFrame || !ParseVideoFrame(m, &v, &why)) return false;
+    if (int64_t(LinkWallUs() - v.captureTimeUs) >= 350000) ++late;
+    return late >= 5;
+  }));
+  Control("POST", "/control/camera/CAM-SMALL/slow?delayMs=0&kbps=0");
+  // Nonsense values are refused rather than half-applied.
+  httplib::Client raw("127.0.0.1", SimCameras::controlPort);
+  auto res = raw.Post("/control/camera/CAM-SMALL/slow?kbps=fast");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 400);
+  res = raw.Post("/control/camera/NO-SUCH/drop");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 404);
+}
+
+TEST(LinkSession, MalformedFrameFromTheClientEndsTheSessionWithAReason) {
+  LinkClient client;
+  ASSERT_TRUE(Eventually([&] {
+    return client.Connect(Server(), "CAM-SMALL", "shed-pass") == LinkConnectResult::Connected;
+  }));
+  LinkBytes garbage = {0x52, 0x56, 0x4c, 0x4b, 1, 0, 0x00, 0x40, 0, 0, 0, 99};  // Status of 99 bytes
+  ASSERT_TRUE(client.SendFrames(garbage));
+  LinkMessage m;
+  LinkClient::ReadResult r;
+  int64_t started = LinkNowMs();
+  while ((r = client.Read(&m, 200)) != LinkClient::ReadResult::Closed && LinkNowMs() - started < 10000) {
+  }
+  ASSERT_EQ(r, LinkClient::ReadResult::Closed);
+  EXPECT_NE(client.LastError().find("Status payload"), std::string::npos) << client.LastError();
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// The /control/camera/... routes of ravik-sim: fault injection and what a
+// camera received, for tests.  Every route answers JSON; an unknown UID is 404.
+#include <cstdlib>
+
+#include "CameraSide.h"
+#include "SimCameraSideImpl.h"
+
+namespace {
+void Reply(httplib::Response& res, const Json::Value& body, int status = 200) {
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  res.status = status;
+  res.set_content(Json::writeString(writer, body), "application/json");
+}
+
+void Error(httplib::Response& res, int status, const std::string& text) {
+  Json::Value body;
+  body["error"] = text;
+  Reply(res, body, status);
+}
+
+// Reads an integer query parameter; false (and a 400 reply) when it is there but not a number in range.
+bool IntParam(const httplib::Request& req, httplib::Response& res, const char* name, long low,
+              long high, long* value) {
+  if (!req.has_param(name)) return true;
+  std::string text = req.get_param_value(name);
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v < low || v > high) {
+    Error(res, 400, std::string(name) + " must be an integer " + std::to_string(low) + ".." +
+                        std::to_string(high));
+    return false;
+  }
+  *value = v;
+  return true;
+}
+
+Json::Value TalkJson(const SimToneStats& s) {
+  Json::Value v;
+  v["packets"] = Json::UInt64(s.packets);
+  v["samples"] = Json::UInt64(s.samples);
+  v["lengthMs"] = Json::UInt64(s.samples / 8);
+  v["toneMs"] = Json::UInt64(s.loudSamples / 8);
+  v["frequencyHz"] = s.frequencyHz;
+  v["peak"] = s.peak;
+  return v;
+}
+}  // namespace
+
+void SimCameraSide::RegisterControlRoutes(httplib::Server& control) {
+  SimCameraSideImpl* impl = impl_.get();
+  auto find = [impl](const httplib::Request& req, httplib::Response& res) -> SimCamera* {
+    auto it = impl->cameras.find(req.matches[1]);
+    if (it == impl->cameras.end()) {
+      Error(res, 404, "no camera with this UID");
+      return nullptr;
+    }
+    return it->second.get();
+  };
+
+  control.Get("/control/cameras", [impl](const httplib::Request&, httplib::Response& res) {
+    Json::Value list(Json::arrayValue);
+    for (auto& [uid, camera] : impl->cameras) list.append(camera->Describe());
+    Json::Value body;
+    body["linkPort"] = impl->server ? impl->server->Port() : 0;
+    body["cameras"] = list;
+    Reply(res, body);
+  });
+
+  control.Get(R"(/control/camera/([^/]+))", [find](const httplib::Request& req, httplib::Response& res) {
+    if (SimCamera* c = find(req, res)) Reply(res, c->Describe());
+  });
+
+  // Closes the camera's links now (mode=close, default), or silences them
+  // (mode=silent: no traffic, sockets left open) so the client must notice by itself.
+  control.Post(R"(/control/camera/([^/]+)/drop)", [find](const httplib::Request& req, httplib::Response& res) {
+    SimCamera* c = find(req, res);
+    if (!c) return;
+    std::string mode = req.has_param("mode") ? req.get_param_value("mode") : "close";
+    if (mode != "close" && mode != "silent") return Error(res, 400, "mode must be close or silent");
+    c->DropLinks(mode == "silent");
+    Reply(res, c->Describe());
+  });
+
+  // Drops the links and keeps the camera unreachable for `seconds` (0: reachable now).
+  control.Post(R"(/control/camera/([^/]+)/unreachable)", [find](const httplib::Request& req, httplib::Response& res) {
+    SimCamera* c = find(req, res);
+    long seconds = 0, ms = -1;
+    if (!c || !IntParam(req, res, "seconds", 0, 86400, &seconds) ||
+        !IntParam(req, res, "ms", 0, 86400000, &ms))
+      return;
+    c->MakeUnreachable(ms >= 0 ? int(ms) : int(seconds * 1000));
+    Reply(res, c->Describe());
+  });
+
+  // Caps the camera's sending rate (kbps, 0: none) and delays everything it sends (delayMs).
+  control.Post(R"(/control/camera/([^/]+)/slow)", [find](const httplib::Request& req, httplib::Response& res) {
+    SimCamera* c = find(req, res);
+    long kbps = 0, delayMs = 0;
+    if (!c || !IntParam(req, res, "kbps", 0, 1000000, &kbps) ||
+        !IntParam(req, res, "delayMs", 0, 60000, &delayMs))
+      return;
+    c->SetShaping({int(kbps), int(delayMs)});
+    Reply(res, c->Describe());
+  });
+
+  // Changes what the status messages report; every link gets the new status at once.
+  control.Post(R"(/control/camera/([^/]+)/status)", [find](const httplib::Request& req, httplib::Response& res) {
+    SimCamera* c = find(req, res);
+    if (!c) return;
+    LinkStatus s = c->Status();
+    long battery = s.battery, signal = s.signal, network = s.networkType, firmware = s.firmware;
+    if (!IntParam(req, res, "battery", 0, 100, &battery) || !IntParam(req, res, "signal", 0, 100, &signal) ||
+        !IntParam(req, res, "networkType", 0, 255, &network) ||
+        !IntParam(req, res, "firmwareValue", 0, 0x7fffffff, &firmware))
+      return;
+    c->SetStatus({uint8_t(battery), uint8_t(network), uint8_t(signal), uint32_t(firmware)});
+    Reply(res, c->Describe());
+  });
+
+  control.Get(R"(/control/camera/([^/]+)/commands)", [find](const httplib::Request& req, httplib::Response& res) {
+    if (SimCamera* c = find(req, res)) Reply(res, c->Commands());
+  });
+  control.Delete(R"(/control/camera/([^/]+)/commands)", [find](const httplib::Request& req, httplib::Response& res) {
+    if (SimCamera* c = find(req, res)) {
+      c->ClearCommands();
+      Reply(res, Json::Value(Json::arrayValue));
+    }
+  });
+
+  control.Get(R"(/control/camera/([^/]+)/talk)", [find](const httplib::Request& req, httplib::Response& res) {
+    if (SimCamera* c = find(req, res)) Reply(res, TalkJson(c->TalkStats()));
+  });
+  control.Delete(R"(/control/camera/([^/]+)/talk)", [find](const httplib::Request& req, httplib::Response& res) {
+    if (SimCamera* c = find(req, res)) {
+      c->ResetTalk();
+      Reply(res, TalkJson(c->TalkStats()));
+    }
+  });
+}

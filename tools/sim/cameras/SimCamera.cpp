@@ -1,0 +1,188 @@
+#include "SimCamera.h"
+
+#include <cmath>
+
+#include "SimCameraSession.h"
+#include "link/G711.h"
+#include "link/LinkSocket.h"
+
+namespace {
+constexpr size_t kMaxRemembered = 500;  // received commands kept for the control endpoint
+constexpr size_t kMaxPayloadShown = 2048;
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < bytes.size() && i < kMaxPayloadShown; ++i) {
+    out.push_back(digits[bytes[i] >> 4]);
+    out.push_back(digits[bytes[i] & 15]);
+  }
+  return out;
+}
+}  // namespace
+
+SimCamera::SimCamera(SimCameraConfig config, std::shared_ptr<const SimVideoLoop> hd,
+                     std::shared_ptr<const SimVideoLoop> sd)
+    : config_(std::move(config)), hd_(std::move(hd)), sd_(std::move(sd)),
+      online_(config_.online), quality_(config_.quality) {
+  status_.battery = uint8_t(config_.battery);
+  status_.networkType = uint8_t(config_.networkType);
+  status_.signal = uint8_t(config_.signal);
+  status_.firmware = config_.firmware;
+  toneMu_.resize(8000);
+  for (size_t i = 0; i < toneMu_.size(); ++i) {
+    double s = std::sin(2.0 * M_PI * config_.toneHz * double(i) / 8000.0);
+    toneMu_[i] = G711EncodeMu(int16_t(s * 12000));
+  }
+#ifdef RAVIK_SIM_HAS_COMMANDS
+  handler_ = std::make_unique<SimCommandHandler>(config_.json);
+#endif
+}
+
+SimCamera::~SimCamera() = default;
+
+bool SimCamera::Reachable() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return online_ && LinkNowMs() >= unreachableUntilMs_;
+}
+
+void SimCamera::MakeUnreachable(int ms) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    online_ = true;
+    unreachableUntilMs_ = ms > 0 ? LinkNowMs() + ms : 0;
+  }
+  if (ms > 0) DropLinks(false);
+}
+
+void SimCamera::DropLinks(bool silent) {
+  std::lock_guard<std::mutex> guard(lock_);
+  for (SimCameraSession* s : sessions_) s->Drop(silent);
+}
+
+bool SimCamera::AddSession(SimCameraSession* session) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!online_ || LinkNowMs() < unreachableUntilMs_) return false;
+  if (int(sessions_.size()) >= config_.maxSessions) return false;
+  sessions_.insert(session);
+  return true;
+}
+
+void SimCamera::RemoveSession(SimCameraSession* session) {
+  std::lock_guard<std::mutex> guard(lock_);
+  sessions_.erase(session);
+}
+
+int SimCamera::Quality() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return quality_;
+}
+
+void SimCamera::SetQuality(int quality) {
+  std::lock_guard<std::mutex> guard(lock_);
+  quality_ = quality ? 1 : 0;
+  for (SimCameraSession* s : sessions_) s->Wake();
+}
+
+LinkStatus SimCamera::Status() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return status_;
+}
+
+void SimCamera::SetStatus(const LinkStatus& status) {
+  std::lock_guard<std::mutex> guard(lock_);
+  status_ = status;
+  for (SimCameraSession* s : sessions_) s->Wake();
+}
+
+SimShaping SimCamera::Shaping() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return shaping_;
+}
+
+void SimCamera::SetShaping(const SimShaping& shaping) {
+  std::lock_guard<std::mutex> guard(lock_);
+  shaping_ = shaping;
+}
+
+std::vector<SimIoAnswer> SimCamera::HandleIoCtrl(uint32_t type, const uint8_t* data, size_t size,
+                                                 SimCameraActions* actions) {
+  std::lock_guard<std::mutex> guard(lock_);
+  commands_.push_back({LinkNowMs(), type, std::vector<uint8_t>(data, data + size)});
+  if (commands_.size() > kMaxRemembered) commands_.pop_front();
+#ifdef RAVIK_SIM_HAS_COMMANDS
+  return handler_->Handle(type, commands_.back().payload, *actions);
+#else
+  (void)actions;
+  return {};
+#endif
+}
+
+void SimCamera::StartTalk() {
+  std::lock_guard<std::mutex> guard(lock_);
+  talk_.Reset();
+  talking_ = true;
+  ++talkSessions_;
+}
+
+void SimCamera::StopTalk() {
+  std::lock_guard<std::mutex> guard(lock_);
+  talking_ = false;
+}
+
+void SimCamera::AddTalkAudio(const int16_t* samples, size_t count) {
+  std::lock_guard<std::mutex> guard(lock_);
+  talk_.Add(samples, count);
+}
+
+SimToneStats SimCamera::TalkStats() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return talk_.Stats();
+}
+
+void SimCamera::ResetTalk() {
+  std::lock_guard<std::mutex> guard(lock_);
+  talk_.Reset();
+}
+
+Json::Value SimCamera::Describe() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  Json::Value v;
+  v["uid"] = config_.uid;
+  v["deviceName"] = config_.name;
+  v["reachable"] = online_ && LinkNowMs() >= unreachableUntilMs_;
+  v["links"] = Json::UInt(sessions_.size());
+  v["quality"] = quality_ ? "HD" : "SD";
+  const SimVideoLoop& loop = quality_ ? *hd_ : *sd_;
+  v["width"] = loop.width;
+  v["height"] = loop.height;
+  v["fps"] = loop.fps;
+  v["battery"] = status_.battery;
+  v["networkType"] = status_.networkType;
+  v["signal"] = status_.signal;
+  v["firmwareValue"] = Json::UInt(status_.firmware);
+  v["slowKbps"] = shaping_.kbps;
+  v["slowDelayMs"] = shaping_.delayMs;
+  v["commandsReceived"] = Json::UInt(commands_.size());
+  v["talking"] = talking_;
+  return v;
+}
+
+Json::Value SimCamera::Commands() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  Json::Value list(Json::arrayValue);
+  for (const ReceivedCommand& c : commands_) {
+    Json::Value e;
+    e["type"] = Json::UInt(c.type);
+    e["size"] = Json::UInt(c.payload.size());
+    e["payloadHex"] = Hex(c.payload);
+    e["atMs"] = Json::Int64(c.atMs);
+    list.append(e);
+  }
+  return list;
+}
+
+void SimCamera::ClearCommands() {
+  std::lock_guard<std::mutex> guard(lock_);
+  commands_.clear();
+}

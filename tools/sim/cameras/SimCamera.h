@@ -1,0 +1,111 @@
+#pragma once
+// One simulated camera: its configuration, the state its links share
+// (stream quality, status, reachability, network shaping), what it received
+// (IOCtrl commands, talk-back sound) and its live sessions.
+// Thread-safe: every member function may be called from any thread.
+// Lock order: SimCamera::lock_ before a session's lock, never the reverse
+// (sessions call into the camera without holding their own lock).
+#include <json/json.h>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "SimCameraConfig.h"
+#include "SimToneMeter.h"
+#include "SimVideoLoop.h"
+#include "link/LinkMessages.h"
+
+#if __has_include("commands/SimCommandHandler.h")
+#include "commands/SimCommandHandler.h"
+#define RAVIK_SIM_HAS_COMMANDS 1
+#else
+struct SimIoAnswer {
+  uint32_t type;
+  std::vector<uint8_t> payload;
+  int delayMs = 0;
+};
+struct SimCameraActions {
+  int streamQuality = -1;
+  bool dropLinkAndRejoin = false;
+  int rejoinAfterMs = 0;
+};
+#endif
+
+class SimCameraSession;
+
+struct SimShaping {
+  int kbps = 0;     // 0: no bandwidth cap
+  int delayMs = 0;  // extra one-way delay of everything the camera sends
+};
+
+class SimCamera {
+ public:
+  SimCamera(SimCameraConfig config, std::shared_ptr<const SimVideoLoop> hd,
+            std::shared_ptr<const SimVideoLoop> sd);
+  ~SimCamera();
+
+  const SimCameraConfig& Config() const { return config_; }
+  std::shared_ptr<const SimVideoLoop> Loop(int quality) const { return quality ? hd_ : sd_; }
+  const std::vector<uint8_t>& ToneMu() const { return toneMu_; }  // one second, loops seamlessly
+
+  bool Reachable() const;
+  // Drops every link and keeps the camera unreachable for `ms` (0: reachable again).
+  void MakeUnreachable(int ms);
+  // Closes every link; `silent` keeps the sockets open but stops all traffic,
+  // as a camera whose network vanished would.
+  void DropLinks(bool silent);
+
+  // False when the camera is full (maxSessions) or unreachable.
+  bool AddSession(SimCameraSession* session);
+  void RemoveSession(SimCameraSession* session);
+
+  int Quality() const;
+  void SetQuality(int quality);
+  LinkStatus Status() const;
+  void SetStatus(const LinkStatus& status);
+  SimShaping Shaping() const;
+  void SetShaping(const SimShaping& shaping);
+
+  // Records the command and asks the command handler (if built in) for answers.
+  std::vector<SimIoAnswer> HandleIoCtrl(uint32_t type, const uint8_t* data, size_t size,
+                                        SimCameraActions* actions);
+  void StartTalk();
+  void StopTalk();
+  void AddTalkAudio(const int16_t* samples, size_t count);
+  SimToneStats TalkStats() const;
+  void ResetTalk();
+
+  Json::Value Describe() const;
+  Json::Value Commands() const;
+  void ClearCommands();
+
+ private:
+  struct ReceivedCommand {
+    int64_t atMs;
+    uint32_t type;
+    std::vector<uint8_t> payload;
+  };
+
+  const SimCameraConfig config_;
+  const std::shared_ptr<const SimVideoLoop> hd_, sd_;
+  std::vector<uint8_t> toneMu_;  // immutable after construction
+
+  mutable std::mutex lock_;  // guards everything below
+  std::set<SimCameraSession*> sessions_;
+  int64_t unreachableUntilMs_ = 0;
+  bool online_;
+  int quality_;
+  LinkStatus status_;
+  SimShaping shaping_;
+  std::deque<ReceivedCommand> commands_;
+  SimToneMeter talk_;
+  bool talking_ = false;
+  uint64_t talkSessions_ = 0;
+#ifdef RAVIK_SIM_HAS_COMMANDS
+  std::unique_ptr<SimCommandHandler> handler_;
+#endif
+};
