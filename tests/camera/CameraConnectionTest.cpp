@@ -1,0 +1,307 @@
+// Model data, settings storage, the status-message decision table, the
+// reconnection poll over ticks, attach and detach.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "CameraTestDoubles.h"
+#include "camera/CameraConnection.h"
+#include "camera/CameraList.h"
+
+namespace {
+
+class CameraConnection : public ::testing::Test {
+ protected:
+  void SetUp() override { FakeLibrary::Install(); }
+  void TearDown() override { FakeLibrary::Uninstall(); }
+  FakeLibrary& lib = FakeLibrary::Get();
+};
+
+ThreadMessage Status(int kind, int link, int channel) {
+  CameraConnectStatus r{kind, link, channel};
+  ThreadMessage m{VELMOR_MSG_CONNECT_STATUS, 0, 0, std::vector<uint8_t>(sizeof r)};
+  std::memcpy(m.data.data(), &r, sizeof r);
+  return m;
+}
+
+TEST(CameraModel, TypeCodeFillsModelData) {
+  struct Case { const char* code; int index, group, kind; } cases[] = {
+      {"080", 1, 8, 8}, {"063", 6, 8, 8}, {"091", 7, 9, 9}, {"168", 18, 9, 9},
+      {"211", 20, 21, 9}, {"000", 0, 0, 0}, {"999", 0, 0, 0}, {"", 0, 0, 0}};
+  for (auto c : cases) {
+    CMyCamera cam("n", "uid", "pw");
+    cam.SetTypeCode(c.code);
+    EXPECT_EQ(cam.typeCode, c.code);
+    EXPECT_EQ(cam.modelIndex, c.index) << c.code;
+    EXPECT_EQ(cam.modelGroup, c.group) << c.code;
+    EXPECT_EQ(cam.kind, c.kind) << c.code;
+  }
+}
+
+TEST(CameraModel, StoredSettingsGiveFirmwareNumbersExceptKind8) {
+  CameraSettings s;
+  s.setFirmwareTexts("ABC_V205_X", "ABC_V206_X");
+  CMyCamera kind9("n", "u", "p");
+  kind9.SetTypeCode("091");
+  kind9.StoreSettings(s);
+  EXPECT_EQ(kind9.currentFirmware, 205);
+  EXPECT_EQ(kind9.latestFirmware, 206);
+  s.setFirmwareTexts("ABC_X", "V207");  // no number in the first: it stays
+  kind9.StoreSettings(s);
+  EXPECT_EQ(kind9.currentFirmware, 205);
+  EXPECT_EQ(kind9.latestFirmware, 207);
+  ASSERT_TRUE(kind9.Settings());
+  EXPECT_EQ(kind9.Settings()->currentFirmwareText(), "ABC_X");
+
+  CMyCamera kind8("n", "u", "p");
+  kind8.SetTypeCode("080");
+  kind8.StoreSettings(s);
+  EXPECT_EQ(kind8.latestFirmware, 0);
+  EXPECT_TRUE(kind8.Settings());
+}
+
+TEST_F(CameraConnection, RenameNeedsLibraryObject) {
+  CMyCamera cam("Old", "u", "p");
+  cam.Rename("New");
+  EXPECT_EQ(cam.DeviceName(), "Old");
+  cam.cameraHandle = reinterpret_cast<VELMOR_HANDLE>(0x99);
+  cam.Rename("New");
+  EXPECT_EQ(cam.DeviceName(), "New");
+  EXPECT_EQ(lib.Count("rename New"), 1);
+}
+
+TEST_F(CameraConnection, StatusMessageDecisionTable) {
+  struct Case {
+    const char* name;
+    int before, kind, link, channel, libState;
+    bool handle;
+    int after;
+    bool show, disconnect, layout;
+  } cases[] = {
+      {"connected", 0, 0, 2, 2, 2, true, 1, true, false, true},
+      {"channel up, object not", 0, 0, 2, 2, 1, true, 0, false, false, true},
+      {"channel lost", 1, 0, 2, 14, 2, true, 0, false, true, true},
+      {"link timed out", 1, 0, 11, 0, 2, true, 0, false, true, true},
+      {"link refused", 0, 0, 14, 1, 2, true, 0, false, true, true},
+      {"still connecting", 0, 0, 1, 1, 1, true, 0, false, false, true},
+      {"device report while up", 1, 1, 2, 2, 2, true, 1, false, false, false},
+      {"device report, link gone", 1, 1, 3, 2, 2, true, 0, false, false, false},
+      {"device report, channel down", 1, 1, 2, 1, 2, true, 0, false, false, true},
+      {"no library object", 0, 0, 2, 2, 2, false, 0, false, false, true},
+  };
+  for (const auto& c : cases) {
+    lib.Reset();
+    lib.channelState = c.libState;
+    CMyCamera cam("n", "u", "p");
+    cam.connected = c.before;
+    cam.reconnectCounter = 10;  // a multiple of 10 keeps refreshing an idle pane
+    if (c.handle) cam.cameraHandle = reinterpret_cast<VELMOR_HANDLE>(0x10);
+    FakePane pane(0);
+    pane.SetCamera(&cam);
+    EXPECT_TRUE(HandleStatusMessage(pane, Status(c.kind, c.link, c.channel)));
+    EXPECT_EQ(cam.connected, c.after) << c.name;
+    EXPECT_EQ(lib.Count("show"), c.show ? 1 : 0) << c.name;
+    EXPECT_EQ(lib.Count("disconnect"), c.disconnect ? 1 : 0) << c.name;
+    EXPECT_EQ(pane.Count("layout"), c.layout ? 1 : 0) << c.name;
+    if (c.show) {
+      EXPECT_EQ(cam.reconnectCounter, 0) << c.name;
+    }
+    cam.cameraHandle = nullptr;
+  }
+}
+
+TEST_F(CameraConnection, StatusMessagesOtherThanConnect) {
+  CMyCamera cam("n", "u", "p");
+  FakePane pane(3);
+  EXPECT_FALSE(HandleStatusMessage(pane, Status(0, 2, 2))) << "no camera ends the thread";
+  pane.SetCamera(&cam);
+  EXPECT_FALSE(HandleStatusMessage(pane, ThreadMessage{kStatusQuit, 0, 0, {}}));
+  HudRecorder hud;
+  EXPECT_TRUE(HandleStatusMessage(pane, ThreadMessage{VELMOR_MSG_SPEAKER_FAILED, 0, 0, {}}));
+  EXPECT_TRUE(HandleStatusMessage(pane, ThreadMessage{VELMOR_MSG_MIC_FAILED, 0, 0, {}}));
+  EXPECT_EQ(hud.ErrorIds(), (std::vector<int>{kSpeakerFailedText, kMicFailedText}));
+  EXPECT_EQ(pane.WorkerMessages(), (std::vector<unsigned>{kWorkerSpeakerFailed, kWorkerMicFailed}));
+}
+
+TEST_F(CameraConnection, LosingTheConnectionStopsARecording) {
+  CMyCamera cam("n", "u", "p");
+  cam.cameraHandle = reinterpret_cast<VELMOR_HANDLE>(0x10);
+  cam.connected = 1;
+  cam.recording = 1;
+  FakePane pane(0);
+  pane.SetCamera(&cam);
+  HandleStatusMessage(pane, Status(0, 2, 2));
+  EXPECT_EQ(pane.Count("stop recording"), 0);
+  HandleStatusMessage(pane, Status(0, 2, 14));
+  EXPECT_EQ(pane.Count("stop recording"), 1);
+  cam.cameraHandle = nullptr;
+}
+
+// Counts the calls of one tick.
+struct Tick { int disconnects, connects; };
+
+TEST_F(CameraConnection, PollDisconnectsThenConnectsOnceEvery31Ticks) {
+  CCameraList list;
+  CMyCamera& cam = list.Append(std::make_unique<CMyCamera>("n", "u", "p"));
+  cam.videoWndIndex = 0;
+  cam.cameraHandle = reinterpret_cast<VELMOR_HANDLE>(0x10);
+  std::vector<int> connectTicks, disconnectTicks;
+  for (int t = 1; t <= 70; ++t) {
+    lib.Reset();
+    ReconnectPollTick(list, nullptr);
+    if (lib.Count("connect")) connectTicks.push_back(t);
+    if (lib.Count("disconnect")) disconnectTicks.push_back(t);
+  }
+  EXPECT_EQ(connectTicks, (std::vector<int>{3, 34, 65}));
+  EXPECT_EQ(disconnectTicks, (std::vector<int>{1, 32, 63}));
+  cam.cameraHandle = nullptr;
+}
+
+TEST_F(CameraConnection, PollLeavesConnectedAndUnplacedCamerasAlone) {
+  CCameraList list;
+  CMyCamera& up = list.Append(std::make_unique<CMyCamera>("a", "u1", "p"));
+  up.videoWndIndex = 0;
+  up.connected = 1;
+  up.recording = 1;
+  up.cameraHandle = reinterpret_cast<VELMOR_HANDLE>(0x10);
+  CMyCamera& idle = list.Append(std::make_unique<CMyCamera>("b", "u2", "p"));
+  idle.reconnectCounter = 7;
+  CMyCamera& noObject = list.Append(std::make_unique<CMyCamera>("c", "u3", ""));
+  noObject.videoWndIndex = 1;
+  for (int t = 0; t < 40; ++t) ReconnectPollTick(list, nullptr);
+  EXPECT_TRUE(lib.Calls().empty());
+  EXPECT_EQ(up.reconnectCounter, 0);
+  EXPECT_EQ(up.recordSeconds, 40);
+  EXPECT_EQ(idle.reconnectCounter, 0);
+
+  // A channel that drops under a camera still marked connected is cut at once.
+  lib.channelState = CONNECTION_STATE_DISCONNECTED;
+  ReconnectPollTick(list, nullptr);
+  EXPECT_EQ(lib.Count("disconnect"), 1);
+  EXPECT_EQ(up.connected, 1);  // the next status message decides
+  up.cameraHandle = nullptr;
+}
+
+TEST_F(CameraConnection, PollWalkEndsWhenTheTimerStops) {
+  CCameraList list;
+  for (int i = 0; i < 3; ++i) list.Append(std::make_unique<CMyCamera>("n", "u" + std::to_string(i), "p"));
+  int asked = 0;
+  list.ForEach([](CMyCamera& c) { c.reconnectCounter = 5; return true; });
+  ReconnectPollTick(list, [&] { return ++asked < 2; });
+  std::vector<int> counters;
+  list.ForEach([&](CMyCamera& c) { counters.push_back(c.reconnectCounter); return true; });
+  EXPECT_EQ(counters, (std::vector<int>{0, 5, 5}));
+}
+
+TEST_F(CameraConnection, AttachCreatesConnectsAndInstallsCallbacks) {
+  CMyCamera cam("n", "uid", "pw");
+  cam.isHD = 1;
+  cam.batteryLevel = 50;
+  FakePane pane(4);
+  AttachCamera(pane, cam, false);
+  EXPECT_EQ(pane.Camera(), &cam);
+  EXPECT_EQ(cam.videoWndIndex, 4);
+  EXPECT_EQ(cam.inPane, 1);
+  EXPECT_EQ(cam.batteryLevel, 0);
+  EXPECT_EQ(cam.isHD, 1);
+  EXPECT_TRUE(pane.StatusThread().Running());
+  EXPECT_EQ(lib.Calls(), (std::vector<std::string>{"create", "reg status", "reg extra",
+                                                   "reg picture", "reg frameInfo", "reg ioctrl",
+                                                   "reg audio", "connect", "start"}));
+  DetachCamera(pane, false);
+}
+
+TEST_F(CameraConnection, AttachWithoutPasswordCreatesNothing) {
+  CMyCamera cam("n", "uid", "");
+  FakePane pane(0);
+  AttachCamera(pane, cam, false);
+  EXPECT_TRUE(lib.Calls().empty());
+  EXPECT_EQ(cam.inPane, 1);
+  EXPECT_FALSE(pane.StatusThread().Running());
+  DetachCamera(pane, false);
+  EXPECT_EQ(cam.inPane, 0);
+}
+
+TEST_F(CameraConnection, MoveWithKeepKeepsConnectionRecordingAndSound) {
+  CMyCamera cam("n", "uid", "pw");
+  FakePane from(0), to(1);
+  AttachCamera(from, cam, false);
+  cam.connected = cam.recording = cam.listening = cam.speaking = 1;
+  lib.Reset();
+  DetachCamera(from, true);
+  AttachCamera(to, cam, true);
+  EXPECT_EQ(from.Camera(), nullptr);
+  EXPECT_EQ(to.Camera(), &cam);
+  EXPECT_EQ(cam.videoWndIndex, 1);
+  EXPECT_EQ(cam.connected + cam.recording + cam.listening + cam.speaking, 4);
+  EXPECT_EQ(lib.Count("connect") + lib.Count("disconnect") + lib.Count("create") +
+                lib.Count("release"), 0);
+  EXPECT_EQ(lib.Count("reg ioctrl"), 1);
+  EXPECT_TRUE(to.StatusThread().Running());
+  DetachCamera(to, false);
+  from.StatusThread().Join(true);
+}
+
+TEST_F(CameraConnection, DetachClosesInOrderAndFreesSettings) {
+  CMyCamera cam("n", "uid", "pw");
+  FakePane pane(2);
+  AttachCamera(pane, cam, false);
+  cam.StoreSettings(CameraSettings());
+  cam.connected = cam.recording = 1;
+  cam.reconnectCounter = 5;
+  lib.Reset();
+  DetachCamera(pane, false);
+  EXPECT_FALSE(pane.StatusThread().Running());
+  EXPECT_EQ(lib.Calls(), (std::vector<std::string>{
+                             "clear delegate", "clear status", "clear extra", "clear ioctrl",
+                             "clear frameInfo", "clear frame", "clear picture", "clear timeline",
+                             "clear record", "clear audioFrame", "clear audio", "stopRecording",
+                             "disconnect", "release", "freePicture"}));
+  EXPECT_EQ(cam.cameraHandle.load(), nullptr);
+  EXPECT_FALSE(cam.Settings());
+  EXPECT_EQ(cam.connected + cam.recording + cam.reconnectCounter + cam.inPane, 0);
+  EXPECT_EQ(cam.videoWndIndex, -1);
+  EXPECT_EQ(pane.Count("quality auto"), 1);
+}
+
+TEST_F(CameraConnection, StatusThreadRunsTheDecisionTable) {
+  CMyCamera cam("n", "uid", "pw");
+  FakePane pane(0);
+  AttachCamera(pane, cam, false);
+  ASSERT_TRUE(PostThreadMessageTo(pane.StatusThread().Id(), Status(0, 2, 2)));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (cam.connected == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(cam.connected, 1);
+  DetachCamera(pane, false);
+}
+
+TEST_F(CameraConnection, DestructorClosesAHeldObject) {
+  {
+    CMyCamera cam("n", "uid", "pw");
+    cam.cameraHandle = reinterpret_cast<VELMOR_HANDLE>(0x10);
+  }
+  auto calls = lib.Calls();
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls[calls.size() - 3], "stopRecording");
+  EXPECT_EQ(calls[calls.size() - 2], "disconnect");
+  EXPECT_EQ(calls.back(), "release");
+}
+
+TEST(CameraListTest, FindByUidIsExactAndIdentitiesResolveOnlyLiveCameras) {
+  CCameraList list;
+  CMyCamera& a = list.Append(std::make_unique<CMyCamera>("a", "ABC", "p"));
+  list.Append(std::make_unique<CMyCamera>("b", "ABC", "p"));
+  EXPECT_EQ(list.FindByUid("ABC"), &a);
+  EXPECT_EQ(list.FindByUid("abc"), nullptr);
+  EXPECT_EQ(list.FindByUid(""), nullptr);
+  int64_t id = CCameraList::IdentityOf(&a);
+  EXPECT_TRUE(list.WithCamera(id, [](CMyCamera&) {}));
+  list.Remove(&a);
+  EXPECT_FALSE(list.WithCamera(id, [](CMyCamera&) { FAIL() << "followed a removed camera"; }));
+  EXPECT_EQ(list.Size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+#pragma once
+// A recording stand-in for the video library (driving connection states the
+// real link cannot produce on demand) and a pane without widgets.
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "camera/CMyCamera.h"
+#include "camera/CameraPane.h"
+#include "camera/VideoLibraryApi.h"
+#include "util/Hud.h"
+
+struct FakeLibrary {
+  struct Sent { unsigned int type; std::vector<uint8_t> payload; };
+
+  std::mutex mutex;
+  std::vector<std::string> calls;  // "connect", "disconnect", ...
+  std::vector<Sent> sent;
+  int channelState = CONNECTION_STATE_CONNECTED;
+  int firmware = 0;
+  int decodedQueue = 0;
+  uintptr_t nextHandle = 0x1000;
+
+  static FakeLibrary& Get() {
+    static FakeLibrary lib;
+    return lib;
+  }
+  void Log(const std::string& call) {
+    std::lock_guard<std::mutex> lock(mutex);
+    calls.push_back(call);
+  }
+  std::vector<std::string> Calls() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return calls;
+  }
+  int Count(const std::string& call) {
+    auto c = Calls();
+    return int(std::count(c.begin(), c.end(), call));
+  }
+  void Reset() {
+    std::lock_guard<std::mutex> lock(mutex);
+    calls.clear();
+    sent.clear();
+    channelState = CONNECTION_STATE_CONNECTED;
+    firmware = 0;
+    decodedQueue = 0;
+  }
+
+  static void Install() {
+    Get().Reset();
+    VideoLibraryApi& api = CameraApi();
+    api.createCameraObj = [](const char*, const char*, const char*) -> VELMOR_HANDLE {
+      Get().Log("create");
+      return reinterpret_cast<VELMOR_HANDLE>(Get().nextHandle++);
+    };
+    api.releaseCameraObj = [](VELMOR_HANDLE* h) {
+      if (h && *h) Get().Log("release");
+      if (h) *h = nullptr;
+    };
+    api.cameraConnect = [](VELMOR_HANDLE) { Get().Log("connect"); return 1; };
+    api.cameraStart = [](VELMOR_HANDLE, int) { Get().Log("start"); return 1; };
+    api.cameraStartShow = [](VELMOR_HANDLE, int) { Get().Log("show"); return 1; };
+    api.cameraStopAndDisconnect = [](VELMOR_HANDLE) { Get().Log("disconnect"); };
+    api.connectionStateOfChannel = [](VELMOR_HANDLE, int) { return Get().channelState; };
+    api.sendIOCtrlData = [](VELMOR_HANDLE, int, unsigned int type, const uint8_t* p, int size) {
+      std::lock_guard<std::mutex> lock(Get().mutex);
+      Get().sent.push_back(Sent{type, std::vector<uint8_t>(p, p + size)});
+      return 1;
+    };
+    api.setConInfo = [](VELMOR_HANDLE, const char* name, const char*, const char*) {
+      Get().Log(std::string("rename ") + name);
+    };
+    api.stopRecording = [](VELMOR_HANDLE) { Get().Log("stopRecording"); };
+    api.getDeviceInfo = [](VELMOR_HANDLE, VelmorDeviceInfo* info) {
+      *info = VelmorDeviceInfo{Get().channelState, 80, 1, -60, Get().firmware};
+      return 1;
+    };
+    api.getDecodedQueue = [](VELMOR_HANDLE) { return Get().decodedQueue; };
+    api.setDecodedQueue = [](VELMOR_HANDLE, int on) { Get().decodedQueue = on; };
+    api.pictureFreeData = [](VELMOR_PICTURE) { Get().Log("freePicture"); };
+    api.regConnectStatus = [](VELMOR_HANDLE, unsigned long id) {
+      Get().Log(id ? "reg status" : "clear status");
+    };
+    api.regCameraExtraMsg = [](VELMOR_HANDLE, unsigned long id) {
+      Get().Log(id ? "reg extra" : "clear extra");
+    };
+    api.regVideoPicture = [](VELMOR_HANDLE, PFN_OnRecvVideoPicture, void* u) {
+      Get().Log(u ? "reg picture" : "clear picture");
+    };
+    api.regVideoFrameInfo = [](VELMOR_HANDLE, PFN_OnRecvVideoFrameInfo, void* u) {
+      Get().Log(u ? "reg frameInfo" : "clear frameInfo");
+    };
+    api.regIOCtrl = [](VELMOR_HANDLE, PFN_OnRecvIOCtrl, void* u) {
+      Get().Log(u ? "reg ioctrl" : "clear ioctrl");
+    };
+    api.regAudioSampleData = [](VELMOR_HANDLE, PFN_OnRecvAudioSampleData, void* u) {
+      Get().Log(u ? "reg audio" : "clear audio");
+    };
+    api.regSetDelegateObj = [](VELMOR_HANDLE, PFN_OnSetDelegateObj, void*) { Get().Log("clear delegate"); };
+    api.regVideoFrame = [](VELMOR_HANDLE, PFN_OnRecvVideoFrame, void*) { Get().Log("clear frame"); };
+    api.regTimeLine = [](VELMOR_HANDLE, PFN_OnRecvTimeLine, void*) { Get().Log("clear timeline"); };
+    api.regRecordVideo = [](VELMOR_HANDLE, PFN_OnRecordVideo, void*) { Get().Log("clear record"); };
+    api.regAudioFrame = [](VELMOR_HANDLE, PFN_OnRecvAudioFrame, void*) { Get().Log("clear audioFrame"); };
+  }
+  static void Uninstall() { CameraApi() = VideoLibraryApi{}; }
+};
+
+class FakePane : public ICameraPane {
+ public:
+  explicit FakePane(int index) : index_(index) {}
+  ~FakePane() override { status_.Join(true); }
+
+  int PaneIndex() const override { return index_; }
+  VELMOR_PICTURE PictureObject() const override { return nullptr; }
+  CMyCamera* Camera() const override { return camera_.load(); }
+  void SetCamera(CMyCamera* c) override { camera_ = c; }
+  CMessageThread& StatusThread() override { return status_; }
+  PaneCallbacks Callbacks() const override { return {}; }
+  void StartPicturePump() override { Log("pump start"); }
+  void StopPicturePump() override { Log("pump stop"); }
+  void RefreshQualityTip() override {}
+  void ResetQualityChoice() override { Log("quality auto"); }
+  void StopQualityHoldTimer() override {}
+  void ClearHasPicture() override {}
+  void MarkButtonsForLayout() override { Log("layout"); }
+  void RequestRepaint() override {}
+  void StopRecording() override { Log("stop recording"); }
+  bool PostToSettingsWindow(ThreadMessage m) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!settingsWindowOpen) return false;
+    toSettings.push_back(std::move(m));
+    return true;
+  }
+  void PostToWorker(unsigned int message) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    toWorker.push_back(message);
+  }
+  void Log(const std::string& s) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events.push_back(s);
+  }
+  int Count(const std::string& s) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return int(std::count(events.begin(), events.end(), s));
+  }
+  std::vector<ThreadMessage> SettingsMessages() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return toSettings;
+  }
+  std::vector<unsigned int> WorkerMessages() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return toWorker;
+  }
+
+  bool settingsWindowOpen = false;
+
+ private:
+  const int index_;
+  std::atomic<CMyCamera*> camera_{nullptr};
+  CMessageThread status_;
+  std::mutex mutex_;  // guards the records below
+  std::vector<std::string> events;
+  std::vector<ThreadMessage> toSettings;
+  std::vector<unsigned int> toWorker;
+};
+
+// Collects HUD requests instead of showing them.
+struct HudRecorder {
+  HudRecorder() {
+    SetHudService([this](const HudRequest& r) {
+      std::lock_guard<std::mutex> lock(mutex);
+      requests.push_back(r);
+    });
+  }
+  ~HudRecorder() { SetHudService(nullptr); }
+  std::vector<int> ErrorIds() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<int> ids;
+    for (const auto& r : requests)
+      if (r.style == HudError) ids.push_back(r.textId);
+    return ids;
+  }
+  int Closes() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return int(std::count_if(requests.begin(), requests.end(), [](auto& r) { return r.close; }));
+  }
+  std::mutex mutex;
+  std::vector<HudRequest> requests;
+};

@@ -1,0 +1,214 @@
+// The command channel against a real Camera.db: sending, pending entries,
+// answer routing and the sweep with an injected pending clock.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "CameraTestDoubles.h"
+#include "camera/CameraConnection.h"
+#include "camera/CameraList.h"
+#include "camera/CommandChannel.h"
+#include "camera/IoCtrlAnswers.h"
+#include "store/CameraDB.h"
+
+namespace {
+
+class CommandChannel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakeLibrary::Install();
+    std::string path = std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") +
+                       "/channel-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                       ".db";
+    std::remove(path.c_str());
+    db = std::make_unique<CCameraDB>(path);
+    SetCommandStore(db.get());
+    SetPendingClock([this] { return clock; });
+    camera = &cameraList.Append(std::make_unique<CMyCamera>("Porch", "UID-1", "pw"));
+    RegisterPane(&pane);
+    AttachCamera(pane, *camera, false);
+    camera->connected = 1;
+  }
+  void TearDown() override {
+    DetachCamera(pane, false);
+    UnregisterPane(&pane);
+    cameraList.Clear();
+    SetPendingClock(nullptr);
+    SetCommandStore(nullptr);
+    FakeLibrary::Uninstall();
+  }
+  void Answer(uint32_t type, const std::vector<uint8_t>& payload) {
+    OnRecvIOCtrl(camera->cameraHandle.load(), type, payload.data(), int(payload.size()), &pane);
+  }
+  std::vector<ThreadMessage> TimeOuts() {
+    std::vector<ThreadMessage> out;
+    for (auto& m : pane.SettingsMessages())
+      if (m.wParam == 1) out.push_back(m);
+    return out;
+  }
+
+  std::unique_ptr<CCameraDB> db;
+  int64_t clock = 1000;
+  FakePane pane{5};
+  CMyCamera* camera = nullptr;
+  HudRecorder hud;
+  FakeLibrary& lib = FakeLibrary::Get();
+};
+
+TEST_F(CommandChannel, OfflineCameraGetsNoticeAndNothingIsSentOrTracked) {
+  camera->connected = 0;
+  camera->SendGetSettingsReq();
+  EXPECT_TRUE(lib.sent.empty());
+  EXPECT_EQ(hud.ErrorIds(), std::vector<int>{kCameraOfflineText});
+  EXPECT_EQ(db->SweepIOSendInfo(1 << 30, nullptr, nullptr), 0);
+}
+
+TEST_F(CommandChannel, SendHandsThePayloadOverAndTracksItsAnswer) {
+  camera->Send(BuildSetVideoFlipReq(kVideoUpsideDown));
+  ASSERT_EQ(lib.sent.size(), 1u);
+  EXPECT_EQ(lib.sent[0].type, uint32_t(SetVideoFlipReq));
+  EXPECT_EQ(lib.sent[0].payload, BuildSetVideoFlipReq(3).payload);
+  pane.settingsWindowOpen = true;
+  SweepPendingCommands(1007);
+  EXPECT_TRUE(TimeOuts().empty());
+  SweepPendingCommands(1008);
+  ASSERT_EQ(TimeOuts().size(), 1u);
+  EXPECT_EQ(TimeOuts()[0].message, unsigned(SetVideoFlipResp));
+  EXPECT_EQ(TimeOuts()[0].lParam, 0);
+}
+
+TEST_F(CommandChannel, SecondSendOfTheSameTypeIsNotTrackedTwice) {
+  pane.settingsWindowOpen = true;
+  camera->SendGetSettingsReq();
+  clock = 1005;
+  camera->SendGetSettingsReq();
+  EXPECT_EQ(lib.sent.size(), 2u);
+  SweepPendingCommands(1008);  // the first entry's time holds
+  SweepPendingCommands(1013);
+  EXPECT_EQ(TimeOuts().size(), 1u);
+}
+
+TEST_F(CommandChannel, SettingsTimeOutWithoutWindowRaisesNotice) {
+  camera->SendGetSettingsReq();
+  SweepPendingCommands(1008);
+  EXPECT_EQ(hud.ErrorIds(), std::vector<int>{kSettingsListFailedText});
+  // Any other request expiring without a window passes silently.
+  camera->SendUpgradeStepReq(1);
+  SweepPendingCommands(2000);
+  EXPECT_EQ(hud.ErrorIds().size(), 1u);
+}
+
+TEST_F(CommandChannel, WifiChangeWaitsTenThousandSeconds) {
+  ASSERT_TRUE(camera->SendSetWifiReq("HomeNet", "secret123", kSetWifiAnswerTimeout));
+  SweepPendingCommands(1000 + 9999);
+  EXPECT_TRUE(hud.requests.empty());
+  EXPECT_EQ(db->SweepIOSendInfo(1000 + 10000, nullptr, nullptr), 1);
+}
+
+TEST_F(CommandChannel, OverlongWifiTextsAreRefusedBeforeSending) {
+  EXPECT_FALSE(camera->SendSetWifiReq(std::string(33, 'n'), "pw", kSetWifiAnswerTimeout));
+  EXPECT_FALSE(camera->SendSetWifiReq("n", std::string(33, 'p'), kSetWifiAnswerTimeout));
+  EXPECT_TRUE(lib.sent.empty());
+  ASSERT_EQ(hud.requests.size(), 2u);
+  EXPECT_NE(hud.requests[0].text.find("32 bytes"), std::string::npos);
+}
+
+TEST_F(CommandChannel, SettingsAnswerIsStoredThenRoutedAndClearsItsEntry) {
+  pane.settingsWindowOpen = true;
+  camera->SendGetSettingsReq();
+  CameraSettings s;
+  s.setFirmwareTexts("X_V301", "X_V302");
+  std::vector<uint8_t> payload(s.data(), s.data() + CameraSettings::kSize);
+  Answer(GetSettingsResp, payload);
+  ASSERT_TRUE(camera->Settings());
+  EXPECT_EQ(camera->currentFirmware, 301);
+  auto msgs = pane.SettingsMessages();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].message, unsigned(GetSettingsResp));
+  EXPECT_EQ(msgs[0].wParam, 0u);
+  EXPECT_EQ(msgs[0].data, payload);  // a copy the receiver owns
+  EXPECT_EQ(hud.Closes(), 1);
+  EXPECT_EQ(pane.WorkerMessages(), std::vector<unsigned>{kWorkerOpenSettings});
+  SweepPendingCommands(5000);
+  EXPECT_TRUE(TimeOuts().empty());
+}
+
+TEST_F(CommandChannel, WifiListTravelsAsItsOwnMessage) {
+  pane.settingsWindowOpen = true;
+  Answer(ListWifiApResp, EncodeWifiApList({{"HomeNet", 1, 10, 80, 1}}));
+  auto msgs = pane.SettingsMessages();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].message, kWifiListMessage);
+  EXPECT_TRUE(pane.WorkerMessages().empty());
+}
+
+TEST_F(CommandChannel, AnswerWithoutPendingEntryIsStillRouted) {
+  pane.settingsWindowOpen = true;
+  Answer(SetStatusLedResp, {0, 0, 0, 0});
+  Answer(SetStatusLedResp, {0, 0, 0, 0});
+  EXPECT_EQ(pane.SettingsMessages().size(), 2u);
+}
+
+TEST_F(CommandChannel, MalformedAnswersAreTreatedAsNeverArriving) {
+  pane.settingsWindowOpen = true;
+  camera->SendGetSettingsReq();
+  camera->SendListWifiApReq();
+  camera->Send(BuildSetRingModeReq(kRingMute));
+  std::vector<uint8_t> tooMany(4 + 29 * 36, 0);
+  tooMany[0] = 29;
+  struct Bad { const char* why; uint32_t type; std::vector<uint8_t> payload; } bad[] = {
+      {"short settings", GetSettingsResp, std::vector<uint8_t>(459, 0)},
+      {"list over 28", ListWifiApResp, tooMany},
+      {"list beyond payload", ListWifiApResp, {2, 0, 0, 0, 1}},
+      {"empty result", SetRingModeResp, {}},
+      {"unknown type", GetSettingsResp | 0x10000, std::vector<uint8_t>(460, 0)},
+  };
+  for (const auto& b : bad) Answer(b.type, b.payload);
+  EXPECT_TRUE(pane.SettingsMessages().empty());
+  EXPECT_FALSE(camera->Settings());
+  SweepPendingCommands(1008);
+  EXPECT_EQ(TimeOuts().size(), 3u);  // every entry stayed and timed out
+}
+
+TEST_F(CommandChannel, AnswersFromAnotherObjectOrWithoutPayloadAreIgnored) {
+  pane.settingsWindowOpen = true;
+  std::vector<uint8_t> ok(4, 0);
+  OnRecvIOCtrl(reinterpret_cast<VELMOR_HANDLE>(0x1), SetStatusLedResp, ok.data(), 4, &pane);
+  OnRecvIOCtrl(camera->cameraHandle.load(), SetStatusLedResp, nullptr, 4, &pane);
+  OnRecvIOCtrl(camera->cameraHandle.load(), SetStatusLedResp, ok.data(), 4, nullptr);
+  EXPECT_TRUE(pane.SettingsMessages().empty());
+}
+
+TEST_F(CommandChannel, ExpiryOfARemovedCameraIsSkipped) {
+  pane.settingsWindowOpen = true;
+  camera->SendGetSettingsReq();
+  DetachCamera(pane, true);  // the pane lets go without closing
+  cameraList.Remove(camera);
+  camera = nullptr;
+  SweepPendingCommands(1008);
+  EXPECT_TRUE(pane.SettingsMessages().empty());
+  EXPECT_TRUE(hud.requests.empty());
+  EXPECT_EQ(db->SweepIOSendInfo(1 << 30, nullptr, nullptr), 0);
+  // TearDown detaches an empty pane.
+}
+
+TEST_F(CommandChannel, ExpiryOutsideThePanesClosesTheHud) {
+  camera->SendGetSettingsReq();
+  camera->videoWndIndex = 31;  // no pane registered there
+  SweepPendingCommands(1008);
+  EXPECT_EQ(hud.Closes(), 1);
+  EXPECT_TRUE(hud.ErrorIds().empty());
+  camera->videoWndIndex = 5;
+}
+
+TEST_F(CommandChannel, ClosingThePaneDropsPendingCommands) {
+  pane.settingsWindowOpen = true;
+  camera->SendGetSettingsReq();
+  camera->Send(BuildSetNightVisionReq(2));
+  DetachCamera(pane, false);
+  SweepPendingCommands(5000);
+  EXPECT_TRUE(TimeOuts().empty());
+  EXPECT_TRUE(hud.requests.empty());
+}
+
+}  // namespace
