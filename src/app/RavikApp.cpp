@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/DesktopShellActions.h"
 #include "app/LogFile.h"
+#include "app/QuitOnSignal.h"
 #include "cloud/CloudSettings.h"
 #include "platform/AppIdentity.h"
 #include "platform/CrashHandler.h"
@@ -67,6 +68,8 @@ int CRavikApp::Run() {
 bool CRavikApp::InitInstance() {
   language_ = ApplyLanguageFromEnvironment();
   if (!AcquireSingleInstance()) return false;
+  // A quit request during start-up is kept until the event loop runs.
+  quitOnSignal_ = std::make_unique<QuitOnSignal>();
   StartLogging();
   InstallCrashFilter();
   SetUpFolders();
@@ -157,6 +160,7 @@ void CRavikApp::CreateMainWindow() {
 }
 
 void CRavikApp::ExitInstance() {
+  quitOnSignal_.reset();
   mainWindow_.reset();
   instanceGuard_.Release();
   SetShellActions(nullptr);

@@ -24,6 +24,7 @@ class CCameraDB;
 class CLogFile;
 class QApplication;
 class QMainWindow;
+class QuitOnSignal;
 
 class CRavikApp {
  public:
@@ -59,5 +60,6 @@ class CRavikApp {
   SysConfigInfo sysConfig_;
   DeploymentSettings deployment_;
   std::unique_ptr<QMainWindow> mainWindow_;
+  std::unique_ptr<QuitOnSignal> quitOnSignal_;
   int exitCode_ = 0;
 };

@@ -5,7 +5,3 @@
 // Removes the folder with everything below it.  Failures are ignored and the
 // rest is still removed; a symbolic link is removed, never followed.
 void DeleteFolderTree(const std::string& path);
-
-// Kept for callers that gate on the operating-system version; every system
-// Ravik runs on has what they need.
-bool IsVistaSp2OrLater();

@@ -56,3 +56,5 @@ int TextToVersion(const std::string& text) {
       LeadingNumber(parts[0]) * 65536 + LeadingNumber(parts[1]) * 256 + LeadingNumber(parts[2]);
   return static_cast<int>(static_cast<uint32_t>(value));  // wraps like the 32-bit original
 }
+
+bool IsVistaSp2OrLater() { return true; }

@@ -12,3 +12,7 @@ std::string VersionToText(int packed);
 // "a.b.c" → a * 65536 + b * 256 + c; each part's leading digits count, none
 // is 0; any other number of dot-separated parts gives 0.
 int TextToVersion(const std::string& text);
+
+// Kept for callers that gate on the operating-system version; every system
+// Ravik runs on has what they need.
+bool IsVistaSp2OrLater();

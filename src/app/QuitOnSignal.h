@@ -1,0 +1,16 @@
+#pragma once
+// Turns SIGTERM and SIGINT into an orderly quit of the event loop, so that
+// shutdown (database close, log writer) runs when the session ends or the
+// user presses Ctrl+C in a terminal.  Create once, after the QApplication.
+#include <QObject>
+
+class QSocketNotifier;
+
+class QuitOnSignal : public QObject {
+ public:
+  explicit QuitOnSignal(QObject* parent = nullptr);
+  ~QuitOnSignal() override;
+
+ private:
+  QSocketNotifier* notifier_ = nullptr;  // owned by this object (Qt parent)
+};
