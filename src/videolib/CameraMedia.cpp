@@ -89,7 +89,7 @@ void CameraObject::DeliverPicture(const PicturePtr& picture) {
       queued->unit.width = picture->width;
       queued->unit.height = picture->height;
       queued->unit.pixels = picture->data.data();
-      queued->unit.size = int(picture->data.size());
+      queued->unit.size = int(picture->Bytes());
       queued->unit.captureTimeUs = picture->captureTimeUs;
       queued->unit.receiptTimeUs = picture->receiptTimeUs;
       queue_.push_back(std::move(queued));

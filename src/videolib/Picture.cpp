@@ -4,7 +4,7 @@ namespace videolib {
 
 PicturePtr PicturePool::Take(int width, int height) {
   std::lock_guard<std::mutex> guard(lock_);
-  const size_t size = Picture::SizeFor(width, height);
+  const size_t size = Picture::SizeFor(width, height) + Picture::kPadding;
   for (auto& p : all_) {
     if (p.use_count() == 1 && p->data.size() == size) {
       p->width = width;

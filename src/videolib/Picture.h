@@ -15,12 +15,16 @@ struct Picture {
   int height = 0;
   int64_t captureTimeUs = 0;
   int64_t receiptTimeUs = 0;
-  std::vector<uint8_t> data;  // Y, then U, then V
+  // Y, then U, then V, then kPadding spare bytes: SIMD readers in libswscale
+  // and libavcodec fetch a few bytes past the last plane.
+  std::vector<uint8_t> data;
+  static constexpr size_t kPadding = 64;
 
   static size_t SizeFor(int width, int height) {
     const size_t cw = (width + 1) / 2, ch = (height + 1) / 2;
     return size_t(width) * height + 2 * cw * ch;
   }
+  size_t Bytes() const { return SizeFor(width, height); }
   const uint8_t* Y() const { return data.data(); }
   const uint8_t* U() const { return data.data() + size_t(width) * height; }
   const uint8_t* V() const { return U() + size_t((width + 1) / 2) * ((height + 1) / 2); }

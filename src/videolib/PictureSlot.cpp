@@ -15,7 +15,7 @@ void PictureSlot::Push(PicturePtr picture) {
 bool PictureSlot::PushCopy(const uint8_t* pixels, int width, int height) {
   if (!pixels || width <= 0 || height <= 0 || width > 8192 || height > 8192) return false;
   PicturePtr copy = pool_.Take(width, height);
-  std::memcpy(copy->data.data(), pixels, copy->data.size());
+  std::memcpy(copy->data.data(), pixels, copy->Bytes());
   Push(std::move(copy));
   return true;
 }
@@ -35,13 +35,13 @@ bool PictureSlot::Show(const VelmorSurface& surface, const VelmorRect& rect) {
 
 bool PictureSlot::ShowPixels(const VelmorSurface& surface, const VelmorRect& rect,
                              const uint8_t* pixels, int width, int height) {
-  if (!pixels || width <= 0 || height <= 0) return false;
-  const int cw = (width + 1) / 2, ch = (height + 1) / 2;
-  const uint8_t* planes[3] = {pixels, pixels + size_t(width) * height,
-                              pixels + size_t(width) * height + size_t(cw) * ch};
-  const int strides[3] = {width, cw, cw};
+  if (!pixels || width <= 0 || height <= 0 || width > 8192 || height > 8192) return false;
+  // Copied into a padded picture first: the caller's buffer has no spare bytes
+  // for the scaler's wide reads.
+  PicturePtr copy = pool_.Take(width, height);
+  std::memcpy(copy->data.data(), pixels, copy->Bytes());
   std::lock_guard<std::mutex> guard(paintLock_);
-  return scaler_.Draw(planes, strides, width, height, surface, rect);
+  return scaler_.Draw(*copy, surface, rect);
 }
 
 void PictureSlot::Free() {

@@ -34,8 +34,11 @@ bool SurfaceScaler::Draw(const uint8_t* const planes[3], const int strides[3], i
 
   if (!context_ || srcW_ != width || srcH_ != height || dstW_ != dstW || dstH_ != dstH) {
     sws_freeContext(context_);
+    // Same size would pick the unscaled converter, whose 8-pixel stores run
+    // past the end of a row; accurate rounding keeps to the exact-width path.
+    const int flags = SWS_BILINEAR | (width == dstW && height == dstH ? SWS_ACCURATE_RND : 0);
     context_ = sws_getContext(width, height, AV_PIX_FMT_YUV420P, dstW, dstH, AV_PIX_FMT_BGRA,
-                              SWS_BILINEAR, nullptr, nullptr, nullptr);
+                              flags, nullptr, nullptr, nullptr);
     srcW_ = width, srcH_ = height, dstW_ = dstW, dstH_ = dstH;
     if (!context_) return false;
   }

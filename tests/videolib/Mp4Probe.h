@@ -1,0 +1,22 @@
+#pragma once
+// Reads an MP4 file back with libavformat: what a player would see.
+#include <string>
+
+namespace videolib_test {
+
+struct Mp4Facts {
+  bool opened = false;
+  bool hasH264 = false;
+  bool hasAac = false;
+  bool firstVideoKey = false;
+  int width = 0;
+  int height = 0;
+  int videoPackets = 0;
+  double firstVideoSeconds = -1;  // first video time stamp
+  double lastVideoSeconds = 0;    // end of the last video packet
+  double lastAudioSeconds = 0;
+};
+
+Mp4Facts ProbeMp4(const std::string& path);
+
+}  // namespace videolib_test

@@ -1,0 +1,131 @@
+// The one-slot picture object: newest picture wins, overwrites are counted,
+// and Show draws into exactly the requested rectangle of the surface.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "videolib/PictureSlot.h"
+#include "videolib/VelmorVideoSDK.h"
+
+namespace {
+
+std::vector<uint8_t> Uniform(int w, int h, uint8_t y) {
+  std::vector<uint8_t> p(videolib::Picture::SizeFor(w, h), 128);
+  std::memset(p.data(), y, size_t(w) * h);
+  return p;
+}
+
+struct Canvas {
+  int width, height;
+  std::vector<uint32_t> pixels;
+  Canvas(int w, int h) : width(w), height(h), pixels(size_t(w) * h, 0xdeadbeef) {}
+  VelmorSurface Surface() { return {reinterpret_cast<uint8_t*>(pixels.data()), width * 4, width, height}; }
+  uint32_t At(int x, int y) const { return pixels[size_t(y) * width + x]; }
+};
+
+TEST(PictureSlot, CountsOnlyPicturesReplacedBeforeTheyWereShown) {
+  struct Case { const char* ops; int64_t skipped; bool hasNew; };
+  // P push, S show, F free
+  const Case cases[] = {
+      {"P", 0, true},       {"PS", 0, false},     {"PP", 1, true},   {"PPP", 2, true},
+      {"PSP", 0, true},     {"PSPS", 0, false},   {"PPSPP", 2, true}, {"PFP", 0, true},
+      {"SS", 0, false},
+  };
+  const auto pixels = Uniform(16, 16, 100);
+  for (const Case& c : cases) {
+    VELMOR_PICTURE slot = apiCreateVideoPictureObj();
+    Canvas canvas(16, 16);
+    VelmorSurface s = canvas.Surface();
+    VelmorRect r{0, 0, 16, 16};
+    for (const char* op = c.ops; *op; ++op) {
+      if (*op == 'P') {
+        EXPECT_EQ(apiVideoPicturePushData(slot, pixels.data(), 16, 16), 1);
+      }
+      if (*op == 'S') apiVideoPictureShow(slot, &s, &r);
+      if (*op == 'F') apiVideoPictureFreeData(slot);
+    }
+    EXPECT_EQ(apiVideoPictureGetSkipCount(slot), c.skipped) << c.ops;
+    EXPECT_EQ(apiVideoPictureHasNew(slot), c.hasNew ? 1 : 0) << c.ops;
+    apiReleaseVideoPictureObj(&slot);
+    EXPECT_EQ(slot, nullptr);
+  }
+}
+
+TEST(PictureSlot, ShowPaintsTheRectangleAndNothingElse) {
+  VELMOR_PICTURE slot = apiCreateVideoPictureObj();
+  Canvas canvas(64, 48);
+  VelmorSurface s = canvas.Surface();
+  VelmorRect r{10, 6, 42, 30};
+  EXPECT_EQ(apiVideoPictureShow(slot, &s, &r), 0) << "nothing pushed yet";
+  const auto white = Uniform(160, 90, 235);
+  ASSERT_EQ(apiVideoPicturePushData(slot, white.data(), 160, 90), 1);
+  ASSERT_EQ(apiVideoPictureShow(slot, &s, &r), 1);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const bool inside = x >= 10 && x < 42 && y >= 6 && y < 30;
+      if (inside) {
+        EXPECT_GE(canvas.At(x, y) & 0xff, 0xf0u) << x << "," << y;
+      } else {
+        EXPECT_EQ(canvas.At(x, y), 0xdeadbeefu) << x << "," << y;
+      }
+    }
+  apiVideoPictureFreeData(slot);
+  EXPECT_EQ(apiVideoPictureShow(slot, &s, &r), 0) << "freed";
+  apiReleaseVideoPictureObj(&slot);
+}
+
+TEST(PictureSlot, RectanglesReachingOutsideAreClippedNotSqueezed) {
+  struct Case { VelmorRect rect; bool drawn; };
+  const Case cases[] = {
+      {{-8, -8, 24, 24}, true},   // top-left overhang
+      {{20, 20, 60, 60}, true},   // bottom-right overhang
+      {{40, 0, 80, 10}, false},   // fully outside
+      {{5, 5, 5, 9}, false},      // empty
+  };
+  const auto black = Uniform(32, 32, 16);
+  for (const Case& c : cases) {
+    VELMOR_PICTURE slot = apiCreateVideoPictureObj();
+    Canvas canvas(32, 32);
+    VelmorSurface s = canvas.Surface();
+    apiVideoPicturePushData(slot, black.data(), 32, 32);
+    EXPECT_EQ(apiVideoPictureShow(slot, &s, &c.rect), c.drawn ? 1 : 0);
+    if (c.drawn) {
+      const int x = std::max(c.rect.left, 0), y = std::max(c.rect.top, 0);
+      EXPECT_LE(canvas.At(x, y) & 0xff, 0x10u);
+      // The first row and column of the surface outside the rectangle stay untouched.
+      if (c.rect.left > 0) {
+        EXPECT_EQ(canvas.At(c.rect.left - 1, y), 0xdeadbeefu);
+      }
+    }
+    apiReleaseVideoPictureObj(&slot);
+  }
+}
+
+TEST(PictureSlot, ShowWithGivenPixelsLeavesTheKeptPictureAlone) {
+  VELMOR_PICTURE slot = apiCreateVideoPictureObj();
+  Canvas canvas(8, 8);
+  VelmorSurface s = canvas.Surface();
+  VelmorRect r{0, 0, 8, 8};
+  const auto white = Uniform(8, 8, 235);
+  EXPECT_EQ(apiVideoPictureShow(slot, &s, &r, white.data(), 8, 8), 1);
+  EXPECT_GE(canvas.At(3, 3) & 0xff, 0xf0u);
+  EXPECT_EQ(apiVideoPictureHasNew(slot), 0);
+  EXPECT_EQ(apiVideoPictureShow(slot, &s, &r, nullptr, 8, 8), 0);
+  apiReleaseVideoPictureObj(&slot);
+}
+
+TEST(PictureSlot, RejectsNonsenseSizesAndNullObjects) {
+  VELMOR_PICTURE slot = apiCreateVideoPictureObj();
+  const auto p = Uniform(4, 4, 100);
+  EXPECT_EQ(apiVideoPicturePushData(slot, p.data(), 0, 4), 0);
+  EXPECT_EQ(apiVideoPicturePushData(slot, p.data(), 4, -1), 0);
+  EXPECT_EQ(apiVideoPicturePushData(slot, nullptr, 4, 4), 0);
+  EXPECT_EQ(apiVideoPicturePushData(nullptr, p.data(), 4, 4), 0);
+  VELMOR_PICTURE none = nullptr;
+  apiReleaseVideoPictureObj(&none);
+  apiReleaseVideoPictureObj(nullptr);
+  apiReleaseVideoPictureObj(&slot);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#pragma once
+// One camera opened through the video library for ravik-cam: status records
+// collected from the library's thread messages, pictures kept in a picture
+// object, IOCtrl answers queued, counters for the watch command.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "videolib/VelmorVideoSDK.h"
+
+struct IoAnswer {
+  unsigned int type = 0;
+  std::vector<uint8_t> payload;
+};
+
+class CamSession {
+ public:
+  CamSession(const std::string& name, const std::string& uid, const std::string& password);
+  ~CamSession();
+  CamSession(const CamSession&) = delete;
+  CamSession& operator=(const CamSession&) = delete;
+
+  // Connects and waits until streaming (true) or a failure state (false, *state set).
+  bool Open(int timeoutMs, int* state);
+  // Waits for at least `count` pictures in total.
+  bool WaitPictures(int64_t count, int timeoutMs);
+  bool WaitAnswer(IoAnswer* out, int timeoutMs);
+
+  VELMOR_HANDLE Handle() const { return handle_; }
+  VELMOR_PICTURE Picture() const { return picture_; }
+  int64_t Pictures();
+  int LastWidth();
+  int LastHeight();
+  // Receipt-to-picture and capture-to-picture latencies (µs) since the last call.
+  void TakeLatencies(std::vector<int64_t>* receipt, std::vector<int64_t>* capture);
+  int LastVideoBps();
+
+  static const char* StateName(int linkState);
+
+ private:
+  static void OnPicture(VELMOR_HANDLE h, const uint8_t* pixels, int width, int height, void* user);
+  static void OnInfo(VELMOR_HANDLE h, int w, int hgt, int fps, int vbps, int abps, int, int, int,
+                     void* user);
+  static void OnIoCtrl(VELMOR_HANDLE h, unsigned int type, const uint8_t* data, int size, void* user);
+  static void Post(unsigned long thread, unsigned int message, uintptr_t, const void* lParam);
+
+  VELMOR_HANDLE handle_ = nullptr;
+  VELMOR_PICTURE picture_ = nullptr;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<CameraConnectStatus> statuses_;  // guarded by lock_
+  std::deque<IoAnswer> answers_;
+  int64_t pictures_ = 0;
+  int width_ = 0, height_ = 0, videoBps_ = 0;
+  std::vector<int64_t> receipt_, capture_;
+};

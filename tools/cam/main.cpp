@@ -1,0 +1,214 @@
+// ravik-cam: a command-line client on the video library for people
+// diagnosing a camera.  Exit status 0 on success, 1 when the camera could not
+// be reached or the operation failed, 2 for a usage error.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CamSession.h"
+#include "util/Log.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: ravik-cam [options] COMMAND\n"
+    "  status UID                  connect and print the camera's state and status values\n"
+    "  record UID SECONDS DIR      record an MP4 file into DIR\n"
+    "  snapshot UID DIR            write a JPEG of the newest picture into DIR\n"
+    "  watch UID SECONDS           print frames, skipped pictures, bit rate and latency each second\n"
+    "  ioctl UID TYPE [HEXPAYLOAD] send one IOCtrl message and print the answer\n"
+    "options:\n"
+    "  --server HOST:PORT   link server (default: $RAVIK_LINK_SERVER, else 127.0.0.1:7700)\n"
+    "  --password TEXT      camera password (default: $RAVIK_CAM_PASSWORD)\n"
+    "  --name TEXT          camera name used in file names (default: the UID)\n"
+    "  --verbose            write the library's log lines to standard error\n";
+
+struct Options {
+  std::string server, password, name;
+  std::vector<std::string> args;
+};
+
+int64_t Percentile(std::vector<int64_t> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+bool ParseHex(const std::string& text, std::vector<uint8_t>* out) {
+  if (text.size() % 2) return false;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    char* end = nullptr;
+    const std::string pair = text.substr(i, 2);
+    const long v = std::strtol(pair.c_str(), &end, 16);
+    if (*end) return false;
+    out->push_back(uint8_t(v));
+  }
+  return true;
+}
+
+bool ParseInt(const std::string& text, long low, long high, long* out) {
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 0);
+  if (text.empty() || *end || v < low || v > high) return false;
+  *out = v;
+  return true;
+}
+
+bool OpenOrSay(CamSession& session) {
+  int state = 0;
+  if (session.Open(30000, &state)) return true;
+  std::printf("state: %s (%d)\n", CamSession::StateName(state), state);
+  return false;
+}
+
+int Status(CamSession& s) {
+  if (!OpenOrSay(s)) return 1;
+  s.WaitPictures(1, 10000);
+  VelmorDeviceInfo info{};
+  apiCameraGetDeviceInfo(s.Handle(), &info);
+  std::printf("state: connected (2)\nbattery: %d\nnetwork: %s (%d)\nsignal: %d%% (%d bars)\n"
+              "firmware: %d\npicture: %dx%d\n",
+              info.battery, info.networkType == 2 ? "mobile" : "Wi-Fi", info.networkType, info.signal,
+              int(apiGetSignalLevel(info.networkType, info.signal)), info.firmwareVersion,
+              s.LastWidth(), s.LastHeight());
+  return 0;
+}
+
+int Record(CamSession& s, long seconds, const std::string& dir) {
+  if (!OpenOrSay(s)) return 1;
+  if (!s.WaitPictures(1, 15000)) {
+    std::printf("no picture arrived\n");
+    return 1;
+  }
+  const int rc = apiCameraStartRecordingForMP4(s.Handle(), dir.c_str(), s.LastWidth(), s.LastHeight());
+  if (rc != RECORD_STARTED) {
+    std::printf("recording %s (%d)\n", rc == RECORD_REFUSED ? "refused" : "failed", rc);
+    return 1;
+  }
+  char path[4096] = {0};
+  apiCameraGetRecordingPath(s.Handle(), path, sizeof path);
+  std::printf("recording %s\n", path);
+  std::fflush(stdout);
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  apiCameraStopRecording(s.Handle());
+  VelmorCameraStats stats{};
+  apiCameraGetStats(s.Handle(), &stats);
+  std::printf("done: %s (%lld frames dropped by the disk)\n", path, (long long)stats.recordDroppedFrames);
+  return 0;
+}
+
+int Snapshot(CamSession& s, const std::string& dir) {
+  if (!OpenOrSay(s) || !s.WaitPictures(1, 15000)) return 1;
+  if (!apiCameraSnapshot(s.Handle(), 0, dir.c_str())) {
+    std::printf("snapshot failed\n");
+    return 1;
+  }
+  char path[4096] = {0};
+  apiCameraGetSnapshotPath(s.Handle(), path, sizeof path);
+  std::printf("%s\n", path);
+  return 0;
+}
+
+int Watch(CamSession& s, long seconds) {
+  if (!OpenOrSay(s)) return 1;
+  // A painter at 25 Hz into a pane-sized surface, so skipped pictures mean what they mean in a pane.
+  std::vector<uint32_t> pane(480 * 270);
+  VelmorSurface surface{reinterpret_cast<uint8_t*>(pane.data()), 480 * 4, 480, 270};
+  VelmorRect rect{0, 0, 480, 270};
+  int64_t lastPictures = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (long second = 1; second <= seconds; ++second) {
+    const auto until = start + std::chrono::seconds(second);
+    while (std::chrono::steady_clock::now() < until) {
+      if (apiVideoPictureHasNew(s.Picture())) apiVideoPictureShow(s.Picture(), &surface, &rect);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::vector<int64_t> receipt, capture;
+    s.TakeLatencies(&receipt, &capture);
+    const int64_t pictures = s.Pictures();
+    std::printf("%3lds state=%d frames=%lld skipped=%lld rate=%d kbit/s latency receipt p50=%.1f ms "
+                "p95=%.1f ms capture p50=%.1f ms\n",
+                second, apiCameraGetConnectionStateOfChannel(s.Handle(), 0),
+                (long long)(pictures - lastPictures), (long long)apiVideoPictureGetSkipCount(s.Picture()),
+                s.LastVideoBps() / 1000, Percentile(receipt, 0.5) / 1000.0,
+                Percentile(receipt, 0.95) / 1000.0, Percentile(capture, 0.5) / 1000.0);
+    std::fflush(stdout);
+    lastPictures = pictures;
+  }
+  return 0;
+}
+
+int IoCtrl(CamSession& s, long type, const std::vector<uint8_t>& payload) {
+  if (!OpenOrSay(s)) return 1;
+  if (!apiCameraSendIOCtrlData(s.Handle(), 0, unsigned(type), payload.data(), int(payload.size()))) {
+    std::printf("sending failed\n");
+    return 1;
+  }
+  IoAnswer answer;
+  if (!s.WaitAnswer(&answer, 10000)) {
+    std::printf("no answer within 10 s\n");
+    return 1;
+  }
+  std::printf("answer type 0x%x, %zu bytes\n", answer.type, answer.payload.size());
+  for (size_t i = 0; i < answer.payload.size(); ++i)
+    std::printf("%02x%s", answer.payload[i], (i % 32 == 31 || i + 1 == answer.payload.size()) ? "\n" : "");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (const char* p = std::getenv("RAVIK_CAM_PASSWORD")) o.password = p;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string* out) {
+      if (i + 1 >= argc) return false;
+      *out = argv[++i];
+      return true;
+    };
+    if (a == "--server") { if (!value(&o.server)) return std::fputs(kUsage, stderr), 2; }
+    else if (a == "--password") { if (!value(&o.password)) return std::fputs(kUsage, stderr), 2; }
+    else if (a == "--name") { if (!value(&o.name)) return std::fputs(kUsage, stderr), 2; }
+    else if (a == "--verbose") SetLogSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    else if (a == "--help" || a == "-h") return std::fputs(kUsage, stdout), 0;
+    else o.args.push_back(a);
+  }
+  if (o.args.size() < 2) return std::fputs(kUsage, stderr), 2;
+  const std::string& command = o.args[0];
+  const std::string& uid = o.args[1];
+  if (o.password.empty()) {
+    std::fputs("ravik-cam: a camera password is needed (--password or RAVIK_CAM_PASSWORD)\n", stderr);
+    return 2;
+  }
+  long number = 0;
+  std::vector<uint8_t> payload;
+  const size_t n = o.args.size();
+  const bool usageOk =
+      (command == "status" && n == 2) ||
+      (command == "record" && n == 4 && ParseInt(o.args[2], 1, 86400, &number)) ||
+      (command == "snapshot" && n == 3) ||
+      (command == "watch" && n == 3 && ParseInt(o.args[2], 1, 86400, &number)) ||
+      (command == "ioctl" && (n == 3 || n == 4) && ParseInt(o.args[2], 0, 0xffffffffL, &number) &&
+       (n == 3 || ParseHex(o.args[3], &payload)));
+  if (!usageOk) return std::fputs(kUsage, stderr), 2;
+
+  apiInitVelmorVideoSDK();
+  if (!o.server.empty()) apiSetLinkServer(o.server.c_str());
+  int rc;
+  {
+    CamSession session(o.name.empty() ? uid : o.name, uid, o.password);
+    if (command == "status") rc = Status(session);
+    else if (command == "record") rc = Record(session, number, o.args[3]);
+    else if (command == "snapshot") rc = Snapshot(session, o.args[2]);
+    else if (command == "watch") rc = Watch(session, number);
+    else rc = IoCtrl(session, number, payload);
+  }
+  apiReleaseVelmorVideoSDK();
+  return rc;
+}
