@@ -169,6 +169,7 @@ void SimCloud::InstallDownloadRoutes() {
     }
     // Without a length the body runs until the connection closes.
     auto shared = std::make_shared<std::string>(std::move(*bytes));
+    res.set_header("Connection", "close");
     res.set_content_provider("application/octet-stream",
                              [shared](size_t offset, httplib::DataSink& sink) {
                                if (offset >= shared->size()) {
