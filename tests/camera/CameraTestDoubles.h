@@ -155,7 +155,7 @@ class FakePane : public ICameraPane {
     return toWorker;
   }
 
-  bool settingsWindowOpen = false;
+  std::atomic<bool> settingsWindowOpen{false};
 
  private:
   const int index_;

@@ -1,0 +1,193 @@
+// Cameras and their commands end to end: the real video library over the
+// real link to ravik-sim's cameras, a pane without widgets, a real Camera.db
+// and the pending clock injected.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "CameraTestDoubles.h"
+#include "SimProcess.h"
+#include "camera/CameraConnection.h"
+#include "camera/CameraList.h"
+#include "camera/CommandChannel.h"
+#include "camera/IoCtrlAnswers.h"
+#include "store/CameraDB.h"
+
+namespace {
+
+const char* kWorld = R"({
+  "accounts": [ { "user": "e2e@ravik.test", "password": "e2e-pass1", "cameras": [
+    { "uid": "RVKT-E2E-001", "deviceName": "Porch", "devicePass": "pw1234", "deviceType": 91,
+      "isShare": 0, "videoFps": 10, "hdSize": [320, 180], "sdSize": [160, 90],
+      "settings": { "firmware": "RVK_V205_1", "latestFirmware": "RVK_V206_1" },
+      "sdCard": { "totalMB": 30000, "freeMB": 1000 },
+      "wifi": { "connected": "HomeNet", "rejoinAfterMs": 1000, "networks": [
+        { "ssid": "HomeNet", "password": "secret123" }, { "ssid": "Attic", "password": "" } ] } },
+    { "uid": "RVKT-E2E-002", "deviceName": "Shed", "devicePass": "pw5678", "deviceType": 91,
+      "isShare": 0, "videoFps": 10, "hdSize": [320, 180], "sdSize": [160, 90] }
+  ] } ]
+})";
+
+bool WaitFor(const std::function<bool()>& done, int seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+class CameraSimEndToEnd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sim = new videolib_test::SimProcess();
+    std::string error;
+    ASSERT_TRUE(sim->Start(RAVIK_SIM_PATH, kWorld, &error)) << error;
+    apiInitVelmorVideoSDK();
+    apiSetLinkServer(sim->LinkServer().c_str());
+    InstallVideoLibraryPoster();
+  }
+  static void TearDownTestSuite() {
+    apiReleaseVelmorVideoSDK();
+    delete sim;
+    sim = nullptr;
+  }
+
+  void SetUp() override {
+    std::string path = std::string(std::getenv("HOME")) + "/e2e-" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db";
+    std::remove(path.c_str());
+    db = std::make_unique<CCameraDB>(path);
+    SetCommandStore(db.get());
+    SetPendingClock([this] { return clock.load(); });
+    RegisterPane(&pane);
+  }
+  void TearDown() override {
+    DetachCamera(pane, false);
+    UnregisterPane(&pane);
+    cameraList.Clear();
+    SetPendingClock(nullptr);
+    SetCommandStore(nullptr);
+  }
+
+  CMyCamera& Open(const char* name, const char* uid, const char* password) {
+    CMyCamera& cam = cameraList.Append(std::make_unique<CMyCamera>(name, uid, password));
+    cam.SetTypeCode("091");
+    AttachCamera(pane, cam, false);
+    // The grid runs the poll once a second; here it runs while we wait.
+    EXPECT_TRUE(WaitFor([&] { return cam.connected == 1; }, 90)) << uid << " never connected";
+    return cam;
+  }
+  // Waits for a message of that number to reach the settings window.
+  std::optional<ThreadMessage> Await(unsigned int message, uintptr_t wParam = 0, int seconds = 30) {
+    std::optional<ThreadMessage> found;
+    WaitFor([&] {
+      for (auto& m : pane.SettingsMessages())
+        if (m.message == message && m.wParam == wParam) found = m;
+      return found.has_value();
+    }, seconds);
+    return found;
+  }
+
+  static videolib_test::SimProcess* sim;
+  std::unique_ptr<CCameraDB> db;
+  std::atomic<int64_t> clock{1000};
+  FakePane pane{0};
+  HudRecorder hud;
+};
+videolib_test::SimProcess* CameraSimEndToEnd::sim = nullptr;
+
+TEST_F(CameraSimEndToEnd, SetterRoundTripChangesTheCameraRecord) {
+  pane.settingsWindowOpen = true;
+  CMyCamera& cam = Open("Porch", "RVKT-E2E-001", "pw1234");
+  cam.SendGetSettingsReq();
+  ASSERT_TRUE(Await(GetSettingsResp));
+  ASSERT_TRUE(cam.Settings());
+  EXPECT_EQ(cam.Settings()->videoMode(), 0);
+  EXPECT_EQ(cam.currentFirmware, 205);
+  EXPECT_EQ(cam.latestFirmware, 206);
+
+  cam.Send(BuildSetVideoFlipReq(kVideoUpsideDown));
+  ASSERT_TRUE(Await(SetVideoFlipResp));
+  cam.Send(BuildFormatStorageReq());
+  ASSERT_TRUE(Await(FormatStorageResp));
+  pane.settingsWindowOpen = false;  // the answer now opens the window through the worker
+  cam.SendGetSettingsReq();
+  ASSERT_TRUE(WaitFor([&] { return pane.WorkerMessages().size() >= 2; }, 30));
+  pane.settingsWindowOpen = true;
+  EXPECT_EQ(cam.Settings()->videoMode(), 3);
+  EXPECT_EQ(cam.Settings()->sdFreeMB(), 30000u);
+  // Answered entries are gone: nothing times out.
+  SweepPendingCommands(1 << 30);
+  EXPECT_FALSE(Await(SetVideoFlipResp, 1, 0));
+}
+
+TEST_F(CameraSimEndToEnd, WifiChangeDropsTheLinkAndTheListShowsTheNewNetwork) {
+  pane.settingsWindowOpen = true;
+  CMyCamera& cam = Open("Porch", "RVKT-E2E-001", "pw1234");
+  ASSERT_TRUE(cam.SendSetWifiReq("HomeNet", "wrong-pass", kSetWifiAnswerTimeout));
+  auto refused = Await(SetWifiResp);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(DecodeInt32Result(refused->data.data(), refused->data.size()), 1);
+
+  ASSERT_TRUE(cam.SendSetWifiReq("Attic", "", kSetWifiAnswerTimeout));
+  ASSERT_TRUE(WaitFor([&] {
+    int accepted = 0;
+    for (auto& m : pane.SettingsMessages())
+      if (m.message == SetWifiResp && DecodeInt32Result(m.data.data(), m.data.size()) == 0) ++accepted;
+    return accepted == 1;
+  }, 30));
+  // The camera leaves and comes back; the poll brings the connection back.
+  WaitFor([&] { return cam.connected == 0; }, 10);
+  ASSERT_TRUE(WaitFor([&] {
+    ReconnectPollTick(cameraList, nullptr);
+    return cam.connected == 1;
+  }, 120)) << "camera did not come back";
+  cam.SendListWifiApReq();
+  auto list = Await(kWifiListMessage);
+  ASSERT_TRUE(list);
+  auto nets = DecodeWifiApList(list->data.data(), list->data.size());
+  ASSERT_TRUE(nets);
+  bool atticConnected = false;
+  for (auto& n : *nets) atticConnected |= (n.ssid == "Attic" && n.status == 1);
+  EXPECT_TRUE(atticConnected);
+  // Pending for 10000 s: no notice during any ordinary run.
+  SweepPendingCommands(1000 + 9999);
+  EXPECT_TRUE(hud.ErrorIds().empty());
+}
+
+TEST_F(CameraSimEndToEnd, LostAnswerTurnsIntoTimeOutAfterEightSeconds) {
+  pane.settingsWindowOpen = true;
+  CMyCamera& cam = Open("Shed", "RVKT-E2E-002", "pw5678");
+  // Everything the camera sends now arrives a minute late.
+  ASSERT_EQ(sim->Control("POST", "/control/camera/RVKT-E2E-002/slow?delayMs=60000"), 200);
+  cam.Send(BuildSetNightVisionReq(kNightVisionAuto));
+  cam.Send(BuildSetNightVisionReq(kNightVisionAuto));  // tracked once
+  SweepPendingCommands(1007);
+  EXPECT_FALSE(Await(SetNightVisionResp, 1, 0));
+  SweepPendingCommands(1008);
+  int timeOuts = 0;
+  for (auto& m : pane.SettingsMessages()) timeOuts += m.message == SetNightVisionResp && m.wParam == 1;
+  EXPECT_EQ(timeOuts, 1);
+
+  pane.settingsWindowOpen = false;
+  cam.SendGetSettingsReq();
+  SweepPendingCommands(1008);
+  EXPECT_EQ(hud.ErrorIds(), std::vector<int>{kSettingsListFailedText});
+  ASSERT_EQ(sim->Control("POST", "/control/camera/RVKT-E2E-002/slow?delayMs=0"), 200);
+}
+
+TEST_F(CameraSimEndToEnd, OfflineCameraIsToldSoAndNothingReachesIt) {
+  ASSERT_EQ(sim->Control("DELETE", "/control/camera/RVKT-E2E-002/commands"), 200);
+  CMyCamera& cam = cameraList.Append(std::make_unique<CMyCamera>("Shed", "RVKT-E2E-002", "pw5678"));
+  cam.SendGetSettingsReq();
+  EXPECT_EQ(hud.ErrorIds(), std::vector<int>{kCameraOfflineText});
+  std::string body;
+  ASSERT_EQ(sim->Control("GET", "/control/camera/RVKT-E2E-002/commands", &body), 200);
+  EXPECT_EQ(body, "[]");
+}
+
+}  // namespace
