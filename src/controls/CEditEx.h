@@ -6,7 +6,7 @@
 
 #include "controls/ControlBase.h"
 
-class QLineEdit;
+#include <QLineEdit>
 
 class CEditEx : public CControlBase {
  public:

@@ -1,0 +1,121 @@
+#include "controls/MessageBoxHud.h"
+
+#include <QCloseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "controls/CPictureEx.h"
+#include "controls/CSkinButton.h"
+#include "controls/CSkinStatic.h"
+#include "controls/UiMetrics.h"
+#include "strings/StringTable.h"
+
+namespace {
+constexpr int kOkTextId = 281;
+constexpr int kAnimationSize = 25;
+}  // namespace
+
+CMessageBoxHud::CMessageBoxHud(QWidget* owner, const QString& title, const QString& text,
+                               int durationMs, HudStyle style)
+    : QDialog(owner ? owner->window() : nullptr, Qt::Tool | Qt::FramelessWindowHint),
+      owner_(owner),
+      style_(style),
+      durationMs_(durationMs),
+      okButton_(new QPushButton(this)),
+      text_(new CSkinStatic(this, kTextId)),
+      icon_(new CSkinButton(this, kIconId)),
+      progress_(new QProgressBar(this)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  // A notice must not take the keyboard from the window the user works in.
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setModal(false);
+  setFont(MakeUiFont(16));
+  resize(DialogUnitsToPixels(0, 0, 306, 30).size());
+  okButton_->setGeometry(DialogUnitsToPixels(267, 5, 36, 22));
+  text_->setGeometry(DialogUnitsToPixels(137, 0, 115, 30));
+  icon_->setGeometry(DialogUnitsToPixels(0, 0, 33, 30));
+  progress_->setGeometry(DialogUnitsToPixels(0, 0, 305, 10));
+
+  setWindowTitle(title);
+  text_->SetLabel(text, 0, Qt::black);
+  text_->SetAlignment(Qt::AlignHCenter);
+  progress_->hide();
+  icon_->setEnabled(false);
+  okButton_->setText(QString::fromStdString(LoadText(kOkTextId)));
+  connect(okButton_, &QPushButton::clicked, this, &QDialog::close);
+
+  closeTimer_.setSingleShot(true);
+  connect(&closeTimer_, &QTimer::timeout, this, &QDialog::close);
+  if (durationMs_ > 0) closeTimer_.start(durationMs_);
+
+  Arrange();
+  CentreOverOwner();
+}
+
+CMessageBoxHud::~CMessageBoxHud() = default;
+
+QString CMessageBoxHud::Text() const { return text_->Text(); }
+
+void CMessageBoxHud::CentreOverOwner() {
+  if (!owner_) return;
+  const QPoint centre = owner_->mapToGlobal(owner_->rect().center());
+  QPoint topLeft = centre - QPoint(width() / 2, height() / 2);
+  // A top-level window is placed in global coordinates, a child in its parent's.
+  if (parentWidget() && !isWindow()) topLeft = parentWidget()->mapFromGlobal(topLeft);
+  move(topLeft);
+}
+
+void CMessageBoxHud::Arrange() {
+  const int W = width(), H = height();
+  const int iw = icon_->width(), ih = icon_->height();
+  const int th = text_->height();
+  const int ow = okButton_->width();
+  switch (style_) {
+    case HudText:
+      icon_->hide();
+      okButton_->hide();
+      text_->setGeometry(0, 0, W, H);
+      break;
+    case HudBusy:
+      icon_->hide();
+      okButton_->hide();
+      text_->setGeometry(iw, 0, W - iw, H);
+      animation_ = new CPictureEx(this, kAnimationId,
+                                  QRect((iw - kAnimationSize) / 2, (ih - kAnimationSize) / 2,
+                                        kAnimationSize, kAnimationSize));
+      if (animation_->Load(ResourcePath(QStringLiteral("gif_laoding_black_1_25.gif")))) {
+        animation_->Draw();
+      }
+      break;
+    case HudSuccess:
+    case HudError: {
+      const QString icon = style_ == HudSuccess ? QStringLiteral("icon_msghint_success.png")
+                                                : QStringLiteral("icon_msghint_error.png");
+      icon_->SetImages(ResourcePath(icon), ResourcePath(icon), false);
+      text_->setGeometry(iw, 0, W - ow - iw, th);
+      break;
+    }
+  }
+}
+
+void CMessageBoxHud::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().window());
+  const QColor skin = SkinQColor();
+  const int f = kFrameWidth, W = width(), H = height();
+  painter.fillRect(QRect(0, 0, W, f), skin);
+  painter.fillRect(QRect(0, H - f, W, f), skin);
+  painter.fillRect(QRect(0, 0, f, H), skin);
+  painter.fillRect(QRect(W - f, 0, f, H), skin);
+}
+
+void CMessageBoxHud::closeEvent(QCloseEvent* event) {
+  closeTimer_.stop();
+  if (animation_) {
+    animation_->Stop();
+    animation_->deleteLater();
+    animation_ = nullptr;
+  }
+  QDialog::closeEvent(event);
+}
