@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "cloud/CloudSettings.h"
+#include "cloud/FirmwareInfo.h"
 #include "util/Validation.h"
 
 std::unique_ptr<CameraServerTool> accountTool;
@@ -21,6 +22,7 @@ void CreateCloudTools() {
 }
 
 void DestroyCloudTools() {
+  WaitFirmwareRefresh();
   accountTool.reset();
   firmwareVersionTool.reset();
   firmwareNotesTool.reset();

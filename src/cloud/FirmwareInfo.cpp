@@ -1,6 +1,7 @@
 #include "cloud/FirmwareInfo.h"
 
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "cloud/CameraServerTool.h"
@@ -16,6 +17,8 @@ const char kPallunNotesEnPath[] = "/cameraServer2/update/beta/upgrade/ipc/pallun
 namespace {
 std::mutex g_mutex;  // guards g_info
 FirmwareInfo g_info;
+std::mutex g_threadMutex;  // guards g_refreshThread
+std::thread g_refreshThread;
 
 std::vector<std::string> SplitAll(const std::string& text, char separator) {
   std::vector<std::string> pieces(1);
@@ -81,4 +84,15 @@ void RefreshFirmwareInfo() {
       g_info.pallunNotes = notes;
     }
   }
+}
+
+void StartFirmwareRefresh() {
+  std::lock_guard<std::mutex> lock(g_threadMutex);
+  if (g_refreshThread.joinable()) g_refreshThread.join();
+  g_refreshThread = std::thread(RefreshFirmwareInfo);
+}
+
+void WaitFirmwareRefresh() {
+  std::lock_guard<std::mutex> lock(g_threadMutex);
+  if (g_refreshThread.joinable()) g_refreshThread.join();
 }

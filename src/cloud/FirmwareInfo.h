@@ -20,6 +20,12 @@ FirmwareInfo GetFirmwareInfo();
 // and firmwareNotesTool; a missing tool skips its part.
 void RefreshFirmwareInfo();
 
+// Runs RefreshFirmwareInfo on a thread of the cloud layer and returns at
+// once; a refresh still running is waited for first.  DestroyCloudTools waits
+// for it, so the refresh never uses a tool being destroyed.
+void StartFirmwareRefresh();
+void WaitFirmwareRefresh();
+
 // Packs "major.minor.patch_anything"; false (packed untouched) unless the text
 // has exactly one "_" and exactly three dot parts before it.
 bool PackFirmwareVersionText(const std::string& text, int& packed);

@@ -1,6 +1,10 @@
 // The device-list entry rule, model codes and result-code texts: pure logic.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
+
 #include "cloud/CameraModels.h"
 #include "cloud/CameraServerTool.h"
 #include "cloud/DeviceEntries.h"
@@ -99,6 +103,37 @@ TEST(MessageForCode, FollowsTheInterfaceLanguage) {
   SetUiLanguage(UiLanguage::Chinese);
   EXPECT_EQ(MessageForCode(-1), "\xE7\xBD\x91\xE7\xBB\x9C\xE5\xBC\x82\xE5\xB8\xB8");  // 网络异常
   SetUiLanguage(UiLanguage::English);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo world is what the README's demo shows: every camera in it must
+// survive the login dialog's rule, with a mix of models and shared cameras.
+TEST(DemoWorld, EveryDemoCameraIsAcceptedAndModelsVary) {
+  std::ifstream in(RAVIK_DEMO_WORLD_FILE);
+  ASSERT_TRUE(in) << RAVIK_DEMO_WORLD_FILE;
+  std::stringstream text;
+  text << in.rdbuf();
+  Json::Value world = Parse(text.str());
+  const Json::Value& demo = world["accounts"][0];
+  Json::Value reply;
+  reply["ret"] = 0;
+  reply["arr"] = demo["cameras"];
+  std::vector<DeviceEntry> entries = AcceptedDeviceEntries(reply, EntryCheck::ListedModel);
+  EXPECT_GE(entries.size(), 16u);
+  EXPECT_EQ(entries.size(), demo["cameras"].size());
+  std::set<std::string> codes, uids;
+  int shared = 0;
+  for (const DeviceEntry& e : entries) {
+    codes.insert(e.modelCode);
+    uids.insert(e.uid);
+    shared += e.owner == 0;
+  }
+  EXPECT_GE(codes.size(), 8u);
+  EXPECT_EQ(uids.size(), entries.size());
+  EXPECT_GT(shared, 0);
 }
 
 }  // namespace

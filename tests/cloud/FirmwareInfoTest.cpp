@@ -85,6 +85,18 @@ TEST_F(FirmwareInfoTest, ChineseInterfaceReadsTheChineseNotes) {
   EXPECT_EQ(GetFirmwareInfo().pallunNotes, "pallun zh");
 }
 
+TEST_F(FirmwareInfoTest, BackgroundRefreshEndsBeforeTheToolsGo) {
+  SetDocument(kKestroVersionPath, "3.0.1_bg");
+  Json::Value slow;
+  slow["path"] = kKestroVersionPath;
+  slow["kind"] = "delay";
+  slow["delayMs"] = 1000;
+  Sim().Control("/control/cloud/fault", slow);
+  StartFirmwareRefresh();
+  DestroyCloudTools();  // waits for the refresh instead of pulling its tool away
+  EXPECT_EQ(GetFirmwareInfo().latestFirmwareVersion, (3 * 256 + 0) * 256 + 1);
+}
+
 TEST_F(FirmwareInfoTest, MissingToolsAreSkipped) {
   SetDocument(kKestroVersionPath, "9.9.9_x");
   DestroyCloudTools();
