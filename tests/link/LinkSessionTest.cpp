@@ -5,7 +5,6 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavutil/log.h>
 }
 
 #include <unistd.h>
@@ -15,91 +14,15 @@ extern "C" {
 #include <cmath>
 #include <thread>
 
-#include "CameraSide.h"
+#include <httplib.h>
+
+#include "LinkSessionFixture.h"
 #include "SimToneMeter.h"
 #include "link/G711.h"
 #include "link/LinkClient.h"
 #include "link/LinkSocket.h"
 
 namespace {
-
-const char* kWorld = R"({
-  "accounts": [{
-    "user": "a@b.test", "password": "x",
-    "cameras": [
-      {"uid": "CAM-HD", "deviceName": "Hall", "devicePass": "hall-pass", "deviceType": 8, "isShare": 0,
-       "loopSeconds": 1, "battery": 77, "signal": 64, "networkType": 2, "firmwareValue": 4660,
-       "toneHz": 1000},
-      {"uid": "CAM-SMALL", "deviceName": "Shed", "devicePass": "shed-pass", "deviceType": 8, "isShare": 0,
-       "hdSize": [320, 180], "sdSize": [160, 90], "videoFps": 10, "loopSeconds": 1, "maxSessions": 1,
-       "statusIntervalMs": 500},
-      {"uid": "CAM-OFF", "deviceName": "Off", "devicePass": "off-pass", "deviceType": 8, "isShare": 0,
-       "hdSize": [320, 180], "sdSize": [160, 90], "videoFps": 10, "loopSeconds": 1, "online": false}
-    ]
-  }]
-})";
-
-// One simulator camera side and its control server for the whole suite:
-// preparing the video loops is the slow part.
-class SimCameras : public ::testing::Environment {
- public:
-  void SetUp() override {
-    av_log_set_level(AV_LOG_ERROR);
-    Json::Value world;
-    Json::Reader().parse(kWorld, world);
-    std::string error;
-    side = SimCameraSide::Start(world, 0, &error);
-    ASSERT_TRUE(side) << error;
-    side->RegisterControlRoutes(control);
-    controlPort = control.bind_to_any_port("127.0.0.1");
-    controlThread = std::thread([] { control.listen_after_bind(); });
-  }
-  void TearDown() override {
-    control.stop();
-    if (controlThread.joinable()) controlThread.join();
-    side.reset();
-  }
-  static inline std::unique_ptr<SimCameraSide> side;
-  static inline httplib::Server control;
-  static inline int controlPort = 0;
-  static inline std::thread controlThread;
-};
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new SimCameras);
-
-std::string Server() { return "127.0.0.1:" + std::to_string(SimCameras::side->LinkPort()); }
-
-Json::Value Control(const std::string& method, const std::string& path) {
-  httplib::Client client("127.0.0.1", SimCameras::controlPort);
-  auto res = method == "GET" ? client.Get(path) : method == "DELETE" ? client.Delete(path) : client.Post(path);
-  Json::Value body;
-  if (res) Json::Reader().parse(res->body, body);
-  EXPECT_TRUE(res && res->status == 200) << method << " " << path;
-  return body;
-}
-
-// Reads until `want` returns true or the time runs out; false on time-out or close.
-template <typename Want>
-bool ReadUntil(LinkClient& client, int timeoutMs, Want want) {
-  LinkMessage m;
-  int64_t deadline = LinkNowMs() + timeoutMs;
-  while (LinkNowMs() < deadline) {
-    auto r = client.Read(&m, 200);
-    if (r == LinkClient::ReadResult::Closed) return false;
-    if (r == LinkClient::ReadResult::Message && want(m)) return true;
-  }
-  return false;
-}
-
-// Polls a condition on a loaded machine instead of sleeping a fixed time.
-template <typename Cond>
-bool Eventually(Cond cond, int timeoutMs = 10000) {
-  int64_t deadline = LinkNowMs() + timeoutMs;
-  while (LinkNowMs() < deadline) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return cond();
-}
 
 TEST(LinkSession, SignsInAndStreamsDecodableHdVideoWithFreshTimeStamps) {
   LinkClient client;
@@ -275,7 +198,6 @@ TEST(LinkSession, DroppedLinkEndsTheReadAndTheCameraTakesANewOne) {
     EXPECT_EQ(r, LinkClient::ReadResult::Closed);
   }
   // The camera takes one session; it must have let go of the dropped ones.
-  LinkClient again;
   ASSERT_TRUE(Eventually([&] {
     LinkClient probe;
     return probe.Connect(Server(), "CAM-SMALL", "shed-pass") == LinkConnectResult::Connected;
@@ -311,7 +233,7 @@ TEST(LinkSession, SlowNetworkDelaysWhatTheCameraSends) {
   }));
   Control("POST", "/control/camera/CAM-SMALL/slow?delayMs=0&kbps=0");
   // Nonsense values are refused rather than half-applied.
-  httplib::Client raw("127.0.0.1", SimCameras::controlPort);
+  httplib::Client raw("127.0.0.1", ControlPort());
   auto res = raw.Post("/control/camera/CAM-SMALL/slow?kbps=fast");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 400);

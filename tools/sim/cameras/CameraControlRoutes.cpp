@@ -1,6 +1,7 @@
 // The /control/camera/... routes of ravik-sim: fault injection and what a
 // camera received, for tests.  Every route answers JSON; an unknown UID is 404.
 #include <cstdlib>
+#include <map>
 
 #include "CameraSide.h"
 #include "SimCameraSideImpl.h"
@@ -33,6 +34,16 @@ bool IntParam(const httplib::Request& req, httplib::Response& res, const char* n
   }
   *value = v;
   return true;
+}
+
+[[maybe_unused]] std::string HexOf(const std::vector<uint8_t>& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (uint8_t b : bytes) {
+    out.push_back(digits[b >> 4]);
+    out.push_back(digits[b & 15]);
+  }
+  return out;
 }
 
 Json::Value TalkJson(const SimToneStats& s) {
@@ -127,6 +138,41 @@ void SimCameraSide::RegisterControlRoutes(httplib::Server& control) {
       Reply(res, Json::Value(Json::arrayValue));
     }
   });
+
+#ifdef RAVIK_SIM_HAS_COMMANDS
+  // Puts a fault on the camera's next IOCtrl answers:
+  // fault=none|drop|delay|short|long|wrongtype, count (0: until fault=none), delayMs.
+  control.Post(R"(/control/camera/([^/]+)/answers)", [find](const httplib::Request& req, httplib::Response& res) {
+    SimCamera* c = find(req, res);
+    long count = 1, delayMs = 0;
+    if (!c || !IntParam(req, res, "count", 0, 1000000, &count) ||
+        !IntParam(req, res, "delayMs", 0, 600000, &delayMs))
+      return;
+    static const std::map<std::string, SimAnswerFault> kFaults = {
+        {"none", SimAnswerFault::None}, {"drop", SimAnswerFault::Drop},
+        {"delay", SimAnswerFault::Delay}, {"short", SimAnswerFault::Short},
+        {"long", SimAnswerFault::Long}, {"wrongtype", SimAnswerFault::WrongType}};
+    auto fault = kFaults.find(req.get_param_value("fault"));
+    if (fault == kFaults.end())
+      return Error(res, 400, "fault must be none, drop, delay, short, long or wrongtype");
+    c->Commander().InjectFault(fault->second, int(count), int(delayMs));
+    Reply(res, c->Describe());
+  });
+
+  // What the camera's command side holds now: its settings record and what the client told it.
+  control.Get(R"(/control/camera/([^/]+)/settings)", [find](const httplib::Request& req, httplib::Response& res) {
+    SimCamera* c = find(req, res);
+    if (!c) return;
+    SimCommandHandler& h = c->Commander();
+    Json::Value v;
+    v["recordHex"] = HexOf(h.SettingsRecord());
+    v["lastSyncTime"] = Json::Int64(h.LastSyncTime());
+    v["lastSyncOffsetMinutes"] = h.LastSyncOffsetMinutes();
+    v["nameSetByClient"] = h.NameSetByClient();
+    v["connectedSsid"] = h.ConnectedSsid();
+    Reply(res, v);
+  });
+#endif
 
   control.Get(R"(/control/camera/([^/]+)/talk)", [find](const httplib::Request& req, httplib::Response& res) {
     if (SimCamera* c = find(req, res)) Reply(res, TalkJson(c->TalkStats()));

@@ -79,6 +79,11 @@ class SimCamera {
   SimToneStats TalkStats() const;
   void ResetTalk();
 
+#ifdef RAVIK_SIM_HAS_COMMANDS
+  // The command handler, for the control routes (it guards itself).
+  SimCommandHandler& Commander() { return *handler_; }
+#endif
+
   Json::Value Describe() const;
   Json::Value Commands() const;
   void ClearCommands();
