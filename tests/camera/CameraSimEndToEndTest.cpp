@@ -162,8 +162,8 @@ TEST_F(CameraSimEndToEnd, WifiChangeDropsTheLinkAndTheListShowsTheNewNetwork) {
 TEST_F(CameraSimEndToEnd, LostAnswerTurnsIntoTimeOutAfterEightSeconds) {
   pane.settingsWindowOpen = true;
   CMyCamera& cam = Open("Shed", "RVKT-E2E-002", "pw5678");
-  // Everything the camera sends now arrives a minute late.
-  ASSERT_EQ(sim->Control("POST", "/control/camera/RVKT-E2E-002/slow?delayMs=60000"), 200);
+  // The camera falls silent: it takes requests and never answers.
+  ASSERT_EQ(sim->Control("POST", "/control/camera/RVKT-E2E-002/drop?mode=silent"), 200);
   cam.Send(BuildSetNightVisionReq(kNightVisionAuto));
   cam.Send(BuildSetNightVisionReq(kNightVisionAuto));  // tracked once
   SweepPendingCommands(1007);
@@ -177,7 +177,6 @@ TEST_F(CameraSimEndToEnd, LostAnswerTurnsIntoTimeOutAfterEightSeconds) {
   cam.SendGetSettingsReq();
   SweepPendingCommands(1008);
   EXPECT_EQ(hud.ErrorIds(), std::vector<int>{kSettingsListFailedText});
-  ASSERT_EQ(sim->Control("POST", "/control/camera/RVKT-E2E-002/slow?delayMs=0"), 200);
 }
 
 TEST_F(CameraSimEndToEnd, OfflineCameraIsToldSoAndNothingReachesIt) {
