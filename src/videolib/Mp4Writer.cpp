@@ -105,7 +105,9 @@ bool Mp4Writer::Write(const MediaUnit& unit) {
   if (!audioStarted_) {
     // Place the first sound where it belongs on the video's time line.
     audioStarted_ = true;
-    const int64_t offset = (unit.captureTimeUs - startUs_) * kAudioRate / 1000000;
+    // Less the encoder's priming delay, which players sound before the first sample.
+    const int64_t offset =
+        (unit.captureTimeUs - startUs_) * kAudioRate / 1000000 - aac_->initial_padding;
     if (offset < 0) {
       const size_t skip = size_t(std::min<int64_t>(-offset, int64_t(unit.samples.size())));
       return WriteAudio(unit.samples.data() + skip, unit.samples.size() - skip);
@@ -157,7 +159,9 @@ bool Mp4Writer::EncodeAudioFrame(const int16_t* samples, int count) {
   float* out = reinterpret_cast<float*>(audioFrame_->data[0]);
   for (int i = 0; i < count; ++i) out[i] = samples[i] / 32768.0f;
   audioFrame_->nb_samples = count;
-  audioFrame_->pts = audioSamples_;
+  // The encoder's priming delay shifted forward, so the track starts at 0 and
+  // the file has no negative time stamps (players disagree about those).
+  audioFrame_->pts = audioSamples_ + aac_->initial_padding;
   audioSamples_ += count;
   if (avcodec_send_frame(aac_, audioFrame_) < 0) return false;
   AVPacket* packet = av_packet_alloc();

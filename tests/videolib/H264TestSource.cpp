@@ -5,12 +5,14 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
 
 namespace videolib_test {
 
 std::vector<videolib::MediaUnitPtr> EncodeH264(const H264Options& o, int count, int64_t startUs) {
+  av_log_set_level(AV_LOG_ERROR);  // x264's statistics would drown the test output
   const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
   if (!codec) throw std::runtime_error("libx264 missing");
   AVCodecContext* ctx = avcodec_alloc_context3(codec);

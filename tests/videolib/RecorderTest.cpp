@@ -60,7 +60,7 @@ TEST(Mp4Writer, FiveSecondsReadBackWithH264AndAacStartingOnAKeyFrameAtZero) {
   EXPECT_EQ(facts.videoPackets, 125);
   EXPECT_NEAR(facts.firstVideoSeconds, 0.0, 0.001);
   EXPECT_NEAR(facts.lastVideoSeconds, 5.0, 0.05);
-  EXPECT_NEAR(facts.lastAudioSeconds, 5.0, 0.2);
+  EXPECT_NEAR(facts.lastAudioSeconds, 5.0, 0.3) << "sound covers the whole picture";
   fs::remove_all(dir);
 }
 

@@ -1,12 +1,15 @@
 #include "CamSession.h"
 
 #include <chrono>
+#include <map>
 
 #include "videolib/Clock.h"
 
 namespace {
-CamSession* gSession = nullptr;  // the one session of the process receives the thread messages
-constexpr unsigned long kStatusThread = 1;
+// Thread ids of the sessions; the library's thread messages find their session here.
+std::mutex gSessionsLock;
+std::map<unsigned long, CamSession*> gSessions;  // guarded by gSessionsLock
+unsigned long gNextThreadId = 1;                 // guarded by gSessionsLock
 
 int64_t WallUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -16,12 +19,16 @@ int64_t WallUs() {
 }  // namespace
 
 CamSession::CamSession(const std::string& name, const std::string& uid, const std::string& password) {
-  gSession = this;
+  {
+    std::lock_guard<std::mutex> guard(gSessionsLock);
+    threadId_ = gNextThreadId++;
+    gSessions[threadId_] = this;
+  }
   apiSetThreadMessagePoster(&CamSession::Post);
   handle_ = apiCreateCameraObj(name.c_str(), uid.c_str(), password.c_str());
   picture_ = apiCreateVideoPictureObj();
-  apiRegCB_OnConnectStatus(handle_, kStatusThread);
-  apiRegCB_OnRecvCameraExtraMsg(handle_, kStatusThread);
+  apiRegCB_OnConnectStatus(handle_, threadId_);
+  apiRegCB_OnRecvCameraExtraMsg(handle_, threadId_);
   apiRegCB_OnRecvVideoPicture(handle_, &CamSession::OnPicture, this);
   apiRegCB_OnRecvVideoFrameInfo(handle_, &CamSession::OnInfo, this);
   apiRegCB_OnRecvIOCtrl(handle_, &CamSession::OnIoCtrl, this);
@@ -37,18 +44,51 @@ CamSession::~CamSession() {
   apiCameraStopAndDisconnect(handle_);
   apiReleaseCameraObj(&handle_);
   apiReleaseVideoPictureObj(&picture_);
-  apiSetThreadMessagePoster(nullptr);
-  gSession = nullptr;
+  std::lock_guard<std::mutex> guard(gSessionsLock);
+  gSessions.erase(threadId_);
 }
 
-void CamSession::Post(unsigned long, unsigned int message, uintptr_t, const void* lParam) {
-  if (!gSession || message != VELMOR_MSG_CONNECT_STATUS || !lParam) return;
-  std::lock_guard<std::mutex> guard(gSession->lock_);
-  gSession->statuses_.push_back(*static_cast<const CameraConnectStatus*>(lParam));
-  gSession->changed_.notify_all();
+void CamSession::Post(unsigned long thread, unsigned int message, uintptr_t, const void* lParam) {
+  std::lock_guard<std::mutex> sessions(gSessionsLock);
+  auto it = gSessions.find(thread);
+  if (it == gSessions.end()) return;
+  CamSession* session = it->second;
+  std::lock_guard<std::mutex> guard(session->lock_);
+  if (message == VELMOR_MSG_CONNECT_STATUS && lParam) {
+    const auto& record = *static_cast<const CameraConnectStatus*>(lParam);
+    session->statuses_.push_back(record);
+    session->history_.push_back(record);
+  }
+  if (message == VELMOR_MSG_SPEAKER_FAILED) ++session->speakerFailed_;
+  if (message == VELMOR_MSG_MIC_FAILED) ++session->micFailed_;
+  session->changed_.notify_all();
+}
+
+std::vector<CameraConnectStatus> CamSession::History() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return history_;
+}
+
+int CamSession::SpeakerFailed() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return speakerFailed_;
+}
+
+int CamSession::MicFailed() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return micFailed_;
+}
+
+int CamSession::InfoHeight() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return infoHeight_;
 }
 
 bool CamSession::Open(int timeoutMs, int* state) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    statuses_.clear();
+  }
   apiCameraConnect(handle_);
   apiCameraStart(handle_, 0);
   std::unique_lock<std::mutex> guard(lock_);
@@ -64,7 +104,11 @@ bool CamSession::Open(int timeoutMs, int* state) {
         apiCameraStartShow(handle_, 0);
         return true;
       }
-      if (s.linkState >= CONNECTION_STATE_TIMEOUT) return false;
+      if (s.linkState >= CONNECTION_STATE_TIMEOUT) {
+        guard.unlock();
+        apiCameraStopAndDisconnect(handle_);  // ends the attempt's retries
+        return false;
+      }
     }
     if (changed_.wait_until(guard, deadline) == std::cv_status::timeout && statuses_.empty()) {
       *state = CONNECTION_STATE_TIMEOUT;
@@ -104,10 +148,12 @@ void CamSession::OnPicture(VELMOR_HANDLE h, const uint8_t* pixels, int width, in
   self->changed_.notify_all();
 }
 
-void CamSession::OnInfo(VELMOR_HANDLE, int, int, int, int vbps, int, int, int, int, void* user) {
+void CamSession::OnInfo(VELMOR_HANDLE, int, int height, int, int vbps, int, int, int, int, void* user) {
   auto* self = static_cast<CamSession*>(user);
   std::lock_guard<std::mutex> guard(self->lock_);
   self->videoBps_ = vbps;
+  self->infoHeight_ = height;
+  self->changed_.notify_all();
 }
 
 void CamSession::OnIoCtrl(VELMOR_HANDLE, unsigned int type, const uint8_t* data, int size, void* user) {

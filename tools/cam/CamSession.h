@@ -2,6 +2,7 @@
 // One camera opened through the video library for ravik-cam: status records
 // collected from the library's thread messages, pictures kept in a picture
 // object, IOCtrl answers queued, counters for the watch command.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -38,6 +39,13 @@ class CamSession {
   void TakeLatencies(std::vector<int64_t>* receipt, std::vector<int64_t>* capture);
   int LastVideoBps();
 
+  // Every status record so far, the counts of speaker and microphone failures,
+  // and the picture height of the last frame-information callback.
+  std::vector<CameraConnectStatus> History();
+  int SpeakerFailed();
+  int MicFailed();
+  int InfoHeight();
+
   static const char* StateName(int linkState);
 
  private:
@@ -47,6 +55,7 @@ class CamSession {
   static void OnIoCtrl(VELMOR_HANDLE h, unsigned int type, const uint8_t* data, int size, void* user);
   static void Post(unsigned long thread, unsigned int message, uintptr_t, const void* lParam);
 
+  unsigned long threadId_ = 0;
   VELMOR_HANDLE handle_ = nullptr;
   VELMOR_PICTURE picture_ = nullptr;
   std::mutex lock_;
@@ -54,6 +63,8 @@ class CamSession {
   std::deque<CameraConnectStatus> statuses_;  // guarded by lock_
   std::deque<IoAnswer> answers_;
   int64_t pictures_ = 0;
-  int width_ = 0, height_ = 0, videoBps_ = 0;
+  int width_ = 0, height_ = 0, videoBps_ = 0, infoHeight_ = 0;
+  int speakerFailed_ = 0, micFailed_ = 0;
+  std::vector<CameraConnectStatus> history_;
   std::vector<int64_t> receipt_, capture_;
 };
