@@ -53,10 +53,7 @@ void AddPaneArtwork(std::vector<Artwork>& out) {
   }
   for (int level = 0; level <= 4; ++level) {
     add(qPrintable(QStringLiteral("icon_live_signal_3G_%1.png").arg(level)),
-        Icon(20, 16, [&](QPainter& p, QRectF) {
-          Bars(p, QRectF(0, 0, 16, 16), kInk, kInkOff, level);
-          Letters(p, QRectF(13, 0, 7, 8), kInkDim, QStringLiteral("G"));
-        }));
+        Icon(20, 16, [&](QPainter& p, QRectF) { Bars(p, QRectF(1, -1, 18, 18), kInk, kInkOff, level); }));
     add(qPrintable(QStringLiteral("icon_live_signal_wifi_%1.png").arg(level)),
         Icon(20, 16, [&](QPainter& p, QRectF) { WifiArcs(p, QRectF(1, -1, 18, 18), kInk, kInkOff, level); }));
   }

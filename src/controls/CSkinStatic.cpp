@@ -15,10 +15,10 @@ QFont CSkinStatic::EffectiveFont() const {
   return parentWidget() ? parentWidget()->font() : font();
 }
 
-void CSkinStatic::Paint(QPainter& painter, const QRect& rect) const {
+void CSkinStatic::Paint(QPainter& painter, const QRect& rect, bool withBrush) const {
   if (background_.IsLoaded()) {
     background_.DrawStretched(painter, cx_, cy_, false, rect);
-  } else if (brush_) {
+  } else if (brush_ && withBrush) {
     painter.fillRect(rect, *brush_);
   }
   if (text_.isEmpty()) return;
@@ -34,10 +34,10 @@ void CSkinStatic::Paint(QPainter& painter, const QRect& rect) const {
 
 void CSkinStatic::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  Paint(painter, rect());
+  Paint(painter, rect(), true);
 }
 
 void CSkinStatic::DrawOnParent(QPainter& parentPainter) const {
   if (isHidden()) return;
-  Paint(parentPainter, geometry());
+  Paint(parentPainter, geometry(), false);
 }

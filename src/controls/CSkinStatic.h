@@ -27,14 +27,16 @@ class CSkinStatic : public QWidget {
   void SetStretch(int cx, int cy) { cx_ = cx; cy_ = cy; }
   int Id() const { return id_; }
 
-  // Draws the control at its place onto the parent's painter; nothing while hidden.
+  // Draws the background picture and the text at the control's place onto
+  // the parent's painter (the brush is only for its own painting); nothing
+  // while hidden.
   void DrawOnParent(QPainter& parentPainter) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void Paint(QPainter& painter, const QRect& rect) const;
+  void Paint(QPainter& painter, const QRect& rect, bool withBrush) const;
   QFont EffectiveFont() const;
 
   int id_;

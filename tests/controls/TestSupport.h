@@ -20,6 +20,11 @@ inline QApplication& EnsureApp() {
   return *app;
 }
 
+// Declared first in a fixture whose members are widgets.
+struct QtAppFirst {
+  QtAppFirst() { EnsureApp(); }
+};
+
 // Records notifications and repaint requests in order.
 class RecordingHost : public IControlHost {
  public:
@@ -34,9 +39,7 @@ class RecordingHost : public IControlHost {
     return n;
   }
 
-  struct AppFirst {
-    AppFirst() { EnsureApp(); }
-  } appFirst;  // the widget below needs the application
+  QtAppFirst appFirst;  // the widget below needs the application
   QWidget widget;
   std::vector<std::tuple<int, int, int>> notes;
   std::vector<QRect> repaints;
