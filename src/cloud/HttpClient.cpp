@@ -61,6 +61,10 @@ void ApplyTransportOptions(HttpClient::Handle& handle, const std::string& url) {
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, AddConfiguredAuthority);
   curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &handle.caFile);
+#if LIBCURL_VERSION_NUM >= 0x075700
+  // A cached store would keep an authority added for an earlier setting.
+  curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+#endif
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
 }
 

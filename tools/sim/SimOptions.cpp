@@ -1,6 +1,8 @@
 #include "SimOptions.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 bool ParsePort(const std::string& text, int* port) {
@@ -24,11 +26,19 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error)
     if (eq != std::string::npos) {
       value = arg.substr(eq + 1);
       arg = arg.substr(0, eq);
-    } else if (i + 1 < argc) {
-      value = argv[++i];
-    } else {
-      *error = "option " + arg + " needs a value";
+    }
+    static const char* kValued[] = {"--world", "--state", "--listen", "--cloud-port",
+                                    "--download-port", "--link-port", "--control-port"};
+    if (std::find(std::begin(kValued), std::end(kValued), arg) == std::end(kValued)) {
+      *error = "unknown option " + arg + " (see --help)";
       return false;
+    }
+    if (eq == std::string::npos) {
+      if (i + 1 >= argc) {
+        *error = "option " + arg + " needs a value";
+        return false;
+      }
+      value = argv[++i];
     }
     bool ok = true;
     if (arg == "--world") out->worldFile = value;
@@ -38,10 +48,6 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error)
     else if (arg == "--download-port") ok = ParsePort(value, &out->downloadPort);
     else if (arg == "--link-port") ok = ParsePort(value, &out->linkPort);
     else if (arg == "--control-port") ok = ParsePort(value, &out->controlPort);
-    else {
-      *error = "unknown option " + arg + " (see --help)";
-      return false;
-    }
     if (!ok) {
       *error = "bad port for " + arg + ": " + value;
       return false;
