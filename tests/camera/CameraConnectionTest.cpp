@@ -9,6 +9,8 @@
 #include "CameraTestDoubles.h"
 #include "camera/CameraConnection.h"
 #include "camera/CameraList.h"
+#include "cloud/DeviceEntries.h"
+#include "store/CameraDB.h"
 
 namespace {
 
@@ -302,6 +304,29 @@ TEST(CameraListTest, FindByUidIsExactAndIdentitiesResolveOnlyLiveCameras) {
   list.Remove(&a);
   EXPECT_FALSE(list.WithCamera(id, [](CMyCamera&) { FAIL() << "followed a removed camera"; }));
   EXPECT_EQ(list.Size(), 1u);
+}
+
+TEST(CameraListTest, DeviceEntriesBecomeCamerasAndRows) {
+  std::string path = std::string(std::getenv("HOME")) + "/entries.db";
+  std::remove(path.c_str());
+  CCameraDB db(path);
+  DeviceEntry own{"Porch", "pw1", "UID-A", 0, 8, 1, "080"};
+  DeviceEntry shared{"Shed", "pw2", "UID-B", 1, 168, 0, "168"};
+  CCameraList list;
+  AddCamerasFromDeviceEntries({own, shared}, list, &db, "me@ravik.test");
+  ASSERT_EQ(list.Size(), 2u);
+  CMyCamera* a = list.FindByUid("UID-A");
+  CMyCamera* b = list.FindByUid("UID-B");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->DeviceName(), "Porch");
+  EXPECT_EQ(a->devicePass, "pw1");
+  EXPECT_EQ(a->kind, 8);
+  EXPECT_EQ(a->ownerFlag, 1);
+  EXPECT_EQ(b->modelIndex, 18);
+  EXPECT_EQ(b->ownerFlag, 0);
+  EXPECT_EQ(b->hiddenFlag, 0);
+  EXPECT_EQ(db.GetUidByName("Shed"), "UID-B");
+  EXPECT_EQ(db.GetVideoWndIndex("UID-A"), -1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "camera/IoCtrlAnswers.h"
 #include "camera/IoCtrlRequests.h"
 #include "camera/PayloadBytes.h"
+#include "camera/SettingsText.h"
 
 namespace {
 
@@ -264,6 +265,17 @@ TEST(CameraSettingsRecord, ShortAnswerIsRefusedAndSmallCardIsNoCard) {
   EXPECT_FALSE(s.hasSdCard());
   s.setSdSizes(11, 0);
   EXPECT_TRUE(s.hasSdCard());
+}
+
+TEST(CameraSettingsRecord, ListingShowsDecodedFields) {
+  CameraSettings s;
+  s.setByte(SettingsOffset::VideoMode, 3);
+  s.setFirmwareTexts("ABC_V205_X", "ABC_V206_X");
+  s.setSdSizes(8, 8);
+  std::string text = DescribeCameraSettings(s);
+  for (const char* line : {"videoMode: 3 (upside down)\n", "sdCard: none\n",
+                           "firmware: ABC_V205_X\n", "kind8Firmware: 0.0.0 (0)\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " missing from\n" << text;
 }
 
 TEST(FirmwareNumbers, FromVersionTexts) {
