@@ -3,14 +3,7 @@
 #include <QEnterEvent>
 #include <QPainter>
 
-#include "controls/ImageUtil.h"
-
-namespace {
-QImage LoadOrEmpty(const QString& path) {
-  auto image = LoadPremultipliedImage(path);
-  return image ? std::move(*image) : QImage();
-}
-}  // namespace
+#include "controls/CImageEx.h"
 
 CSkinButton::CSkinButton(QWidget* parent, int id) : QAbstractButton(parent), id_(id) {
   setCursor(Qt::PointingHandCursor);
@@ -19,8 +12,8 @@ CSkinButton::CSkinButton(QWidget* parent, int id) : QAbstractButton(parent), id_
 }
 
 void CSkinButton::SetImages(const QString& normalPath, const QString& hoverPath, bool autoSize) {
-  normalImage_ = LoadOrEmpty(normalPath);
-  hoverImage_ = LoadOrEmpty(hoverPath);
+  normalImage_ = LoadImageOrEmpty(normalPath);
+  hoverImage_ = LoadImageOrEmpty(hoverPath);
   autoSize_ = autoSize;
   if (!normalImage_.isNull()) {
     imageBox_ = QRect(QPoint(0, 0), normalImage_.size());

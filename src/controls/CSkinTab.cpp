@@ -3,15 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "controls/ImageUtil.h"
-
-namespace {
-QImage LoadOrEmpty(const QString& path) {
-  if (path.isEmpty()) return {};
-  auto image = LoadPremultipliedImage(path);
-  return image ? std::move(*image) : QImage();
-}
-}  // namespace
+#include "controls/CImageEx.h"
 
 CSkinTab::CSkinTab(QWidget* parent, int id) : QWidget(parent), id_(id) {
   setMouseTracking(true);
@@ -21,7 +13,7 @@ CSkinTab::CSkinTab(QWidget* parent, int id) : QWidget(parent), id_(id) {
 
 void CSkinTab::AddItem(const QString& normalPath, const QString& hoverPath,
                        const QString& selectedPath, QWidget* page) {
-  items_.push_back({page, LoadOrEmpty(normalPath), LoadOrEmpty(hoverPath), LoadOrEmpty(selectedPath)});
+  items_.push_back({page, LoadImageOrEmpty(normalPath), LoadImageOrEmpty(hoverPath), LoadImageOrEmpty(selectedPath)});
   update();
 }
 

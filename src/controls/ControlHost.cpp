@@ -47,7 +47,9 @@ void CControlList::ButtonDown(int keyFlags, const QPoint& point) {
 }
 
 void CControlList::ButtonUp(int keyFlags, const QPoint& point) {
-  CControlBase* target = captured_ ? captured_ : HitTest(point);
+  // Only the control that took the press hears the release: a press begun
+  // elsewhere and released over a button must not count as its click.
+  CControlBase* target = captured_;
   captured_ = nullptr;
   if (target) Repaint(target, target->ButtonUp(keyFlags, point.x(), point.y()));
 }

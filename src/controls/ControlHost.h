@@ -23,7 +23,8 @@ class CControlList {
   // Every visible control in order, later ones on top.
   void Paint(QPainter& painter) const;
   // Host client coordinates.  Only visible, interactive controls take part;
-  // the control that took a press gets the release wherever it happens.
+  // the control that took a press gets the release wherever it happens, and
+  // a release without such a press goes nowhere.
   void MouseMove(int keyFlags, const QPoint& point);
   void ButtonDown(int keyFlags, const QPoint& point);
   void ButtonUp(int keyFlags, const QPoint& point);

@@ -250,6 +250,11 @@ TEST_F(ControlsTest, HostDeactivatesPreviousControlAndRestoresLookOnLeave) {
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(&widget, &leave);
   EXPECT_EQ(button->State(), 0);
+
+  // Pressed on empty ground, released on the button: no click.
+  QTest::mousePress(&widget, Qt::LeftButton, {}, QPoint(150, 90));
+  QTest::mouseRelease(&widget, Qt::LeftButton, {}, QPoint(10, 60));
+  EXPECT_EQ(clicks.size(), 2u);
 }
 
 }  // namespace
