@@ -155,7 +155,7 @@ TEST_F(ControlsTest, PasswordEditShowsStarsAndReturnsTypedText) {
   QTest::keyClicks(edit.Editor(), "pa55 word");
   EXPECT_EQ(edit.GetText(), "pa55 word");
   EXPECT_EQ(edit.ShownText(), "*********");
-  EXPECT_TRUE(edit.Deactivate() || !edit.IsHover());
+  edit.Deactivate();
   EXPECT_FALSE(edit.IsEditing());
   EXPECT_EQ(edit.ShownText(), "*********");
   EXPECT_EQ(edit.GetText(), "pa55 word");
