@@ -26,6 +26,15 @@ std::unique_ptr<SimCameraSide> SimCameraSide::Start(const Json::Value& world, in
 
   std::unique_ptr<SimCameraSide> side(new SimCameraSide());
   auto started = std::chrono::steady_clock::now();
+  std::vector<SimLoopSettings> wanted;
+  for (const SimCameraConfig& cfg : configs) {
+    wanted.push_back({cfg.hdWidth, cfg.hdHeight, cfg.fps, cfg.hdKbps, cfg.loopSeconds});
+    wanted.push_back({cfg.sdWidth, cfg.sdHeight, cfg.fps, cfg.sdKbps, cfg.loopSeconds});
+  }
+  if (!side->impl_->loops.Prepare(wanted, error)) {
+    *error = "cannot prepare the cameras' video: " + *error;
+    return nullptr;
+  }
   for (SimCameraConfig& cfg : configs) {
     std::string why;
     auto hd = side->impl_->loops.Get(

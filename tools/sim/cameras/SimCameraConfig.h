@@ -16,7 +16,7 @@ struct SimCameraConfig {
   int quality = 1;  // 1 HD, 0 SD
   int hdWidth = 1280, hdHeight = 720, hdKbps = 1500;
   int sdWidth = 640, sdHeight = 360, sdKbps = 400;
-  int loopSeconds = 4;
+  int loopSeconds = 2;
   int battery = 100;
   int networkType = 1;  // 2 mobile data, else Wi-Fi
   int signal = 80;

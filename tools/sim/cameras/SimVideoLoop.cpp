@@ -6,6 +6,11 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <thread>
+
 #include "SimTestPattern.h"
 
 namespace {
@@ -118,4 +123,35 @@ std::shared_ptr<const SimVideoLoop> SimVideoLoopCache::Get(const SimLoopSettings
   auto loop = EncodeSimVideoLoop(settings, why);
   if (loop) loops_[settings] = loop;
   return loop;
+}
+
+bool SimVideoLoopCache::Prepare(const std::vector<SimLoopSettings>& wanted, std::string* why) {
+  std::vector<SimLoopSettings> todo;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    std::set<SimLoopSettings> distinct(wanted.begin(), wanted.end());
+    for (const SimLoopSettings& s : distinct)
+      if (!loops_.count(s)) todo.push_back(s);
+  }
+  std::vector<std::shared_ptr<const SimVideoLoop>> done(todo.size());
+  std::vector<std::string> errors(todo.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < todo.size();) done[i] = EncodeSimVideoLoop(todo[i], &errors[i]);
+  };
+  unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  std::vector<std::thread> threads;
+  for (unsigned w = 1; w < workers && w < todo.size(); ++w) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+
+  std::lock_guard<std::mutex> guard(lock_);
+  for (size_t i = 0; i < todo.size(); ++i) {
+    if (!done[i]) {
+      *why = errors[i];
+      return false;
+    }
+    loops_[todo[i]] = done[i];
+  }
+  return true;
 }

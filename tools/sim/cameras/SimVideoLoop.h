@@ -30,7 +30,7 @@ struct SimLoopSettings {
   int height = 720;
   int fps = 25;
   int kbps = 1500;
-  int seconds = 4;
+  int seconds = 2;
   auto Key() const { return std::tie(width, height, fps, kbps, seconds); }
   bool operator<(const SimLoopSettings& o) const { return Key() < o.Key(); }
 };
@@ -42,6 +42,9 @@ std::shared_ptr<const SimVideoLoop> EncodeSimVideoLoop(const SimLoopSettings& se
 // Hands out one shared loop per distinct settings.  Thread-safe.
 class SimVideoLoopCache {
  public:
+  // Encodes every loop not yet cached, spread over the machine's cores (start-up
+  // time grows with the number of distinct settings, not of cameras).
+  bool Prepare(const std::vector<SimLoopSettings>& wanted, std::string* why);
   std::shared_ptr<const SimVideoLoop> Get(const SimLoopSettings& settings, std::string* why);
 
  private:
