@@ -8,6 +8,8 @@
 #include <functional>
 #include <thread>
 
+#include <json/json.h>
+
 #include "CameraTestDoubles.h"
 #include "SimProcess.h"
 #include "camera/CameraConnection.h"
@@ -90,6 +92,26 @@ class CameraSimEndToEnd : public ::testing::Test {
       return found.has_value();
     }, seconds);
     return found;
+  }
+
+  // Commands the simulated camera has taken (and answered) so far.
+  static int CommandCount(const std::string& uid) {
+    std::string body;
+    if (sim->Control("GET", "/control/camera/" + uid + "/commands", &body) != 200) return -1;
+    Json::Value list;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (!reader->parse(body.data(), body.data() + body.size(), &list, nullptr)) return -1;
+    return int(list.size());
+  }
+  // Sends after putting a fault on the camera's next answer, and waits until
+  // the camera took the request, so that the fault is spent on it.
+  void SendWithFault(CMyCamera& cam, const char* fault, const IoCtrlRequest& request) {
+    const std::string uid = cam.uid;
+    ASSERT_EQ(sim->Control("POST", "/control/camera/" + uid + "/answers?count=1&fault=" + fault), 200);
+    int before = CommandCount(uid);
+    cam.Send(request);
+    ASSERT_TRUE(WaitFor([&] { return CommandCount(uid) > before; }, 30));
   }
 
   static videolib_test::SimProcess* sim;
@@ -177,6 +199,26 @@ TEST_F(CameraSimEndToEnd, LostAnswerTurnsIntoTimeOutAfterEightSeconds) {
   cam.SendGetSettingsReq();
   SweepPendingCommands(1008);
   EXPECT_EQ(hud.ErrorIds(), std::vector<int>{kSettingsListFailedText});
+}
+
+TEST_F(CameraSimEndToEnd, CorruptedAnswersAreRejected) {
+  pane.settingsWindowOpen = true;
+  CMyCamera& cam = Open("Porch", "RVKT-E2E-001", "pw1234");
+  std::string body;
+  if (sim->Control("POST", "/control/camera/RVKT-E2E-001/answers?fault=none", &body) != 200)
+    GTEST_SKIP() << "this ravik-sim has no answer-fault route: " << body;
+  SendWithFault(cam, "short", BuildGetSettingsReq());
+  SendWithFault(cam, "wrongtype", BuildSetStatusLedReq(1));
+  SendWithFault(cam, "long", BuildSetMotionNotifyReq(1));
+  // The long answer is still a good one; the other two never count as answers.
+  ASSERT_TRUE(Await(SetMotionNotifyResp));
+  EXPECT_FALSE(cam.Settings());
+  SweepPendingCommands(1008);
+  std::vector<unsigned> timedOut;
+  for (auto& m : pane.SettingsMessages())
+    if (m.wParam == 1) timedOut.push_back(m.message);
+  EXPECT_EQ(timedOut, (std::vector<unsigned>{GetSettingsResp, SetStatusLedResp}));
+  for (auto& m : pane.SettingsMessages()) EXPECT_LT(m.message, 0x10000u);
 }
 
 TEST_F(CameraSimEndToEnd, OfflineCameraIsToldSoAndNothingReachesIt) {
