@@ -128,17 +128,20 @@ TEST_F(HttpClientTest, CertificateIsVerifiedAgainstTheConfiguredAuthority) {
     const char* what;
     bool trustSimCa;
     bool expired;
+    bool foreignName;
     const char* host;
     int expected;
   } cases[] = {
-      {"trusted CA", true, false, "localhost", 1},
-      {"trusted CA, address in the certificate", true, false, "127.0.0.1", 1},
-      {"system store only", false, false, "localhost", 0},
-      {"expired certificate", true, true, "localhost", 0},
+      {"trusted CA", true, false, false, "localhost", 1},
+      {"trusted CA, address in the certificate", true, false, false, "127.0.0.1", 1},
+      {"system store only", false, false, false, "localhost", 0},
+      {"expired certificate", true, true, false, "localhost", 0},
+      {"certificate for another host name", true, false, true, "localhost", 0},
   };
   for (const Case& c : cases) {
     Json::Value cert;
     cert["expired"] = c.expired;
+    cert["foreignName"] = c.foreignName;
     ASSERT_FALSE(Sim().Control("/control/cloud/certificate", cert).empty());
     CloudSettings settings = SimSettings();
     settings.accountHost = c.host;

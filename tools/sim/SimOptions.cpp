@@ -97,7 +97,8 @@ Control endpoint (http://127.0.0.1:CONTROL, JSON bodies):
        (+"body": a 200 reply with exactly that text), "nolength" (download
        without Content-Length)
   POST /control/cloud/reply-code          {"endpoint": "userLogin.api"|"updatename.api", "ret": n|null}
-  POST /control/cloud/certificate         {"expired": true|false}
+  POST /control/cloud/certificate         {"expired": true} or {"foreignName": true} (a valid
+                                          certificate for another host name) or {} (the normal one)
   POST /control/cloud/clear               remove every fault, forced code and expired certificate
   GET  /control/cloud/accounts            accounts with their camera lists
   POST /control/cloud/cameras             {"user": U, "cameras": [...]}  replace the list (cloud only)

@@ -48,13 +48,16 @@ X509Ptr NewCertificate(const char* commonName, EVP_PKEY* key, long fromSeconds, 
 
 constexpr long kDay = 24 * 3600;
 
-X509Ptr IssueServerCertificate(const SimCertificates& c, long fromSeconds, long untilSeconds) {
+constexpr char kServerNames[] = "DNS:localhost,IP:127.0.0.1,IP:::1";
+
+X509Ptr IssueServerCertificate(const SimCertificates& c, long fromSeconds, long untilSeconds,
+                               const char* names = kServerNames) {
   X509Ptr cert = NewCertificate("localhost", c.serverKey.get(), fromSeconds, untilSeconds);
   X509_set_issuer_name(cert.get(), X509_get_subject_name(c.caCert.get()));
   AddExtension(cert.get(), c.caCert.get(), NID_basic_constraints, "critical,CA:FALSE");
   AddExtension(cert.get(), c.caCert.get(), NID_key_usage, "critical,digitalSignature,keyEncipherment");
   AddExtension(cert.get(), c.caCert.get(), NID_ext_key_usage, "serverAuth");
-  AddExtension(cert.get(), c.caCert.get(), NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1,IP:::1");
+  AddExtension(cert.get(), c.caCert.get(), NID_subject_alt_name, names);
   AddExtension(cert.get(), c.caCert.get(), NID_subject_key_identifier, "hash");
   AddExtension(cert.get(), c.caCert.get(), NID_authority_key_identifier, "keyid:always");
   X509_sign(cert.get(), c.caKey.get(), EVP_sha256());
@@ -104,6 +107,7 @@ bool PrepareCertificates(const std::string& stateDir, SimCertificates* out, std:
   out->serverKey = NewKey();
   out->serverCert = IssueServerCertificate(*out, -kDay, 825 * kDay);
   out->expiredServerCert = IssueServerCertificate(*out, -30 * kDay, -kDay);
+  out->foreignNameServerCert = IssueServerCertificate(*out, -kDay, 825 * kDay, "DNS:elsewhere.invalid");
   bool written =
       WritePem(stateDir + "/server-key.pem", true,
                [&](FILE* f) { return PEM_write_PrivateKey(f, out->serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr); }) &&

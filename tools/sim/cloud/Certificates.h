@@ -23,6 +23,7 @@ struct SimCertificates {
   KeyPtr caKey;
   X509Ptr serverCert;         // valid now, names localhost, 127.0.0.1 and ::1
   X509Ptr expiredServerCert;  // same key and names, validity ended yesterday
+  X509Ptr foreignNameServerCert;  // valid, same key, but only for "elsewhere.invalid"
   KeyPtr serverKey;
 };
 

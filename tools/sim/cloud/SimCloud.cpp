@@ -110,8 +110,9 @@ void SimCloud::RegisterControlRoutes(httplib::Server& control) {
   control.Post("/control/cloud/certificate", [this](const httplib::Request& req, httplib::Response& res) {
     Json::Value body;
     if (!ParseBody(req, res, &body)) return;
-    X509* cert = body.get("expired", false).asBool() ? certificates_.expiredServerCert.get()
-                                                     : certificates_.serverCert.get();
+    X509* cert = certificates_.serverCert.get();
+    if (body.get("expired", false).asBool()) cert = certificates_.expiredServerCert.get();
+    else if (body.get("foreignName", false).asBool()) cert = certificates_.foreignNameServerCert.get();
     // New handshakes pick up the certificate; the key is the same for both.
     SSL_CTX_use_certificate(cloud_->ssl_context(), cert);
     Ok(res);
