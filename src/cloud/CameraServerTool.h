@@ -6,8 +6,9 @@
 //
 // Threads: SignIn, RenameCamera and StartDownload return at once and report
 // on a thread of their own; FetchText blocks its caller.  One request at a
-// time per tool: a new SignIn/RenameCamera first waits for the previous
-// request thread of this tool to end.  The destructor waits for every
+// time per tool: a new SignIn/RenameCamera first waits for the tool's
+// previous sign-in or rename thread, a new StartDownload for its previous
+// download (they share the tool's client).  The destructor waits for every
 // request thread before the client goes away.
 #include <json/json.h>
 
