@@ -1,0 +1,232 @@
+#include "liveview/CVideoWnd.h"
+
+#include <QMouseEvent>
+
+#include "camera/CMyCamera.h"
+#include "camera/CameraConnection.h"
+#include "controls/CSkinButton.h"
+#include "liveview/GridWorker.h"
+#include "liveview/LiveViewServices.h"
+#include "liveview/WorkerMessages.h"
+#include "strings/StringTable.h"
+
+namespace {
+constexpr int kQualityHoldMs = 10000;
+constexpr int kButtonIds[] = {kButtonClose,  kButtonSettings, kButtonListen, kButtonCapture,
+                              kButtonRecord, kButtonSpeak,    kButtonQuality};
+
+QString Text(int id) { return QString::fromStdString(LoadText(id)); }
+}  // namespace
+
+CVideoWnd::CVideoWnd(int index, QWidget* view) : QWidget(view), index_(index) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  setGeometry(0, 0, 0, 0);
+  for (int id : kButtonIds) {
+    auto* button = new CSkinButton(this, id);
+    button->setGeometry(0, 0, 16, 16);
+    buttons_.push_back(button);
+  }
+  // The settings command has no button on the pane: never placed, never enabled.
+  Button(kButtonSettings)->setEnabled(false);
+  Button(kButtonSettings)->hide();
+  connect(Button(kButtonClose), &QAbstractButton::clicked, this, [this] { PressCloseButton(); });
+  connect(Button(kButtonListen), &QAbstractButton::clicked, this, [this] { PressListenButton(); });
+  connect(Button(kButtonCapture), &QAbstractButton::clicked, this, [this] { Snapshot(); });
+  connect(Button(kButtonRecord), &QAbstractButton::clicked, this, [this] { PressRecordButton(); });
+  connect(Button(kButtonSpeak), &QAbstractButton::clicked, this, [this] { PressSpeakButton(); });
+  connect(Button(kButtonQuality), &QAbstractButton::clicked, this, [this] { PressQualityButton(); });
+
+  qualityHold_.setSingleShot(true);
+  qualityHold_.setInterval(kQualityHoldMs);
+  connect(&qualityHold_, &QTimer::timeout, this, [this] {
+    qualityChoice_ = -1;
+    RefreshQualityTip();
+    update();
+  });
+
+  picture_ = apiCreateVideoPictureObj();
+  RegisterPane(this);
+  drawing_.Start([this] { DrawPicture(); });
+}
+
+CVideoWnd::~CVideoWnd() {
+  drawing_.Stop();
+  CMyCamera* camera = camera_;
+  // The camera reopens in this pane at the next sign-in.
+  if (camera && camera->cameraHandle.load()) StoreVideoWndIndex(camera->uid, index_);
+  SetSettingsWindowPoster({});
+  if (camera) DetachCamera(*this, false);
+  StopPicturePump();
+  if (statusThread_.Running()) statusThread_.Join(true);
+  UnregisterPane(this);
+  VELMOR_PICTURE picture = picture_.exchange(nullptr);
+  apiReleaseVideoPictureObj(&picture);
+}
+
+CSkinButton* CVideoWnd::Button(int id) const {
+  for (CSkinButton* button : buttons_)
+    if (button->Id() == id) return button;
+  return nullptr;
+}
+
+QRect CVideoWnd::TitleRect() const { return QRect(0, 0, width(), kTitleHeight); }
+
+QRect CVideoWnd::PictureRect() const {
+  QRect r = rect();
+  if (zoomed_) return r;
+  if (toolbarShown_) r.setTop(kTitleHeight);
+  return r.adjusted(2, 2, -2, -2);
+}
+
+void CVideoWnd::SetPaneRect(const PaneRect& r) {
+  rect_ = r.IsEmpty() ? PaneRect{} : r;
+  ShowAt(rect_.ToQRect());
+}
+
+void CVideoWnd::ShowAt(const QRect& geometry) {
+  setGeometry(geometry.isValid() ? geometry : QRect());
+  UpdatePictureTarget();
+  drawing_.Request();
+}
+
+void CVideoWnd::UpdatePictureTarget() {
+  const QRect picture = PictureRect();
+  {
+    std::lock_guard<std::mutex> lock(frameMutex_);
+    target_ = picture.isValid() ? picture.size() : QSize();
+  }
+  update();
+}
+
+void CVideoWnd::SetSelected(bool selected) {
+  if (selected_.exchange(selected) != selected) ScheduleRepaint();
+}
+
+void CVideoWnd::SetToolbarShown(bool shown) {
+  if (toolbarShown_.exchange(shown) == shown) return;
+  buttonsNeedLayout_ = true;
+  QMetaObject::invokeMethod(this, [this] { UpdatePictureTarget(); drawing_.Request(); }, Qt::QueuedConnection);
+}
+
+void CVideoWnd::SetZoomed(bool zoomed) {
+  if (zoomed_.exchange(zoomed) == zoomed) return;
+  buttonsNeedLayout_ = true;
+  UpdatePictureTarget();
+  drawing_.Request();
+}
+
+void CVideoWnd::AddTooltipsOnce() {
+  if (tooltipsAdded_) return;
+  tooltipsAdded_ = true;
+  Button(kButtonClose)->setToolTip(Text(124));
+  Button(kButtonSettings)->setToolTip(Text(125));
+  Button(kButtonListen)->setToolTip(Text(126));
+  Button(kButtonCapture)->setToolTip(Text(128));
+  Button(kButtonRecord)->setToolTip(Text(129));
+  Button(kButtonSpeak)->setToolTip(Text(131));
+  Button(kButtonQuality)->setToolTip(QStringLiteral("HD"));
+}
+
+void CVideoWnd::SetTipLater(int buttonId, int textId) { SetTipTextLater(buttonId, Text(textId)); }
+
+void CVideoWnd::SetTipTextLater(int buttonId, const QString& text) {
+  QMetaObject::invokeMethod(
+      this, [this, buttonId, text] { Button(buttonId)->setToolTip(text); }, Qt::QueuedConnection);
+}
+
+void CVideoWnd::SetCamera(CMyCamera* camera) { camera_ = camera; }
+
+void CVideoWnd::MarkButtonsForLayout() {
+  buttonsNeedLayout_ = true;
+  ScheduleRepaint();
+}
+
+void CVideoWnd::StopQualityHoldTimer() {
+  QMetaObject::invokeMethod(this, [this] { qualityHold_.stop(); }, Qt::QueuedConnection);
+}
+
+bool CVideoWnd::QualityHoldRunning() const { return qualityHold_.isActive(); }
+
+void CVideoWnd::RefreshQualityTip() {
+  CMyCamera* camera = camera_;
+  if (!camera || camera->recording) return;
+  const int tip = QualityTipFor(camera->isHD);
+  if (lastQualityTip_.exchange(tip) != tip) SetTipLater(kButtonQuality, tip);
+}
+
+void CVideoWnd::LayOutButtons() {
+  const QRect title = TitleRect();
+  if (title.width() != laidOutTitleWidth_) {
+    laidOutTitleWidth_ = title.width();
+    const int r = title.right() + 1;
+    const int t = title.top() + 2;
+    Button(kButtonClose)->move(r - 25, t);
+    Button(kButtonRecord)->move(r - 50, t);
+    Button(kButtonCapture)->move(r - 75, t);
+    Button(kButtonListen)->move(r - 100, t);
+    Button(kButtonSpeak)->move(r - 125, t);
+    Button(kButtonQuality)->move(5, t);
+  }
+  ApplyButtonState();
+}
+
+void CVideoWnd::ApplyButtonState() {
+  CMyCamera* camera = camera_;
+  const bool connected = camera && camera->connected;
+  const PaneButtonState s =
+      ButtonStateFor(toolbarShown_, connected, zoomed_, camera ? camera->modelIndex : 0);
+  Button(kButtonClose)->setEnabled(s.close);
+  Button(kButtonSettings)->setEnabled(false);
+  Button(kButtonListen)->setEnabled(s.listen);
+  Button(kButtonCapture)->setEnabled(s.capture);
+  Button(kButtonRecord)->setEnabled(s.record);
+  Button(kButtonSpeak)->setEnabled(s.speak);
+  Button(kButtonQuality)->setEnabled(s.quality);
+  // Buttons are click areas over the icons the pane draws; a hidden title
+  // bar or a zoomed pane has none to click.
+  const bool visible = toolbarShown_ && !zoomed_;
+  for (CSkinButton* button : buttons_)
+    if (button->Id() != kButtonSettings) button->setVisible(visible);
+}
+
+void CVideoWnd::SetSettingsWindowOpen(bool open) { settingsWindowOpen_ = open; }
+
+void CVideoWnd::SetSettingsWindowPoster(std::function<bool(ThreadMessage)> poster) {
+  std::lock_guard<std::mutex> lock(settingsMutex_);
+  settingsPoster_ = std::move(poster);
+}
+
+bool CVideoWnd::PostToSettingsWindow(ThreadMessage message) {
+  std::lock_guard<std::mutex> lock(settingsMutex_);
+  return settingsPoster_ ? settingsPoster_(std::move(message)) : false;
+}
+
+void CVideoWnd::PostToWorker(unsigned int message) { PostToGridWorker(message, 0, AsParam()); }
+
+void CVideoWnd::mouseMoveEvent(QMouseEvent* event) {
+  PostToGridWorker(WM_GRID_MOUSE_MOVE, static_cast<uintptr_t>(index_), AsParam());
+  event->ignore();
+}
+
+void CVideoWnd::mousePressEvent(QMouseEvent* event) {
+  emit clickedPane(index_);
+  event->ignore();
+}
+
+void CVideoWnd::mouseDoubleClickEvent(QMouseEvent* event) {
+  emit doubleClickedPane(index_);
+  event->ignore();
+}
+
+void CVideoWnd::enterEvent(QEnterEvent* event) {
+  mouseOver_ = true;
+  update();
+  QWidget::enterEvent(event);
+}
+
+void CVideoWnd::leaveEvent(QEvent* event) {
+  mouseOver_ = false;
+  update();
+  QWidget::leaveEvent(event);
+}

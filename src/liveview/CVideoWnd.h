@@ -1,0 +1,195 @@
+#pragma once
+// One pane of the live-view grid: a 20-pixel title bar (status, name,
+// buttons) over the camera's live picture.
+//
+// Threads.  The widget itself (geometry, buttons, tips, timers, painting)
+// belongs to the user-interface thread.  The camera layer, the grid worker,
+// the pane's status thread and library threads call the ICameraPane members
+// and the action members marked "any thread"; those touch only atomics and
+// the picture buffers, and hand widget changes over as queued calls.
+//
+// Pictures.  The library callback keeps the newest picture in the pane's
+// picture object and wakes the drawing thread, which scales it to the
+// picture area into a back buffer and swaps it to the front under
+// frameMutex_.  A new front schedules one repaint; requests that arrive
+// while a repaint is pending coalesce into it.  paintEvent only copies the
+// front buffer, so the user-interface thread never scales or converts.
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "camera/CameraPane.h"
+#include "liveview/DrawingThread.h"
+#include "liveview/PaneRect.h"
+#include "liveview/PaneRules.h"
+
+class CSkinButton;
+
+// What a pane counted since the last TakePaneStats (for the benchmark).
+struct PaneStats {
+  int64_t picturesShown = 0;           // new pictures that reached the window
+  std::vector<int64_t> latenciesUs;    // camera capture to painted, one per shown picture
+};
+
+// Turns the counting of TakePaneStats on (the benchmark); off by default.
+void EnablePaneStats(bool enable);
+
+class CVideoWnd : public QWidget, public ICameraPane {
+  Q_OBJECT
+ public:
+  static constexpr int kTitleHeight = 20;
+
+  // Creates the pane hidden-sized as a child of `view`.  UI thread.
+  CVideoWnd(int index, QWidget* view);
+  ~CVideoWnd() override;
+
+  // --- grid side, UI thread
+  // An empty rectangle moves the pane out of sight.
+  void SetPaneRect(const PaneRect& rect);
+  // Moves the pane without changing its stored rectangle (zoom and un-zoom).
+  void ShowAt(const QRect& geometry);
+  PaneRect StoredRect() const { return rect_; }
+  void SetSelected(bool selected);  // any thread; repaints
+  bool IsSelected() const { return selected_; }
+  void SetToolbarShown(bool shown);  // any thread; repaints
+  bool ToolbarShown() const { return toolbarShown_; }
+  void SetZoomed(bool zoomed);
+  bool IsZoomed() const { return zoomed_; }
+  void SetUnderSideButtons(bool under) { underSideButtons_ = under; }
+  bool UnderSideButtons() const { return underSideButtons_; }
+  void AddTooltipsOnce();
+  QRect PictureRect() const;
+  QRect TitleRect() const;
+
+  // --- actions (any thread unless marked)
+  // 1 when the pane has a camera with a library object, else 0.
+  int Snapshot();
+  // -1 no camera or already in that state, 0 stopped or failed, 1 started, 2 refused.
+  int StartRecording();
+  int StopRecordingNow();
+  void PressListenButton();
+  void PressSpeakButton();
+  void PressRecordButton();   // UI thread
+  void PressQualityButton();  // UI thread
+  void PressCloseButton();
+  int QualityChoice() const { return qualityChoice_; }
+  bool QualityHoldRunning() const;  // UI thread
+  CSkinButton* Button(int id) const;
+
+  // Exchanges picture objects with another pane (a camera moving between
+  // panes takes its last picture along).  Worker thread.
+  void ExchangePictureObject(CVideoWnd& other);
+
+  // Settings window record: the worker marks it when it asks for the window;
+  // the window clears it when it closes and installs its answer poster.
+  bool HasSettingsWindow() const { return settingsWindowOpen_; }
+  void SetSettingsWindowOpen(bool open);
+  void SetSettingsWindowPoster(std::function<bool(ThreadMessage)> poster);
+
+  bool HasPicture() const { return hasPicture_; }
+  PaneStats TakePaneStats();
+  // The front picture as painted last (tests); null before the first one.
+  QImage FrontPicture() const;
+
+  // --- ICameraPane
+  int PaneIndex() const override { return index_; }
+  VELMOR_PICTURE PictureObject() const override { return picture_; }
+  CMyCamera* Camera() const override { return camera_; }
+  void SetCamera(CMyCamera* camera) override;
+  CMessageThread& StatusThread() override { return statusThread_; }
+  PaneCallbacks Callbacks() const override;
+  void StartPicturePump() override;
+  void StopPicturePump() override;
+  void RefreshQualityTip() override;
+  void ResetQualityChoice() override { qualityChoice_ = -1; }
+  void StopQualityHoldTimer() override;
+  void ClearHasPicture() override { hasPicture_ = false; }
+  void MarkButtonsForLayout() override;
+  void RequestRepaint() override { drawing_.Request(); }
+  void StopRecording() override { StopRecordingNow(); }
+  bool PostToSettingsWindow(ThreadMessage message) override;
+  void PostToWorker(unsigned int message) override;
+
+  // Any thread: the pane's own pointer as the worker's lParam.
+  intptr_t AsParam() const { return reinterpret_cast<intptr_t>(this); }
+
+ signals:
+  // The grid turns a click into a selection and a double click into zoom.
+  void clickedPane(int index);
+  void doubleClickedPane(int index);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  static void OnPicture(VELMOR_HANDLE h, const uint8_t* pixels, int width, int height, void* user);
+  static void OnFrameInfo(VELMOR_HANDLE h, int width, int height, int fps, int videoBits,
+                          int audioBits, int, int, int, void* user);
+  static CVideoWnd* FromUser(void* user);
+
+  // Drawing thread.
+  void DrawPicture();
+  void StartAllDayRecordingIfDue(CMyCamera& camera);
+  void ScheduleRepaint();
+  void RunPicturePump();
+
+  // UI thread.
+  void LayOutButtons();
+  void ApplyButtonState();
+  void UpdatePictureTarget();
+  void PaintTitleBar(class QPainter& painter, CMyCamera* camera, bool connected);
+  void PaintRecordingOverlay(class QPainter& painter, CMyCamera& camera);
+  void SetTipLater(int buttonId, int textId);
+  void SetTipTextLater(int buttonId, const QString& text);
+
+  const int index_;
+  std::atomic<CMyCamera*> camera_{nullptr};
+  std::atomic<VELMOR_PICTURE> picture_{nullptr};
+  std::atomic<bool> toolbarShown_{true};
+  std::atomic<bool> selected_{false};
+  std::atomic<bool> zoomed_{false};
+  std::atomic<bool> underSideButtons_{false};
+  std::atomic<bool> hasPicture_{false};
+  std::atomic<bool> buttonsNeedLayout_{true};
+  std::atomic<bool> repaintPending_{false};
+  std::atomic<bool> settingsWindowOpen_{false};
+  std::atomic<int> qualityChoice_{-1};
+  std::atomic<int> lastQualityTip_{0};
+  std::atomic<int64_t> pushedCaptureUs_{0};  // capture time of the newest pushed picture
+  std::atomic<bool> pumpRun_{false};
+
+  // UI thread only.
+  PaneRect rect_;
+  bool tooltipsAdded_ = false;
+  int laidOutTitleWidth_ = -1;
+  bool mouseOver_ = false;
+  QTimer qualityHold_;
+  std::vector<CSkinButton*> buttons_;  // children; Qt parent owns them
+
+  mutable std::mutex frameMutex_;  // guards target_, front_, back_, front bookkeeping, stats_
+  QSize target_;
+  QImage front_;
+  QImage back_;
+  int64_t frontCaptureUs_ = 0;
+  uint64_t frontSerial_ = 0;
+  uint64_t paintedSerial_ = 0;
+  PaneStats stats_;
+
+  std::mutex settingsMutex_;  // guards settingsPoster_
+  std::function<bool(ThreadMessage)> settingsPoster_;
+
+  CMessageThread statusThread_;
+  std::thread pumpThread_;  // started and joined by attach/detach (worker thread)
+  DrawingThread drawing_;
+};

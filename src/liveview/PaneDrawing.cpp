@@ -1,0 +1,241 @@
+// CVideoWnd: preparing pictures on the drawing thread and painting the pane
+// on the user-interface thread.
+#include <QPainter>
+#include <chrono>
+
+#include "camera/CMyCamera.h"
+#include "controls/CSkinButton.h"
+#include "liveview/CVideoWnd.h"
+#include "liveview/PaneArt.h"
+#include "strings/StringTable.h"
+#include "util/AppState.h"
+
+namespace {
+const QColor kTitleColour(4, 20, 32);
+const QColor kSelectedFrame(190, 92, 60);
+const QColor kNormalFrame(100, 100, 100);
+const QColor kConnectingText(255, 0, 0);
+constexpr int kIconField = 20;
+constexpr int kGap = 5;
+constexpr size_t kMaxLatencySamples = 1 << 20;
+
+std::atomic<bool> collectStats{false};
+
+int64_t MonotonicUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Draws image centred in box (or nothing for a picture that failed to load).
+void DrawIcon(QPainter& painter, const QImage& image, const QRect& box) {
+  if (image.isNull()) return;
+  painter.drawImage(QPoint(box.left() + (box.width() - image.width()) / 2,
+                           box.top() + (box.height() - image.height()) / 2),
+                    image);
+}
+}  // namespace
+
+void EnablePaneStats(bool enable) { collectStats = enable; }
+
+void CVideoWnd::ScheduleRepaint() {
+  if (repaintPending_.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        repaintPending_ = false;
+        update();
+      },
+      Qt::QueuedConnection);
+}
+
+void CVideoWnd::DrawPicture() {
+  CMyCamera* camera = camera_;
+  if (camera && AllDaySegmentEnded(AppState().autoRecordVideo != 0, camera->recording != 0,
+                                   camera->recordSeconds)) {
+    // The next picture starts the next file (picture callback or pump).
+    StopRecordingNow();
+  }
+  if (!camera || !camera->connected) {
+    ScheduleRepaint();
+    return;
+  }
+  VELMOR_PICTURE picture = picture_;
+  VELMOR_HANDLE handle = camera->cameraHandle;
+  QSize target;
+  QSize frontSize;
+  {
+    std::lock_guard<std::mutex> lock(frameMutex_);
+    target = target_;
+    frontSize = front_.size();
+    if (!target.isEmpty() && back_.size() != target) back_ = QImage(target, QImage::Format_RGB32);
+  }
+  if (target.isEmpty() || !picture) {
+    ScheduleRepaint();
+    return;
+  }
+  const VelmorSurface surface{back_.bits(), static_cast<int>(back_.bytesPerLine()), back_.width(),
+                              back_.height()};
+  const VelmorRect area{0, 0, target.width(), target.height()};
+  bool drew = false;
+  bool isNew = false;
+  int64_t captureUs = 0;
+  if (pumpRun_ && handle) {
+    if (CRecvDataUnit* unit = apiGetDecVideoData(handle)) {
+      camera->pictureWidth = unit->width;
+      camera->pictureHeight = unit->height;
+      drew = apiVideoPictureShow(picture, &surface, &area, unit->pixels, unit->width, unit->height) != 0;
+      isNew = drew;
+      captureUs = unit->captureTimeUs;
+      apiRemoveDecVideoData(handle, &unit);
+    } else if (frontSize != target) {
+      // A resized pane shows its last picture again; that is no new picture.
+      drew = apiVideoPictureShow(picture, &surface, &area) != 0;
+    }
+  } else {
+    isNew = apiVideoPictureHasNew(picture) != 0;
+    if (isNew || frontSize != target) {
+      captureUs = pushedCaptureUs_;
+      drew = apiVideoPictureShow(picture, &surface, &area) != 0;
+    }
+  }
+  if (drew) {
+    {
+      std::lock_guard<std::mutex> lock(frameMutex_);
+      std::swap(front_, back_);
+      if (isNew) {
+        ++frontSerial_;
+        frontCaptureUs_ = captureUs;
+      }
+    }
+    hasPicture_ = true;
+    RefreshQualityTip();
+  }
+  ScheduleRepaint();
+}
+
+PaneStats CVideoWnd::TakePaneStats() {
+  std::lock_guard<std::mutex> lock(frameMutex_);
+  PaneStats taken = std::move(stats_);
+  stats_ = PaneStats{};
+  return taken;
+}
+
+QImage CVideoWnd::FrontPicture() const {
+  std::lock_guard<std::mutex> lock(frameMutex_);
+  return front_.copy();
+}
+
+void CVideoWnd::paintEvent(QPaintEvent*) {
+  if (buttonsNeedLayout_.exchange(false) || width() != laidOutTitleWidth_) LayOutButtons();
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::black);
+  CMyCamera* camera = camera_;
+  const bool connected = camera && camera->connected;
+  if (toolbarShown_ && !zoomed_) PaintTitleBar(painter, camera, connected);
+  if (connected) {
+    std::lock_guard<std::mutex> lock(frameMutex_);
+    if (!front_.isNull()) {
+      painter.drawImage(PictureRect().topLeft(), front_);
+      if (frontSerial_ != paintedSerial_) {
+        paintedSerial_ = frontSerial_;
+        if (collectStats) {
+          ++stats_.picturesShown;
+          if (frontCaptureUs_ > 0 && stats_.latenciesUs.size() < kMaxLatencySamples)
+            stats_.latenciesUs.push_back(MonotonicUs() - frontCaptureUs_);
+        }
+      }
+    }
+  }
+  if (camera) PaintRecordingOverlay(painter, *camera);
+  if (!zoomed_) {
+    painter.setPen(selected_ ? kSelectedFrame : kNormalFrame);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+}
+
+void CVideoWnd::PaintTitleBar(QPainter& painter, CMyCamera* camera, bool connected) {
+  const PaneArt& art = SharedPaneArt();
+  const QRect title = TitleRect();
+  painter.fillRect(title, kTitleColour);
+  QFont font(QStringLiteral("MS Shell Dlg"));
+  font.setPixelSize(14);
+  painter.setFont(font);
+
+  const int model = camera ? camera->modelIndex : 0;
+  const int isHD = camera ? camera->isHD.load() : -1;
+  const QImage& quality = art.toolbar[ShowsHdIcon(qualityChoice_, isHD) ? kIconResolutionHD : kIconResolutionSD];
+  const int qualityWidth = model == kModelWithoutQuality ? 0 : (quality.isNull() ? 16 : quality.width());
+  int x = title.left() + kGap;
+  if (connected) {
+    if (model != kModelWithoutQuality) DrawIcon(painter, quality, QRect(x, title.top(), qualityWidth, title.height()));
+    x += qualityWidth + kGap;
+    const int networkType = camera->networkType;
+    const int bars = apiGetSignalLevel(networkType, camera->signalValue);
+    DrawIcon(painter, art.signal[SignalIconIndex(networkType, bars)], QRect(x, title.top(), kIconField, title.height()));
+    x += kIconField + kGap;
+    DrawIcon(painter, art.battery[BatteryIconIndex(camera->batteryLevel)], QRect(x, title.top(), kIconField, title.height()));
+    x += kIconField + kGap;
+    const int rateWidth = painter.fontMetrics().horizontalAdvance(QStringLiteral("999KB/s"));
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(x, title.top(), rateWidth, title.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::fromStdString(RateText(camera->bitRate1, camera->bitRate2)));
+    x += rateWidth;
+  } else if (camera) {
+    x += qualityWidth;
+    painter.setPen(kConnectingText);
+    painter.drawText(QRect(x, title.top(), 80, title.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::fromStdString(LoadText(133)));
+    x += 80;
+  }
+
+  const QRect closeBox = Button(kButtonClose)->geometry();
+  DrawIcon(painter, art.toolbar[kIconClose], closeBox);
+  if (connected && (title.width() > 340 || mouseOver_)) {
+    DrawIcon(painter, art.toolbar[camera->recording ? kIconRecordStart : kIconRecordStop],
+             Button(kButtonRecord)->geometry());
+    DrawIcon(painter, art.toolbar[kIconCapture], Button(kButtonCapture)->geometry());
+    DrawIcon(painter, art.toolbar[camera->listening ? kIconMuteStart : kIconMuteStop],
+             Button(kButtonListen)->geometry());
+    DrawIcon(painter, art.toolbar[camera->speaking ? kIconSpeakStart : kIconSpeakStop],
+             Button(kButtonSpeak)->geometry());
+  }
+  if (camera) {
+    const QRect nameBox(x + kGap, title.top(), closeBox.left() - kGap - (x + kGap), title.height());
+    if (nameBox.width() > 0) {
+      painter.setPen(Qt::white);
+      const QString name = QString::fromStdString(camera->DeviceName());
+      painter.drawText(nameBox, Qt::AlignCenter,
+                       painter.fontMetrics().elidedText(name, Qt::ElideRight, nameBox.width()));
+    }
+  }
+}
+
+void CVideoWnd::PaintRecordingOverlay(QPainter& painter, CMyCamera& camera) {
+  if (AppState().autoRecordVideo || !camera.recording) return;
+  const int seconds = camera.recordSeconds;
+  const QString text = QString::fromStdString(RecordingTimeText(seconds));
+  QFont font(QStringLiteral("Arial"));
+  font.setPixelSize(20);
+  painter.setFont(font);
+  const QFontMetrics metrics = painter.fontMetrics();
+  const int top = (toolbarShown_ && !zoomed_ ? kTitleHeight : 0) + 4;
+  const int right = width() - 10;
+  const int textWidth = metrics.horizontalAdvance(text);
+  painter.setPen(Qt::white);
+  painter.drawText(QRect(right - textWidth, top, textWidth, metrics.height()), Qt::AlignRight | Qt::AlignVCenter, text);
+  if (seconds % 2 != 0) return;
+  const QImage& dot = SharedPaneArt().recordingDot;
+  const QSize dotSize = dot.isNull() ? QSize(10, 10) : dot.size();
+  const QRect dotBox(right - textWidth - 3 - dotSize.width(), top + (metrics.height() - dotSize.height()) / 2,
+                     dotSize.width(), dotSize.height());
+  if (dot.isNull()) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(230, 30, 30));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(dotBox);
+  } else {
+    painter.drawImage(dotBox.topLeft(), dot);
+  }
+}
