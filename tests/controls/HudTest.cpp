@@ -76,7 +76,7 @@ TEST_F(HudTest, BusyNoticeClosesItselfAfterItsDuration) {
   HudRequest busy;
   busy.style = HudBusy;
   busy.textId = 254;
-  busy.durationMs = 300;
+  busy.durationMs = 2000;  // long enough to be seen open on a loaded machine
   PostHudRequest(busy);
   ASSERT_TRUE(WaitFor([] { return CurrentHud() != nullptr; }));
   EXPECT_EQ(CurrentHud()->Text(), QString::fromStdString(LoadText(254)));
