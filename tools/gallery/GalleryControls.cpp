@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "controls/AreaControls.h"
+#include "controls/CBitmapEx.h"
 #include "controls/CEditEx.h"
 #include "controls/CSkinButton.h"
 #include "controls/CSkinStatic.h"
@@ -54,7 +55,9 @@ void AddImages(GallerySheet& sheet) {
                           !name.startsWith("Login_min")) || name.startsWith("icon_msghint") ||
                          name.startsWith("icon_wifisetting") || name.startsWith("gif_laoding");
     const int zoom = image.width() <= 25 && image.height() <= 25 ? 2 : 1;
-    sheet.Tile(image, name, onLight ? kLight : kDark, zoom);
+    // The network list draws these keyed on magenta; show them as they appear there.
+    const bool keyed = name.startsWith("icon_wifisetting");
+    sheet.Tile(keyed ? KeyOut(image, QColor(255, 0, 255)) : image, name, onLight ? kLight : kDark, zoom);
   }
 }
 
