@@ -40,7 +40,7 @@ std::string LinkServer() {
   std::lock_guard<std::mutex> guard(gServerLock);
   if (!gServer.empty()) return gServer;
   const char* env = std::getenv("RAVIK_LINK_SERVER");
-  return env && *env ? env : "127.0.0.1:7700";
+  return env && *env ? env : "127.0.0.1:8600";
 }
 
 CameraObject::CameraObject(std::string name, std::string uid, std::string password)
@@ -54,9 +54,18 @@ CameraObject::~CameraObject() {
 }
 
 void CameraObject::Connect() {
-  std::lock_guard<std::mutex> guard(control_);
-  if (thread_.joinable()) return;  // an attempt is already running
+  std::unique_lock<std::mutex> guard(control_);
+  if (thread_.joinable() && !attemptOver_) return;  // an attempt is already running
+  if (thread_.joinable()) {
+    // The last attempt ended by itself (wrong password, unknown UID): start afresh.
+    std::thread old = std::move(thread_);
+    guard.unlock();
+    old.join();
+    guard.lock();
+    if (thread_.joinable()) return;  // another caller started one meanwhile
+  }
   stop_ = false;
+  attemptOver_ = false;
   lastReportedLink_ = lastReportedChannel_ = -1;
   linkState_ = CONNECTION_STATE_CONNECTING;
   thread_ = std::thread([this] { Run(); });
@@ -132,6 +141,10 @@ bool CameraObject::WaitBackOff(int ms) {
 }
 
 void CameraObject::Run() {
+  struct MarkOver {
+    std::atomic<bool>& over;
+    ~MarkOver() { over = true; }
+  } markOver{attemptOver_};
   int backOff = kFirstBackOffMs;
   bool everConnected = false;
   Report(STATUS_KIND_CONNECTION, CONNECTION_STATE_CONNECTING, CHANNEL_STATE_NONE);

@@ -101,6 +101,7 @@ class CameraObject {
   std::shared_ptr<LinkClient> client_;  // the link of the running attempt
   std::thread thread_;
   bool stop_ = false;
+  std::atomic<bool> attemptOver_{false};  // Run() has returned; thread_ only waits to be joined
 
   std::atomic<int> linkState_{CONNECTION_STATE_NONE};
   std::atomic<int> channelState_{CHANNEL_STATE_NONE};

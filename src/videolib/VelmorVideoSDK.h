@@ -156,7 +156,7 @@ void apiEnableVelmorVideoSDKLog(int enable);
 void apiReleaseVelmorVideoSDK();
 void apiSetThreadMessagePoster(PFN_PostThreadMessage poster);
 // host:port of the link server; without a call the RAVIK_LINK_SERVER
-// environment variable, else "127.0.0.1:7700".
+// environment variable, else "127.0.0.1:8600".
 void apiSetLinkServer(const char* hostPort);
 
 // ---------------------------------------------------------------- camera object

@@ -180,6 +180,22 @@ TEST_F(SimCamera, EachFailureEndsInItsStateAndTheObjectConnectsAgain) {
       EXPECT_FALSE(cam.Open(kConnectMs, &state)) << c.what;
       EXPECT_EQ(state, c.state) << c.what << " round " << round;
     }
+    if (c.state == CONNECTION_STATE_WRONG_PASSWORD || c.state == CONNECTION_STATE_UNKNOWN_UID) {
+      // These attempts end by themselves; a connect without a disconnect in between
+      // must start a new attempt rather than be ignored.
+      for (int round = 0; round < 2; ++round) {
+        const size_t reports = cam.History().size();
+        EXPECT_TRUE(PollUntil(
+            [&] {
+              apiCameraConnect(cam.Handle());
+              const auto h = cam.History();
+              return h.size() >= reports + 2 && h.back().linkState == c.state;
+            },
+            kConnectMs))
+            << c.what << " round " << round;
+      }
+      apiCameraStopAndDisconnect(cam.Handle());
+    }
     apiSetLinkServer(sim_->LinkServer().c_str());
     if (!c.server.empty()) {
       // The same object reaches the camera once the link server is right.

@@ -23,7 +23,7 @@ const char* kUsage =
     "  watch UID SECONDS           print frames, skipped pictures, bit rate and latency each second\n"
     "  ioctl UID TYPE [HEXPAYLOAD] send one IOCtrl message and print the answer\n"
     "options:\n"
-    "  --server HOST:PORT   link server (default: $RAVIK_LINK_SERVER, else 127.0.0.1:7700)\n"
+    "  --server HOST:PORT   link server (default: $RAVIK_LINK_SERVER, else 127.0.0.1:8600)\n"
     "  --password TEXT      camera password (default: $RAVIK_CAM_PASSWORD)\n"
     "  --name TEXT          camera name used in file names (default: the UID)\n"
     "  --verbose            write the library's log lines to standard error\n";
