@@ -1,0 +1,356 @@
+#include "signin/CDlgSysLogin.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <mutex>
+
+#include "cloud/CameraServerTool.h"
+#include "controls/AreaControls.h"
+#include "controls/CEditEx.h"
+#include "controls/CPictureEx.h"
+#include "controls/CSkinStatic.h"
+#include "controls/ControlButtons.h"
+#include "controls/UiMetrics.h"
+#include "signin/LoginInput.h"
+#include "signin/RememberedAccount.h"
+#include "signin/SignInOutcome.h"
+#include "signin/SignInServices.h"
+#include "store/CameraDB.h"
+#include "strings/StringTable.h"
+#include "util/AppState.h"
+#include "util/Log.h"
+#include "util/Versions.h"
+
+// The part of a dialog the request thread may reach.  dialog is cleared by
+// the destructor under mutex, so a reply that arrives after the window is
+// gone finds nothing to post to.
+struct LoginDialogLink {
+  std::mutex mutex;
+  CDlgSysLogin* dialog = nullptr;  // guarded by mutex
+};
+
+namespace {
+
+constexpr int W = CDlgSysLogin::kWidth;
+constexpr int H = CDlgSysLogin::kHeight;
+constexpr int kProductTitle = 57344;
+constexpr int kRememberText = 157;
+constexpr int kAutoLogonText = 158;
+constexpr int kSignInText = 159;
+constexpr int kSigningInText = 160;
+constexpr int kNetworkAnomalyText = 122;
+constexpr int kClick = 2;
+
+QString Text(int id) { return QString::fromStdString(LoadText(id)); }
+
+// Queues work for the dialog on the user-interface thread; nothing when the
+// dialog is gone.
+void PostToDialog(LoginDialogLink* link, std::function<void(CDlgSysLogin&)> work) {
+  std::lock_guard<std::mutex> lock(link->mutex);
+  CDlgSysLogin* dialog = link->dialog;
+  if (!dialog) return;
+  QMetaObject::invokeMethod(
+      dialog, [dialog, work = std::move(work)] { work(*dialog); }, Qt::QueuedConnection);
+}
+
+// Moves loginState on only from the value this attempt set, so that a reply
+// arriving after the user closed the dialog (0) cannot undo the choice.
+bool LeaveRequestingState(int next) {
+  int expected = LoginRequesting;
+  return AppState().loginState.compare_exchange_strong(expected, next);
+}
+
+}  // namespace
+
+CDlgSysLogin::CDlgSysLogin(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      link_(std::make_shared<LoginDialogLink>()),
+      font_(MakeUiFont(14, 500)) {
+  AppState().loginState = LoginUndecided;
+  link_->dialog = this;
+  setObjectName(QStringLiteral("CDlgSysLogin"));
+  setWindowTitle(Text(kProductTitle));
+  setFont(font_);
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);  // the background image covers everything
+  resize(W, H);
+  setMinimumSize(W, H);
+  CreateControls();
+  LoadStoredAccount();
+  ShowSigningIn(false);
+}
+
+CDlgSysLogin::~CDlgSysLogin() {
+  std::lock_guard<std::mutex> lock(link_->mutex);
+  link_->dialog = nullptr;
+}
+
+void CDlgSysLogin::CreateControls() {
+  background_.LoadFromFile(ResourcePath(QStringLiteral("Login_bk.bmp")));
+
+  auto* band = controls_.Add(std::make_unique<CArea>(this, kLoginBandId, RectLTRB(0, H - 36, W, H),
+                                                     QString(), true, false));
+  band->SetFillColor(QColor(0x80, 0x80, 0x80));
+  band->SetTransparency(88, 88);
+
+  auto* closeButton = controls_.Add(std::make_unique<CImageButton>(
+      this, kLoginCloseId, RectLTRB(W - 39, 0, W, 20), QString(), true, false));
+  closeButton->LoadImageFile(ResourcePath(QStringLiteral("Login_close.png")));
+  auto* minButton = controls_.Add(std::make_unique<CImageButton>(
+      this, kLoginMinimiseId, RectLTRB(W - 67, 0, W - 39, 20), QString(), true, false));
+  minButton->LoadImageFile(ResourcePath(QStringLiteral("Login_min.png")));
+
+  auto* head = controls_.Add(std::make_unique<CPhotoFrame>(this, kLoginHeadId,
+                                                           RectLTRB(16, 139, 103, 226), QString(),
+                                                           true, false));
+  head->LoadImageFile(ResourcePath(QStringLiteral("Login_head.png")));
+  head->LoadFrameImage(ResourcePath(QStringLiteral("Login_head_bk.png")));
+
+  accountEdit_ = controls_.Add(std::make_unique<CEditEx>(
+      this, kLoginAccountId, RectLTRB(113, 141, 304, 169), QString(), true, false, false));
+  accountEdit_->LoadImageFile(ResourcePath(QStringLiteral("Login_edit_bk.png")));
+  passwordEdit_ = controls_.Add(std::make_unique<CEditEx>(
+      this, kLoginPasswordId, RectLTRB(113, 174, 304, 202), QString(), true, false, true));
+  passwordEdit_->LoadImageFile(ResourcePath(QStringLiteral("Login_edit_bk.png")));
+
+  rememberBox_ = controls_.Add(std::make_unique<CCheckButton>(
+      this, kLoginRememberId, RectLTRB(113, 207, 213, 224), Text(kRememberText), true, false));
+  rememberBox_->LoadImageFile(ResourcePath(QStringLiteral("Login_CheckBox.png")));
+  autoLogonBox_ = controls_.Add(std::make_unique<CCheckButton>(
+      this, kLoginAutoLogonId, RectLTRB(234, 207, 354, 224), Text(kAutoLogonText), true, false));
+  autoLogonBox_->LoadImageFile(ResourcePath(QStringLiteral("Login_CheckBox.png")));
+
+  auto* signIn = controls_.Add(std::make_unique<CButtonEx>(
+      this, kLoginSignInId, RectLTRB(W - 76, H - 31, W - 7, H - 5), Text(kSignInText), true, false));
+  signIn->LoadImageFile(ResourcePath(QStringLiteral("Login_btn.png")));
+
+  titleText_ = new CSkinStatic(this, kLoginTitleId);
+  titleText_->setGeometry(RectLTRB(2, 2, 150, 20));
+  titleText_->SetLabel(QStringLiteral("%1(%2)").arg(Text(kProductTitle),
+                                                    QString::fromStdString(GetFileVersionText())),
+                       0, Qt::white);
+  titleText_->SetTextFont(font_);
+
+  busyPicture_ = new CPictureEx(this, kLoginBusyPictureId, RectLTRB(10, H - 31, 35, H - 6));
+  busyPicture_->Load(ResourcePath(QStringLiteral("gif_laoding_black_1_25.gif")));
+
+  busyText_ = new CSkinStatic(this, kLoginBusyTextId);
+  busyText_->setGeometry(RectLTRB(37, H - 31, 135, H - 6));
+  busyText_->SetLabel(Text(kSigningInText), 0, Qt::white);
+  busyText_->SetTextFont(font_);
+}
+
+void CDlgSysLogin::LoadStoredAccount() {
+  CCameraDB* db = SignInDatabase();
+  if (!db) return;
+  const RememberedAccount account = ReadRememberedAccount(*db, SignInSecretStore());
+  accountEdit_->SetText(QString::fromStdString(account.userName));
+  if (account.savePwdFlag == 1) passwordEdit_->SetText(QString::fromStdString(account.password));
+  rememberBox_->SetTicked(account.savePwdFlag != 0);
+  autoLogonBox_->SetTicked(account.autoLogin != 0);
+}
+
+void CDlgSysLogin::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+  if (screen) move(screen->availableGeometry().center() - rect().center());
+}
+
+bool CDlgSysLogin::IsSigningInShown() const { return busyText_->isVisible(); }
+
+void CDlgSysLogin::ShowSigningIn(bool shown) {
+  if (shown) {
+    busyPicture_->ShowPicture();
+    busyPicture_->Draw();
+    busyText_->show();
+  } else {
+    busyPicture_->Stop();
+    busyPicture_->HidePicture();
+    busyText_->hide();
+  }
+}
+
+void CDlgSysLogin::OnControlNotify(int id, int, int second) {
+  if (second != kClick) return;
+  switch (id) {
+    case kLoginSignInId: StartSignIn(); break;
+    case kLoginMinimiseId: OnMinimise(); break;
+    case kLoginCloseId: OnClose(); break;
+    case kLoginRememberId: OnRememberClicked(); break;
+    case kLoginAutoLogonId: OnAutoLogonClicked(); break;
+    default: break;
+  }
+}
+
+void CDlgSysLogin::RepaintControl(const QRect& bounds) { update(bounds); }
+
+void CDlgSysLogin::StartSignIn() {
+  const std::string account = accountEdit_->GetText().toStdString();
+  const std::string password = passwordEdit_->GetText().toStdString();
+  if (const int error = LoginInputError(account, password)) {
+    ShowMessage(LoadText(error));
+    return;
+  }
+  ProcessState& state = AppState();
+  if (state.loginState == LoginSignedIn) {
+    accept();
+    return;
+  }
+  if (state.loginState == LoginRequesting) return;  // one request at a time
+  if (!accountTool) {
+    WriteLog("Sign-in impossible: the account service client does not exist");
+    return;
+  }
+  ShowSigningIn(true);
+  state.loginState = LoginRequesting;
+  state.loginUserName.Set(account);
+  state.loginPassword.Set(password);
+  std::shared_ptr<LoginDialogLink> link = link_;
+  accountTool->SignIn(link.get(), account, password,
+                      [link](int code, const std::string& message, const Json::Value& reply, void*) {
+                        signInResult(code, message, reply, link.get());
+                      });
+}
+
+void signInResult(int code, const std::string& message, const Json::Value& reply, void* dialog) {
+  auto* link = static_cast<LoginDialogLink*>(dialog);
+  ProcessState& state = AppState();
+  PostToDialog(link, [](CDlgSysLogin& d) { d.ShowSigningIn(false); });
+  // The account name only: the password of the attempt never reaches a log.
+  WriteLog("User:%s StateCode:%d", state.loginUserName.Get().c_str(), code);
+
+  if (code == 0) {
+    // An attempt the user abandoned (closed or put the dialog away) changes nothing.
+    if (state.loginState != LoginRequesting) return;
+    const SignInChanges changes = ApplyDialogSignIn(SignInDatabase(), reply, state.loginUserName.Get());
+    // loginState stays 3 until the window has stored the account and closes,
+    // so that an Enter pressed meanwhile cannot start a second request.
+    PostToDialog(link, [changes](CDlgSysLogin& d) { d.FinishSignIn(changes); });
+    return;
+  }
+  if (code == -2 || code == -3) {
+    LeaveRequestingState(LoginUndecided);
+    PostToDialog(link, [](CDlgSysLogin& d) { d.ShowMessage(LoadText(kNetworkAnomalyText)); });
+    return;
+  }
+  if (!message.empty()) {
+    // Cleared before the state allows a new attempt, which sets them anew.
+    state.loginUserName.Set(std::string());
+    state.loginPassword.Set(std::string());
+  }
+  LeaveRequestingState(LoginUndecided);
+  if (!message.empty()) PostToDialog(link, [message](CDlgSysLogin& d) { d.ShowMessage(message); });
+}
+
+void CDlgSysLogin::FinishSignIn(const SignInChanges& changes) {
+  ProcessState& state = AppState();
+  if (state.loginState != LoginRequesting) return;  // closed meanwhile
+  SecretStore* secrets = SignInSecretStore();
+  if (changes.accountChanged) ForgetRememberedPassword(secrets, changes.previousUserName);
+  if (CCameraDB* db = SignInDatabase()) {
+    SaveRememberedAccount(*db, secrets, state.loginUserName.Get(), state.loginPassword.Get(),
+                          rememberBox_->IsTicked() ? 1 : 0, autoLogonBox_->IsTicked() ? 1 : 0);
+  }
+  if (LeaveRequestingState(LoginSignedIn)) accept();
+}
+
+void CDlgSysLogin::ShowMessage(const std::string& text) { ShowSignInMessage(this, text); }
+
+void CDlgSysLogin::OnRememberClicked() {
+  if (!rememberBox_->IsTicked() && !autoLogonBox_->IsDisabled()) autoLogonBox_->SetTicked(false);
+}
+
+void CDlgSysLogin::OnAutoLogonClicked() {
+  if (autoLogonBox_->IsTicked() && !rememberBox_->IsDisabled()) rememberBox_->SetTicked(true);
+}
+
+void CDlgSysLogin::OnMinimise() {
+  // With a main window behind it the dialog is put away instead: the user
+  // stays signed out and the main window's timer decides what follows.
+  if (parentWidget()) {
+    AppState().loginState = LoginUndecided;
+    reject();
+  } else {
+    showMinimized();
+  }
+}
+
+void CDlgSysLogin::OnClose() {
+  AppState().loginState = LoginLeave;
+  reject();
+}
+
+bool CDlgSysLogin::InteractiveControlAt(const QPoint& point) const {
+  for (const auto& control : controls_.Controls()) {
+    if (control->IsVisible() && control->IsInteractive() && control->GetBounds().contains(point))
+      return true;
+  }
+  return false;
+}
+
+void CDlgSysLogin::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const QPoint point = event->position().toPoint();
+  controls_.ButtonDown(0, point);
+  if (!InteractiveControlAt(point) && !isMaximized()) {
+    dragging_ = true;
+    dragOffset_ = event->globalPosition().toPoint() - pos();
+  }
+}
+
+void CDlgSysLogin::mouseMoveEvent(QMouseEvent* event) {
+  if (dragging_ && (event->buttons() & Qt::LeftButton)) {
+    move(event->globalPosition().toPoint() - dragOffset_);
+    return;
+  }
+  controls_.MouseMove(0, event->position().toPoint());
+}
+
+void CDlgSysLogin::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  dragging_ = false;
+  controls_.ButtonUp(0, event->position().toPoint());
+}
+
+void CDlgSysLogin::leaveEvent(QEvent*) { controls_.MouseLeave(); }
+
+void CDlgSysLogin::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    StartSignIn();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+bool CDlgSysLogin::focusNextPrevChild(bool) {
+  // Tab goes back and forth between the two fields, whichever way it is pressed.
+  if (accountEdit_->IsEditing()) {
+    accountEdit_->EndEdit();
+    passwordEdit_->BeginEdit();
+  } else {
+    passwordEdit_->EndEdit();
+    accountEdit_->BeginEdit();
+  }
+  update();
+  return true;
+}
+
+void CDlgSysLogin::PaintBorder(QPainter& painter) const {
+  const QRect r = rect();
+  painter.save();
+  painter.setPen(QColor(0, 0, 0, 128));
+  painter.drawRect(r.adjusted(0, 0, -1, -1));
+  painter.setPen(QColor(255, 255, 255, 128));
+  painter.drawRect(r.adjusted(1, 1, -2, -2));
+  painter.restore();
+}
+
+void CDlgSysLogin::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (!background_.DrawStretched(painter, 2, 10, false, rect())) painter.fillRect(rect(), SkinQColor());
+  controls_.Paint(painter);
+  if (!isMaximized() && !isMinimized()) PaintBorder(painter);
+}

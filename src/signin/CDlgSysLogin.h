@@ -1,0 +1,113 @@
+#pragma once
+// The login dialog: a borderless 380 × 280 window of skinned controls in
+// which the user signs in with an e-mail address or a phone number.  Run it
+// modally and read the outcome from loginState afterwards: 2 signed in,
+// 0 the user asked to quit, 1 put away without signing in.
+//
+// Threads: the dialog lives on the user-interface thread.  The sign-in reply
+// arrives on the request thread (signInResult), which hands everything that
+// concerns the window back as queued calls; loginState is the one value both
+// threads write, and only the attempt that set it to 3 moves it on.
+#include <QDialog>
+#include <QFont>
+#include <json/json.h>
+#include <memory>
+#include <string>
+
+#include "controls/CBitmapEx.h"
+#include "controls/ControlHost.h"
+
+class CButtonEx;
+class CCheckButton;
+class CEditEx;
+class CPictureEx;
+class CSkinStatic;
+struct LoginDialogLink;
+struct SignInChanges;
+
+// Control ids of the dialog.
+enum LoginControlId {
+  kLoginHeadId = 1129,
+  kLoginAccountId = 1130,
+  kLoginPasswordId = 1131,
+  kLoginRememberId = 1132,
+  kLoginAutoLogonId = 1133,
+  kLoginSignInId = 1136,
+  kLoginMinimiseId = 1137,
+  kLoginCloseId = 1138,
+  kLoginBandId = 1142,
+  kLoginTitleId = 1143,
+  kLoginBusyPictureId = 1144,
+  kLoginBusyTextId = 1145,
+};
+
+class CDlgSysLogin : public QDialog, public IControlHost {
+  Q_OBJECT
+ public:
+  static constexpr int kWidth = 380;
+  static constexpr int kHeight = 280;
+
+  // owner: null at start-up, the main window when switching account.  Sets
+  // loginState to 1.
+  explicit CDlgSysLogin(QWidget* owner = nullptr);
+  ~CDlgSysLogin() override;
+
+  QWidget* HostWindow() override { return this; }
+  void OnControlNotify(int id, int first, int second) override;
+  void RepaintControl(const QRect& bounds) override;
+
+  // What a click on "Sign In" or the Enter key does.
+  void StartSignIn();
+
+  CEditEx* AccountEdit() const { return accountEdit_; }
+  CEditEx* PasswordEdit() const { return passwordEdit_; }
+  CCheckButton* RememberBox() const { return rememberBox_; }
+  CCheckButton* AutoLogonBox() const { return autoLogonBox_; }
+  CControlList& ControlList() { return controls_; }
+  bool IsSigningInShown() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  friend void signInResult(int code, const std::string& message, const Json::Value& reply,
+                           void* dialog);
+
+  void CreateControls();
+  void LoadStoredAccount();
+  void ShowSigningIn(bool shown);
+  bool InteractiveControlAt(const QPoint& point) const;
+  void PaintBorder(QPainter& painter) const;
+  void OnRememberClicked();
+  void OnAutoLogonClicked();
+  void OnMinimise();
+  void OnClose();
+  // The last steps of a successful sign-in, on the user-interface thread.
+  void FinishSignIn(const SignInChanges& changes);
+  void ShowMessage(const std::string& text);
+
+  std::shared_ptr<LoginDialogLink> link_;
+  CControlList controls_{*this};
+  CBitmapEx background_;
+  QFont font_;
+  CEditEx* accountEdit_ = nullptr;
+  CEditEx* passwordEdit_ = nullptr;
+  CCheckButton* rememberBox_ = nullptr;
+  CCheckButton* autoLogonBox_ = nullptr;
+  CPictureEx* busyPicture_ = nullptr;  // child widgets, owned by the dialog
+  CSkinStatic* titleText_ = nullptr;
+  CSkinStatic* busyText_ = nullptr;
+  bool dragging_ = false;
+  QPoint dragOffset_;  // pointer position minus window position while dragging
+};
+
+// The ApiCallback of the dialog's sign-in (runs on the request thread).
+// dialog is the dialog's LoginDialogLink, which outlives the request.
+void signInResult(int code, const std::string& message, const Json::Value& reply, void* dialog);

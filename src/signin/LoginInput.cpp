@@ -1,0 +1,24 @@
+#include "signin/LoginInput.h"
+
+#include "util/Validation.h"
+
+namespace {
+
+// Characters, so that a password typed in Hebrew or Chinese is measured as
+// the user sees it.
+size_t CharacterCount(const std::string& utf8) {
+  size_t count = 0;
+  for (unsigned char c : utf8) count += (c & 0xC0) != 0x80;
+  return count;
+}
+
+}  // namespace
+
+int LoginInputError(const std::string& account, const std::string& password) {
+  const bool emailForm = account.find('@') != std::string::npos;
+  if (emailForm && !IsEmailText(account)) return kInvalidEmailText;
+  if (!emailForm && !IsMobileNumberText(account)) return kInvalidPhoneText;
+  const size_t length = CharacterCount(password);
+  if (length < 6 || length > 16) return kPasswordLengthText;
+  return 0;
+}

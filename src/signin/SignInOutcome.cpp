@@ -1,0 +1,58 @@
+#include "signin/SignInOutcome.h"
+
+#include "camera/CameraList.h"
+#include "cloud/DeviceEntries.h"
+#include "cloud/FirmwareInfo.h"
+#include "platform/Folders.h"
+#include "store/CameraDB.h"
+#include "util/AppState.h"
+
+namespace {
+
+size_t AddCameras(CCameraDB* db, const Json::Value& reply, const std::string& userName,
+                  EntryCheck check) {
+  const std::vector<DeviceEntry> entries = AcceptedDeviceEntries(reply, check);
+  AddCamerasFromDeviceEntries(entries, cameraList, db, userName);
+  return entries.size();
+}
+
+}  // namespace
+
+void ResetAppSettingsToDefaults(CCameraDB* db) {
+  ProcessState& state = AppState();
+  const AppSettingValues defaults;
+  state.autoHideTool = defaults.autoHideTool;
+  state.autoHideToolTime = defaults.autoHideToolTime;
+  state.autoRecordVideo = defaults.autoRecordVideo;
+  state.savePicPath.Set(GetDefaultPicFolder());
+  state.saveVideoPath.Set(GetDefaultVideoFolder());
+  if (db) {
+    db->SaveAppSetting(state.autoHideTool, state.autoHideToolTime, state.autoRecordVideo,
+                       state.savePicPath.Get(), state.saveVideoPath.Get());
+  }
+}
+
+SignInChanges ApplyDialogSignIn(CCameraDB* db, const Json::Value& reply, const std::string& userName) {
+  SignInChanges changes;
+  StartFirmwareRefresh();
+  if (db) {
+    db->ClearIOSendInfo();
+    db->ClearDeviceInfo();
+    std::string storedName;
+    db->ReadUserInfo(&storedName, nullptr, nullptr, nullptr);
+    if (!storedName.empty() && storedName != userName) {
+      changes.accountChanged = true;
+      changes.previousUserName = storedName;
+      db->ClearUserInfo();
+      db->ClearAppSetting();
+      ResetAppSettingsToDefaults(db);
+    }
+  }
+  changes.camerasAdded = AddCameras(db, reply, userName, EntryCheck::ListedModel);
+  return changes;
+}
+
+size_t ApplyAutomaticSignIn(CCameraDB* db, const Json::Value& reply, const std::string& userName) {
+  StartFirmwareRefresh();
+  return AddCameras(db, reply, userName, EntryCheck::NonZeroType);
+}

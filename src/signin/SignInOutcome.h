@@ -1,0 +1,36 @@
+#pragma once
+// What a successful sign-in changes outside the windows: the firmware
+// refresh, the pending commands and camera rows of the previous session, the
+// application settings of a different account and the camera list.
+//
+// Threads: these run on the sign-in request thread.  They touch no window
+// and no secret store; the remembered account is stored afterwards on the
+// user-interface thread.
+#include <json/json.h>
+
+#include <string>
+
+class CCameraDB;
+
+struct SignInChanges {
+  // The stored account was another one: its settings were reset.
+  bool accountChanged = false;
+  std::string previousUserName;
+  size_t camerasAdded = 0;
+};
+
+// The login dialog's success: starts the firmware refresh, empties
+// IOSendInfo and deviceInfo, resets userInfo and the application settings
+// when the stored account differs from userName, and appends the reply's
+// cameras of listed models to cameraList (and deviceInfo).  cameraList is
+// not emptied first.  db may be null (nothing is stored).
+SignInChanges ApplyDialogSignIn(CCameraDB* db, const Json::Value& reply, const std::string& userName);
+
+// The automatic sign-in's success: starts the firmware refresh and merges
+// the reply's cameras with a non-zero device type into cameraList and
+// deviceInfo, without emptying either first.
+size_t ApplyAutomaticSignIn(CCameraDB* db, const Json::Value& reply, const std::string& userName);
+
+// The application settings a new account starts with, in the process state
+// and in the appSetting row.
+void ResetAppSettingsToDefaults(CCameraDB* db);

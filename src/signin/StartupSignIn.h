@@ -1,0 +1,34 @@
+#pragma once
+// Signing in at start-up and again at account switch.
+//
+// Threads: every function here runs on the user-interface thread.  The
+// automatic sign-in's completion routine runs on the request thread.
+#include <json/json.h>
+
+#include <string>
+
+class QWidget;
+
+// autoLoginResult values.
+enum AutoLoginResult { AutoLoginSucceeded = 0, AutoLoginRunning = 1, AutoLoginFailed = 2 };
+
+// Signs in with the given account and waits, sleeping 100 ms between checks
+// and pumping no events (no window exists yet), until the reply has been
+// handled.  On success the reply's cameras with a non-zero device type are
+// in cameraList and deviceInfo, loginUserName and loginPassword hold the
+// account and the firmware refresh runs.  Needs accountTool.
+AutoLoginResult RunAutomaticSignIn(const std::string& userName, const std::string& password);
+
+// Runs fresh login dialogs without an owner until one leaves loginState 2
+// (true) or 0 (false).
+bool RunLoginDialogLoop();
+
+// The whole sign-in of start-up: the remembered account signs in
+// automatically when both its flags are set and it has a name and a password;
+// otherwise, or when that fails, the login dialog loop decides.  True leaves
+// loginState 2.
+bool SignInAtStartup();
+
+// Account switch: one login dialog owned by the main window; the loginState
+// it left (2 signed in, 0 quit, 1 put away).
+int RunLoginDialog(QWidget* owner);
