@@ -118,6 +118,32 @@ TEST_F(SimCamera, ConnectsAndShowsHdPicturesWithTheCameraStatus) {
   EXPECT_NE(pane[270 / 2 * 480 + 240], 0u);
 }
 
+TEST_F(SimCamera, DecodedQueueModeQueuesPicturesOnlyWhenSwitchedOn) {
+  CamSession cam("Hall", kUid, kPass);
+  EXPECT_EQ(apiCameraGetDecodedQueue(cam.Handle()), 0) << "off by default";
+  int state = 0;
+  ASSERT_TRUE(cam.Open(kConnectMs, &state));
+  ASSERT_TRUE(cam.WaitPictures(3, kConnectMs));
+  EXPECT_EQ(apiGetDecVideoDataCount(cam.Handle()), 0);
+  EXPECT_EQ(apiGetDecVideoData(cam.Handle()), nullptr);
+  apiCameraSetDecodedQueue(cam.Handle(), 1);
+  ASSERT_TRUE(PollUntil([&] { return apiGetDecVideoDataCount(cam.Handle()) >= 3; }, kConnectMs));
+  CRecvDataUnit* unit = apiGetDecVideoData(cam.Handle());
+  ASSERT_NE(unit, nullptr);
+  EXPECT_EQ(unit->width, 1280);
+  EXPECT_EQ(unit->height, 720);
+  EXPECT_EQ(unit->size, 1280 * 720 * 3 / 2);
+  EXPECT_NE(unit->pixels, nullptr);
+  // Nobody takes pictures for a while: the queue stays bounded.
+  const int64_t seen = cam.Pictures();
+  ASSERT_TRUE(cam.WaitPictures(seen + 20, kConnectMs));
+  EXPECT_LE(apiGetDecVideoDataCount(cam.Handle()), 8);
+  apiRemoveDecVideoData(cam.Handle(), &unit);
+  EXPECT_EQ(unit, nullptr);
+  apiCameraSetDecodedQueue(cam.Handle(), 0);
+  EXPECT_EQ(apiGetDecVideoDataCount(cam.Handle()), 0);
+}
+
 // A link server that answers every connection with bytes that are no frame.
 class GarbageServer {
  public:
