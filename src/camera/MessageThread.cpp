@@ -29,14 +29,21 @@ void LibraryPoster(unsigned long threadId, unsigned int message, uintptr_t wPara
 CMessageThread::~CMessageThread() { Join(true); }
 
 bool CMessageThread::Start(Handler handler) {
+  {
+    // A thread whose handler has just decided to end must not be taken for
+    // a running one: wait for the handler, then restart what has ended.
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return !inHandler_; });
+    if (running_ && !ending_) return true;
+  }
+  if (thread_.joinable()) thread_.join();
   unsigned long id = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (running_) return true;
-    if (thread_.joinable()) thread_.join();  // a thread that ended by itself
     handler_ = std::move(handler);
     queue_.clear();
     stopping_ = false;
+    ending_ = false;
     running_ = true;
     id = id_ = nextId++;
   }
@@ -45,25 +52,24 @@ bool CMessageThread::Start(Handler handler) {
     std::lock_guard<std::mutex> reg(registryMutex);
     registry[id] = this;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
   thread_ = std::thread([this] { Run(); });
   return true;
 }
 
 bool CMessageThread::Running() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return running_;
+  return running_ && !ending_;
 }
 
 unsigned long CMessageThread::Id() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return running_ ? id_ : 0;
+  return running_ && !ending_ ? id_ : 0;
 }
 
 bool CMessageThread::Post(ThreadMessage message) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!running_ || stopping_) return false;
+    if (!running_ || stopping_ || ending_) return false;
     queue_.push_back(std::move(message));
   }
   wake_.notify_one();
@@ -85,11 +91,22 @@ void CMessageThread::Run() {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) break;  // stopping, nothing left
+      if (queue_.empty()) {  // stopping, nothing left
+        ending_ = true;
+        break;
+      }
       m = std::move(queue_.front());
       queue_.pop_front();
+      inHandler_ = true;
     }
-    if (!handler_(m)) break;
+    const bool go = handler_(m);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      inHandler_ = false;
+      if (!go) ending_ = true;
+    }
+    idle_.notify_all();
+    if (!go) break;
   }
   {
     std::lock_guard<std::mutex> reg(registryMutex);

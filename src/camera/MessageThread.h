@@ -33,7 +33,8 @@ class CMessageThread {
   // Ends the thread the hard way (no message handled after the current one).
   ~CMessageThread();
 
-  // Starts the thread when it is not running; true when it runs afterwards.
+  // Starts the thread when it is not running (or is ending: its handler
+  // returned false); true when it runs afterwards.  Never from the thread itself.
   bool Start(Handler handler);
   bool Running() const;
   // 0 while not running.
@@ -47,11 +48,14 @@ class CMessageThread {
  private:
   void Run();
 
-  mutable std::mutex mutex_;  // guards queue_, stopping_, running_, id_
-  std::condition_variable wake_;
+  mutable std::mutex mutex_;  // guards queue_ and the flags below, id_
+  std::condition_variable wake_;  // a message or a stop request
+  std::condition_variable idle_;  // inHandler_ went false
   std::deque<ThreadMessage> queue_;
   bool stopping_ = false;
   bool running_ = false;
+  bool ending_ = false;     // the loop has decided to end; nothing more is taken
+  bool inHandler_ = false;
   unsigned long id_ = 0;
   Handler handler_;     // written only before the thread starts
   std::thread thread_;  // started and joined by the owner's thread
