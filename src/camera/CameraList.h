@@ -6,7 +6,11 @@
 //
 // Threads: any thread.  One recursive mutex guards the list; the walks below
 // call back under it, so a callback may look cameras up again but must not
-// wait for another thread that takes the list.
+// wait for another thread that takes the list.  The poll calls the video
+// library under the lock, so library callbacks must never take it.
+//
+// At exit the application clears the list before releasing the video
+// library: each camera's destructor still talks to it.
 #include <functional>
 #include <memory>
 #include <mutex>

@@ -35,7 +35,8 @@ class ICameraPane {
   virtual int PaneIndex() const = 0;  // never negative
   virtual VELMOR_PICTURE PictureObject() const = 0;
   // The camera the pane shows, or null.  The pointer is read by the status
-  // thread and library threads while attach and detach change it.
+  // thread and library threads while attach and detach change it, so the
+  // implementation keeps it in an atomic.
   virtual CMyCamera* Camera() const = 0;
   virtual void SetCamera(CMyCamera* camera) = 0;
 
