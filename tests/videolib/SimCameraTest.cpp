@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -264,6 +265,33 @@ TEST_F(SimCamera, FrameInformationFollowsTheStreamQuality) {
   EXPECT_TRUE(PollUntil([&] { return cam.LastHeight() == 360; }, kConnectMs));
   setQuality(2);  // back to high definition for the other tests
   EXPECT_TRUE(PollUntil([&] { return cam.InfoHeight() == 720; }, kConnectMs));
+}
+
+TEST_F(SimCamera, AQualitySwitchDuringARecordingContinuesInANewFile) {
+  const fs::path dir = TempDir("switch");
+  CamSession cam("Yard", kUid2, kPass2);
+  int state = 0;
+  ASSERT_TRUE(cam.Open(kConnectMs, &state));
+  ASSERT_TRUE(PollUntil([&] { return cam.LastHeight() == 720; }, kConnectMs));
+  ASSERT_EQ(apiCameraStartRecordingForMP4(cam.Handle(), dir.c_str(), 1280, 720), RECORD_STARTED);
+  const int64_t seen = cam.Pictures();
+  ASSERT_TRUE(cam.WaitPictures(seen + 25, kConnectMs));
+  uint8_t sd[8] = {0, 0, 0, 0, 3, 0, 0, 0}, hd[8] = {0, 0, 0, 0, 2, 0, 0, 0};
+  apiCameraSendIOCtrlData(cam.Handle(), 0, 0x320, sd, 8);
+  ASSERT_TRUE(PollUntil([&] { return cam.LastHeight() == 360; }, kConnectMs));
+  const int64_t sdSeen = cam.Pictures();
+  ASSERT_TRUE(cam.WaitPictures(sdSeen + 25, kConnectMs));
+  apiCameraStopRecording(cam.Handle());
+  apiCameraSendIOCtrlData(cam.Handle(), 0, 0x320, hd, 8);
+  std::vector<int> heights;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const Mp4Facts facts = ProbeMp4(entry.path().string());
+    EXPECT_TRUE(facts.firstVideoKey) << entry.path();
+    heights.push_back(facts.height);
+  }
+  std::sort(heights.begin(), heights.end());
+  EXPECT_EQ(heights, (std::vector<int>{360, 720}));
+  fs::remove_all(dir);
 }
 
 TEST_F(SimCamera, SnapshotIsAJpegOfThePictureSize) {
