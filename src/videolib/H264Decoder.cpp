@@ -77,7 +77,12 @@ PicturePtr H264Decoder::Decode(const uint8_t* data, size_t size, int64_t capture
 }
 
 PicturePtr H264Decoder::Convert(const AVFrame& frame) {
-  if (frame.width <= 0 || frame.height <= 0) return nullptr;
+  // The link bounds the sizes a camera announces; the parameter sets inside the
+  // stream could still claim more, and each picture is allocated at that size.
+  if (frame.width <= 0 || frame.height <= 0 || frame.width > 4096 || frame.height > 4096) {
+    ++errors_;
+    return nullptr;
+  }
   PicturePtr picture = pool_.Take(frame.width, frame.height);
   const int w = frame.width, h = frame.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
   uint8_t* dst[4] = {picture->data.data(), picture->data.data() + size_t(w) * h,
