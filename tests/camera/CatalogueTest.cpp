@@ -197,9 +197,10 @@ class TimeZoneGuard {
 TEST(RequestBuilders, SyncTimeCarriesTimeAndStandardOffset) {
   // 2026-07-01 20:30:00 UTC: summer in Europe.
   const std::time_t summer = 1782937800;
+  // POSIX zone rules, so the test needs no time-zone database.
   struct Case { const char* tz; int32_t minutes; } cases[] = {
-      {"Asia/Shanghai", 480}, {"Asia/Kolkata", 330}, {"Europe/Paris", 60},
-      {"America/New_York", -300}, {"UTC", 0}};
+      {"CST-8", 480}, {"IST-5:30", 330}, {"CET-1CEST,M3.5.0,M10.5.0/3", 60},
+      {"EST5EDT,M3.2.0,M11.1.0", -300}, {"UTC0", 0}};
   for (auto c : cases) {
     TimeZoneGuard zone(c.tz);
     IoCtrlRequest r = BuildSyncTimeReq(summer);
