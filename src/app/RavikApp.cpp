@@ -4,6 +4,7 @@
 #include "app/DesktopShellActions.h"
 #include "app/LogFile.h"
 #include "app/QuitOnSignal.h"
+#include "cloud/CameraServerTool.h"
 #include "cloud/CloudSettings.h"
 #include "platform/AppIdentity.h"
 #include "platform/CrashHandler.h"
@@ -14,6 +15,7 @@
 #include "util/FileSystem.h"
 #include "util/Log.h"
 #include "util/Versions.h"
+#include "videolib/VelmorVideoSDK.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -130,6 +132,12 @@ bool CRavikApp::SetUpProcessState() {
   database_ = std::move(opened.db);
   App().database = database_.get();
 
+  deployment_ = DeploymentSettings::Load();
+  App().deployment = &deployment_;
+  ApplyCloudSettings(deployment_);
+  apiSetLinkServer(deployment_.linkServer.c_str());
+  CreateCloudTools();
+
   AppSettingValues settings;
   LoadStoredSettings(*database_, sysConfig_, settings, GetDefaultPicFolder(), GetDefaultVideoFolder());
   App().sysConfig = &sysConfig_;
@@ -139,9 +147,6 @@ bool CRavikApp::SetUpProcessState() {
   state.savePicPath.Set(settings.savePicPath);
   state.saveVideoPath.Set(settings.saveVideoPath);
 
-  deployment_ = DeploymentSettings::Load();
-  App().deployment = &deployment_;
-  ApplyCloudSettings(deployment_);
   SetShellActions(std::make_shared<DesktopShellActions>());
   return true;
 }
@@ -165,6 +170,7 @@ void CRavikApp::ExitInstance() {
   instanceGuard_.Release();
   SetShellActions(nullptr);
   App().deployment = nullptr;
+  DestroyCloudTools();  // their request threads may still write to the database
   if (database_) {
     App().database = nullptr;
     App().sysConfig = nullptr;

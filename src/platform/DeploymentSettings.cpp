@@ -46,7 +46,7 @@ const std::vector<DeploymentSettings::Key>& DeploymentSettings::Keys() {
       {"update/port", "RAVIK_UPDATE_PORT", "HTTPS port of that host (default 8443)"},
       {"update/installerHost", "RAVIK_INSTALLER_HOST", "host that serves installer downloads (default localhost)"},
       {"update/installerPort", "RAVIK_INSTALLER_PORT", "HTTP port of the installer host (default 8899)"},
-      {"link/server", "RAVIK_LINK_SERVER", "host:port of the camera link server (default 127.0.0.1:7700)"},
+      {"link/server", "RAVIK_LINK_SERVER", "host:port of the camera link server (default 127.0.0.1:8600)"},
       {"cloud/caFile", "RAVIK_CA_FILE", "PEM file of an extra certificate authority trusted for the cloud"},
   };
   return keys;

@@ -13,7 +13,7 @@ class DeploymentSettings {
   int updatePort = 8443;
   std::string installerHost = "localhost";  // installer downloads (plain HTTP)
   int installerPort = 8899;
-  std::string linkServer = "127.0.0.1:7700";  // host:port of the camera link server
+  std::string linkServer = "127.0.0.1:8600";  // host:port of the camera link server
   std::string caFile;  // extra certificate authority trusted for the cloud
 
   // The file at configPath (default: the per-user Ravik.conf), then the

@@ -33,7 +33,7 @@ TEST_F(DeploymentSettingsTest, DefaultsWithoutFileOrEnvironment) {
   EXPECT_EQ(s.cloudHost, "localhost");
   EXPECT_EQ(s.cloudPort, 8443);
   EXPECT_EQ(s.installerPort, 8899);
-  EXPECT_EQ(s.linkServer, "127.0.0.1:7700");
+  EXPECT_EQ(s.linkServer, "127.0.0.1:8600");
   EXPECT_EQ(s.caFile, "");
 }
 
