@@ -1,0 +1,207 @@
+// The library against the real simulator when things go wrong: each failure
+// state, a link server that speaks garbage, repeated connect and disconnect,
+// a camera that drops off and returns, and sound devices present or missing.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "SimCameraFixture.h"
+
+namespace fs = std::filesystem;
+using namespace videolib_test;
+
+namespace {
+
+int ThreadCount() {
+  int n = 0;
+  for (auto& entry : fs::directory_iterator("/proc/self/task")) n += entry.is_directory() ? 1 : 0;
+  return n;
+}
+
+long ResidentKb() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A link server that answers every connection with bytes that are no frame.
+class GarbageServer {
+ public:
+  GarbageServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    ::listen(fd_, 4);
+    thread_ = std::thread([this] {
+      for (;;) {
+        const int c = ::accept(fd_, nullptr, nullptr);
+        if (c < 0) return;
+        // A header claiming a 2 GB payload, then noise.
+        const uint8_t junk[] = {'R', 'V', 'L', 'K', 1, 0, 0, 2, 0x7f, 0xff, 0xff, 0xff, 1, 2, 3};
+        ::send(c, junk, sizeof junk, MSG_NOSIGNAL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::close(c);
+      }
+    });
+  }
+  ~GarbageServer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    thread_.join();
+  }
+  int Port() const { return port_; }
+
+ private:
+  int fd_ = -1, port_ = 0;
+  std::thread thread_;
+};
+
+TEST_F(SimCamera, EachFailureEndsInItsStateAndTheObjectConnectsAgain) {
+  GarbageServer garbage;
+  struct Case {
+    const char* what;
+    const char* uid;
+    const char* password;
+    std::string server;  // empty: the simulator
+    int state;
+  };
+  const Case cases[] = {
+      {"wrong password", kUid, "not-the-password", "", CONNECTION_STATE_WRONG_PASSWORD},
+      {"unknown UID", "RVKT-999999-ZZZ", kPass, "", CONNECTION_STATE_UNKNOWN_UID},
+      {"link server down", kUid, kPass, "127.0.0.1:" + std::to_string(FreePort()),
+       CONNECTION_STATE_REFUSED},
+      {"link server speaks garbage", kUid, kPass, "127.0.0.1:" + std::to_string(garbage.Port()),
+       CONNECTION_STATE_REFUSED},
+  };
+  for (const Case& c : cases) {
+    if (!c.server.empty()) apiSetLinkServer(c.server.c_str());
+    CamSession cam("x", c.uid, c.password);
+    for (int round = 0; round < 2; ++round) {
+      int state = 0;
+      EXPECT_FALSE(cam.Open(kConnectMs, &state)) << c.what;
+      EXPECT_EQ(state, c.state) << c.what << " round " << round;
+    }
+    if (c.state == CONNECTION_STATE_WRONG_PASSWORD || c.state == CONNECTION_STATE_UNKNOWN_UID) {
+      // These attempts end by themselves; a connect without a disconnect in between
+      // must start a new attempt rather than be ignored.
+      for (int round = 0; round < 2; ++round) {
+        const size_t reports = cam.History().size();
+        EXPECT_TRUE(PollUntil(
+            [&] {
+              apiCameraConnect(cam.Handle());
+              const auto h = cam.History();
+              return h.size() >= reports + 2 && h.back().linkState == c.state;
+            },
+            kConnectMs))
+            << c.what << " round " << round;
+      }
+      apiCameraStopAndDisconnect(cam.Handle());
+    }
+    apiSetLinkServer(sim_->LinkServer().c_str());
+    if (!c.server.empty()) {
+      // The same object reaches the camera once the link server is right.
+      int state = 0;
+      EXPECT_TRUE(cam.Open(kConnectMs, &state)) << c.what << ": " << CamSession::StateName(state);
+    }
+  }
+}
+
+TEST_F(SimCamera, ConnectDisconnectTwentyTimesLeavesNoThreadsOrMemoryBehind) {
+  CamSession cam("Hall", kUid, kPass);
+  int state = 0;
+  ASSERT_TRUE(cam.Open(kConnectMs, &state));
+  ASSERT_TRUE(cam.WaitPictures(1, kConnectMs));
+  apiCameraStopAndDisconnect(cam.Handle());
+  const int threads = ThreadCount();
+  const long rss = ResidentKb();
+  for (int i = 0; i < 20; ++i) {
+    const int64_t before = cam.Pictures();
+    ASSERT_TRUE(cam.Open(kConnectMs, &state)) << "round " << i;
+    ASSERT_TRUE(cam.WaitPictures(before + 2, kConnectMs)) << "round " << i;
+    apiCameraStopAndDisconnect(cam.Handle());
+    EXPECT_EQ(apiCameraGetConnectionStateOfChannel(cam.Handle(), 0), CONNECTION_STATE_NONE);
+  }
+  EXPECT_EQ(ThreadCount(), threads);
+  EXPECT_LT(ResidentKb() - rss, 30 * 1024) << "kB grown over twenty rounds";
+}
+
+TEST_F(SimCamera, ACameraThatDropsOffStreamsAgainWhenItReturns) {
+  CamSession cam("Yard", kUid2, kPass2);
+  int state = 0;
+  ASSERT_TRUE(cam.Open(kConnectMs, &state));
+  ASSERT_TRUE(cam.WaitPictures(5, kConnectMs));
+  for (const char* fault : {"/drop", "/unreachable?seconds=2"}) {
+    const size_t before = cam.History().size();
+    ASSERT_EQ(sim_->Control("POST", std::string("/control/camera/") + kUid2 + fault), 200) << fault;
+    ASSERT_TRUE(PollUntil(
+        [&] {
+          const auto h = cam.History();
+          for (size_t i = before; i < h.size(); ++i)
+            if (h[i].channelState == CHANNEL_STATE_LOST) return true;
+          return false;
+        },
+        kConnectMs))
+        << fault << ": the loss is reported";
+    const int64_t pictures = cam.Pictures();
+    EXPECT_TRUE(cam.WaitPictures(pictures + 10, kConnectMs)) << fault << ": pictures again";
+    EXPECT_EQ(cam.History().back().linkState, CONNECTION_STATE_CONNECTED);
+  }
+}
+
+TEST_F(SimCamera, SoundPlaysAndTalksThroughSharedDevicesOrReportsTheFailedDevice) {
+  CamSession a("Hall", kUid, kPass), b("Yard", kUid2, kPass2);
+  int state = 0;
+  ASSERT_TRUE(a.Open(kConnectMs, &state));
+  ASSERT_TRUE(b.Open(kConnectMs, &state));
+  const bool pulse = std::getenv("RAVIK_TEST_PULSE") && std::string(std::getenv("RAVIK_TEST_PULSE")) == "1";
+  if (!pulse) {
+    EXPECT_EQ(apiCameraStartSoundFromDevice(a.Handle(), 0), 0);
+    EXPECT_TRUE(PollUntil([&] { return a.SpeakerFailed() == 1; }, 10000));
+    EXPECT_EQ(apiCameraStartSoundToDevice(a.Handle(), 0), 0);
+    EXPECT_TRUE(PollUntil([&] { return a.MicFailed() == 1; }, 10000));
+    return;
+  }
+  // Two cameras listening at once share the one speaker.
+  EXPECT_EQ(apiCameraStartSoundFromDevice(a.Handle(), 0), 1);
+  EXPECT_EQ(apiCameraStartSoundFromDevice(b.Handle(), 0), 1);
+  auto audioBytes = [](CamSession& s) {
+    VelmorCameraStats stats{};
+    apiCameraGetStats(s.Handle(), &stats);
+    return stats.audioBytesReceived;
+  };
+  EXPECT_TRUE(PollUntil([&] { return audioBytes(a) > 8000 && audioBytes(b) > 8000; }, kConnectMs));
+  apiCameraStopSoundFromDevice(a.Handle(), 0);
+  apiCameraStopSoundFromDevice(b.Handle(), 0);
+  EXPECT_EQ(a.SpeakerFailed() + b.SpeakerFailed(), 0);
+
+  // Speaking: the sine source's tone arrives at the camera.
+  const std::string talk = std::string("/control/camera/") + kUid + "/talk";
+  sim_->Control("DELETE", talk);
+  ASSERT_EQ(apiCameraStartSoundToDevice(a.Handle(), 0), 1);
+  std::string body;
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        sim_->Control("GET", talk, &body);
+        const size_t at = body.find("\"lengthMs\":");
+        return at != std::string::npos && std::atol(body.c_str() + at + 11) >= 1500;
+      },
+      kConnectMs))
+      << body;
+  apiCameraStopSoundToDevice(a.Handle(), 0);
+  const size_t at = body.find("\"frequencyHz\":");
+  ASSERT_NE(at, std::string::npos) << body;
+  EXPECT_NEAR(std::atof(body.c_str() + at + 14), 440.0, 25.0) << body;
+  EXPECT_EQ(a.MicFailed(), 0);
+}
+
+}  // namespace
