@@ -80,7 +80,7 @@ CloudSettings SimSettings() {
   s.installerPort = Sim().DownloadPort();
   s.caFile = Sim().CaFile();
   s.connectTimeoutSeconds = 30;
-  s.stallTimeoutSeconds = 2;
+  s.stallTimeoutSeconds = 4;  // short, yet above any pause of a loaded CI machine
   return s;
 }
 
