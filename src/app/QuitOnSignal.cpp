@@ -1,6 +1,9 @@
 #include "app/QuitOnSignal.h"
 
-#include <QCoreApplication>
+#include "util/AppState.h"
+
+#include <QApplication>
+#include <QWidget>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -30,6 +33,10 @@ QuitOnSignal::QuitOnSignal(QObject* parent) : QObject(parent) {
     char bytes[16];
     while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
     }
+    // A modal dialog (the login dialog during start-up) runs its own loop,
+    // and its owner may run a fresh one unless it sees that the user leaves.
+    AppState().loginState = LoginLeave;
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
     QCoreApplication::quit();
   });
   struct sigaction action {};

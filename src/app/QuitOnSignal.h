@@ -1,7 +1,9 @@
 #pragma once
 // Turns SIGTERM and SIGINT into an orderly quit of the event loop, so that
 // shutdown (database close, log writer) runs when the session ends or the
-// user presses Ctrl+C in a terminal.  Create once, after the QApplication.
+// user presses Ctrl+C in a terminal.  A quit request counts as the user
+// leaving (loginState 0), so a login dialog on screen ends start-up.
+// Create once, after the QApplication.
 #include <QObject>
 
 class QSocketNotifier;

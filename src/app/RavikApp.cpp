@@ -9,6 +9,11 @@
 #include "platform/AppIdentity.h"
 #include "platform/CrashHandler.h"
 #include "platform/Folders.h"
+#if RAVIK_WITH_SIGNIN
+#include "signin/SecretStore.h"
+#include "signin/SignInServices.h"
+#include "signin/StartupSignIn.h"
+#endif
 #include "store/AppStore.h"
 #include "store/CameraDB.h"
 #include "strings/StringTable.h"
@@ -152,10 +157,15 @@ bool CRavikApp::SetUpProcessState() {
 }
 
 bool CRavikApp::SignIn() {
-  // The sign-in of the account arrives with the login dialog; until then the
-  // user counts as signed in so that the main window opens.
+#if RAVIK_WITH_SIGNIN
+  SetSignInDatabase(database_.get());
+  SetSignInSecretStore(OpenDesktopSecretStore());
+  return SignInAtStartup();
+#else
+  // A build without the login dialog opens the main window at once.
   AppState().loginState = LoginSignedIn;
   return true;
+#endif
 }
 
 void CRavikApp::CreateMainWindow() {
@@ -170,6 +180,10 @@ void CRavikApp::ExitInstance() {
   instanceGuard_.Release();
   SetShellActions(nullptr);
   App().deployment = nullptr;
+#if RAVIK_WITH_SIGNIN
+  SetSignInSecretStore(nullptr);
+  SetSignInDatabase(nullptr);
+#endif
   DestroyCloudTools();  // their request threads may still write to the database
   if (database_) {
     App().database = nullptr;
