@@ -49,7 +49,8 @@ class LinkClient {
   LinkClient(const LinkClient&) = delete;
   LinkClient& operator=(const LinkClient&) = delete;
 
-  // Blocking; call once per object.  `linkServer` is "host:port".
+  // Blocking.  `linkServer` is "host:port".  After a failed attempt Connect
+  // may be called again; once connected or aborted, make a new object.
   LinkConnectResult Connect(const std::string& linkServer, const std::string& uid,
                             const std::string& password, const LinkClientOptions& options = {});
 

@@ -11,9 +11,7 @@ namespace {
 
 TEST(LinkCommands, SettingsAnswerAndQualitySwitchTravelThroughTheLink) {
   LinkClient client;
-  ASSERT_TRUE(Eventually([&] {
-    return client.Connect(Server(), "CAM-SMALL", "shed-pass") == LinkConnectResult::Connected;
-  }));
+  ASSERT_TRUE(ConnectWhenFree(client, "CAM-SMALL", "shed-pass"));
   ASSERT_TRUE(client.Send(LinkMsgType::StartVideo));
   std::string why;
   auto frameOfHeight = [&](int height) {

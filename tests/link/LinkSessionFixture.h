@@ -43,3 +43,12 @@ bool Eventually(Cond cond, int timeoutMs = 10000) {
   }
   return cond();
 }
+
+// Connects, retrying while the camera is still full: CAM-SMALL takes one link
+// at a time and frees it only once it has noticed the previous link ended.
+inline bool ConnectWhenFree(LinkClient& client, const std::string& uid, const std::string& password,
+                            const LinkClientOptions& options = {}) {
+  return Eventually([&] {
+    return client.Connect(Server(), uid, password, options) == LinkConnectResult::Connected;
+  });
+}

@@ -86,7 +86,7 @@ TEST(LinkSession, EachRefusalHasItsOwnResult) {
   close(fd);
 
   LinkClient holder;  // CAM-SMALL takes one session only
-  ASSERT_EQ(holder.Connect(Server(), "CAM-SMALL", "shed-pass"), LinkConnectResult::Connected);
+  ASSERT_TRUE(ConnectWhenFree(holder, "CAM-SMALL", "shed-pass"));
 
   struct Case {
     const char* name;
@@ -171,7 +171,7 @@ TEST(LinkSession, ListeningBringsTheCameraToneAndTalkBackIsMeasured) {
 TEST(LinkSession, IoCtrlReachesTheCameraAndIsRecorded) {
   Control("DELETE", "/control/camera/CAM-SMALL/commands");
   LinkClient client;
-  ASSERT_EQ(client.Connect(Server(), "CAM-SMALL", "shed-pass"), LinkConnectResult::Connected);
+  ASSERT_TRUE(ConnectWhenFree(client, "CAM-SMALL", "shed-pass"));
   const uint8_t payload[] = {0xde, 0xad, 0x01};
   ASSERT_TRUE(client.SendIoCtrl(0x3320, payload, sizeof payload));
   ASSERT_TRUE(Eventually([] { return Control("GET", "/control/camera/CAM-SMALL/commands").size() == 1; }));
@@ -186,7 +186,7 @@ TEST(LinkSession, DroppedLinkEndsTheReadAndTheCameraTakesANewOne) {
     LinkClient client;
     LinkClientOptions options;
     options.deadAfterMs = 1500;  // silence must be noticed without a 10 s wait
-    ASSERT_EQ(client.Connect(Server(), "CAM-SMALL", "shed-pass", options), LinkConnectResult::Connected);
+    ASSERT_TRUE(ConnectWhenFree(client, "CAM-SMALL", "shed-pass", options));
     ASSERT_TRUE(client.Send(LinkMsgType::StartVideo));
     ASSERT_TRUE(ReadUntil(client, 10000, [](const LinkMessage& m) { return m.Type() == LinkMsgType::VideoFrame; }));
     Control("POST", std::string("/control/camera/CAM-SMALL/drop?mode=") + mode);
@@ -198,10 +198,8 @@ TEST(LinkSession, DroppedLinkEndsTheReadAndTheCameraTakesANewOne) {
     EXPECT_EQ(r, LinkClient::ReadResult::Closed);
   }
   // The camera takes one session; it must have let go of the dropped ones.
-  ASSERT_TRUE(Eventually([&] {
-    LinkClient probe;
-    return probe.Connect(Server(), "CAM-SMALL", "shed-pass") == LinkConnectResult::Connected;
-  }, 40000));
+  LinkClient again;
+  ASSERT_TRUE(ConnectWhenFree(again, "CAM-SMALL", "shed-pass"));
 }
 
 TEST(LinkSession, UnreachableCameraIsOfflineUntilItReturns) {
@@ -219,9 +217,7 @@ TEST(LinkSession, UnreachableCameraIsOfflineUntilItReturns) {
 TEST(LinkSession, SlowNetworkDelaysWhatTheCameraSends) {
   Control("POST", "/control/camera/CAM-SMALL/slow?delayMs=400");
   LinkClient client;
-  ASSERT_TRUE(Eventually([&] {
-    return client.Connect(Server(), "CAM-SMALL", "shed-pass") == LinkConnectResult::Connected;
-  }));
+  ASSERT_TRUE(ConnectWhenFree(client, "CAM-SMALL", "shed-pass"));
   ASSERT_TRUE(client.Send(LinkMsgType::StartVideo));
   int late = 0;
   std::string why;
@@ -244,9 +240,7 @@ TEST(LinkSession, SlowNetworkDelaysWhatTheCameraSends) {
 
 TEST(LinkSession, MalformedFrameFromTheClientEndsTheSessionWithAReason) {
   LinkClient client;
-  ASSERT_TRUE(Eventually([&] {
-    return client.Connect(Server(), "CAM-SMALL", "shed-pass") == LinkConnectResult::Connected;
-  }));
+  ASSERT_TRUE(ConnectWhenFree(client, "CAM-SMALL", "shed-pass"));
   LinkBytes garbage = {0x52, 0x56, 0x4c, 0x4b, 1, 0, 0x00, 0x40, 0, 0, 0, 99};  // Status of 99 bytes
   ASSERT_TRUE(client.SendFrames(garbage));
   LinkMessage m;
