@@ -45,4 +45,33 @@ TEST(LinkCommands, SettingsAnswerAndQualitySwitchTravelThroughTheLink) {
   ASSERT_TRUE(ReadUntil(client, 10000, frameOfHeight(180)));
 }
 
+// A Wi-Fi change is answered first, then the camera leaves and comes back
+// after its rejoin time (3 s), as a camera that changes networks would.
+TEST(LinkCommands, WifiChangeAnswersThenDropsTheLinkUntilTheCameraRejoins) {
+  LinkClient client;
+  ASSERT_TRUE(ConnectWhenFree(client, "CAM-SMALL", "shed-pass"));
+  std::string error, why;
+  std::optional<IoCtrlRequest> wifi = BuildSetWifiReq("OtherNet", "password123", &error);
+  ASSERT_TRUE(wifi) << error;
+  ASSERT_TRUE(client.SendIoCtrl(wifi->type, wifi->payload.data(), wifi->payload.size()));
+  ASSERT_TRUE(ReadUntil(client, 10000, [&](const LinkMessage& m) {
+    LinkIoCtrlView io;
+    return m.Type() == LinkMsgType::IoCtrl && ParseIoCtrl(m, &io, &why) &&
+           io.type == answerTypeOf(wifi->type);
+  }));
+  LinkMessage m;
+  LinkClient::ReadResult r;
+  int64_t started = LinkNowMs();
+  while ((r = client.Read(&m, 200)) != LinkClient::ReadResult::Closed && LinkNowMs() - started < 10000) {
+  }
+  ASSERT_EQ(r, LinkClient::ReadResult::Closed);
+  {
+    LinkClient early;
+    EXPECT_EQ(early.Connect(Server(), "CAM-SMALL", "shed-pass"), LinkConnectResult::Offline);
+  }
+  LinkClient back;
+  EXPECT_TRUE(ConnectWhenFree(back, "CAM-SMALL", "shed-pass"));
+  EXPECT_EQ(Control("GET", "/control/camera/CAM-SMALL/settings")["connectedSsid"].asString(), "OtherNet");
+}
+
 }  // namespace
