@@ -63,7 +63,12 @@ void SimLinkServer::AcceptLoop() {
     Reap(false);
     if (n <= 0 || fds[1].revents) continue;
     int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+    if (fd < 0) {
+      // Out of descriptors (or a similar lasting failure): back off instead of spinning.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+        poll(nullptr, 0, 100);
+      continue;
+    }
     auto worker = std::make_unique<Worker>();
     Worker* raw = worker.get();
     std::lock_guard<std::mutex> guard(workersLock_);
