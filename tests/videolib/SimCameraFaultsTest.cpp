@@ -132,7 +132,12 @@ TEST_F(SimCamera, ConnectDisconnectTwentyTimesLeavesNoThreadsOrMemoryBehind) {
     EXPECT_EQ(apiCameraGetConnectionStateOfChannel(cam.Handle(), 0), CONNECTION_STATE_NONE);
   }
   EXPECT_EQ(ThreadCount(), threads);
+#ifndef __SANITIZE_ADDRESS__
+  // Under AddressSanitizer freed memory sits in its quarantine; LeakSanitizer checks instead.
   EXPECT_LT(ResidentKb() - rss, 30 * 1024) << "kB grown over twenty rounds";
+#else
+  (void)rss;
+#endif
 }
 
 TEST_F(SimCamera, ACameraThatDropsOffStreamsAgainWhenItReturns) {
