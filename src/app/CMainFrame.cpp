@@ -1,0 +1,117 @@
+#include "app/CMainFrame.h"
+
+#include <QEvent>
+#include <QWindowStateChangeEvent>
+
+#include "app/AppState.h"
+#include "app/CRavikView.h"
+#include "home/CDlgHomeDeviceManage.h"
+#include "home/CDlgHomeTool.h"
+#include "liveview/WorkerMessages.h"
+#include "signin/StartupSignIn.h"
+#include "util/AppState.h"
+
+namespace {
+QPointer<CMainDockPageBar> mainPageBar;
+}  // namespace
+
+CMainDockPageBar* MainPageBar() { return mainPageBar.data(); }
+
+CMainDockPageBar::CMainDockPageBar(CAutoHideFrame* frame)
+    : CDockPageBar(QStringLiteral("LeftDockPageBar"), frame, kId, QSize(kDefaultWidth, kDefaultHeight)),
+      frame_(frame) {}
+
+void CMainDockPageBar::Collapse() {
+  if (!expanded_) return;
+  expanded_ = 0;
+  frame_->HideIntoStrip(this);
+}
+
+void CMainDockPageBar::Expand() {
+  if (expanded_) return;
+  expanded_ = 1;
+  frame_->ShowFromStrip(this);
+}
+
+CMainFrame::CMainFrame(CCameraDB* db, MainFrameServices services, WorkerPoster poster)
+    : services_(std::move(services)), post_(std::move(poster)) {
+  setObjectName(QStringLiteral("MainFrame"));
+  setMinimumSize(kMinWidth, kMinHeight);
+
+  GridUiHooks hooks;
+  hooks.markTreeItemClosed = [this](const std::string& uid) {
+    if (homeTool_) homeTool_->MarkCameraClosedByUid(uid);
+  };
+  hooks.prepareLogin = [this] {
+    hide();
+    homeTool_->Panel()->RefillTree(false);
+  };
+  hooks.runLoginDialog = [this] {
+    return services_.runLoginDialog ? services_.runLoginDialog(this) : AppState().loginState.load();
+  };
+  hooks.signedInAgain = [this] {
+    homeTool_->Panel()->RewriteAccountText();
+    homeTool_->Panel()->RefillTree(false);
+    showMaximized();
+  };
+  hooks.minimiseMainWindow = [this] { showMinimized(); };
+  hooks.openSettingsWindow = [this](CVideoWnd& pane) {
+    if (services_.openSettingsWindow) services_.openSettingsWindow(pane);
+  };
+  hooks.startUpdateCheck = [this](int kind) {
+    if (services_.startUpdateCheck) services_.startUpdateCheck(kind);
+  };
+  hooks.closeMainWindow = [this] { close(); };
+
+  // The view first: its grid's worker must run before the panel reopens cameras.
+  view_ = new CRavikView(this, db, std::move(hooks), post_);
+  view_->setObjectName(QStringLiteral("RavikView"));
+  SetView(view_);
+
+  pageBar_ = new CMainDockPageBar(this);
+  addDockWidget(Qt::LeftDockWidgetArea, pageBar_);
+  EnableAutoHide();
+  setDockOptions(dockOptions() & ~QMainWindow::AllowTabbedDocks);
+  connect(pageBar_, &CSizingControlBar::collapseRequested, pageBar_, &CMainDockPageBar::Collapse);
+  homeTool_ = new CDlgHomeTool(pageBar_, db, post_);
+  homeTool_->Panel()->SetHooks({[this] {
+    if (services_.runAppSettings) services_.runAppSettings();
+  }});
+  pageBar_->AddPage(homeTool_);
+  resizeDocks({pageBar_}, {CMainDockPageBar::kDefaultWidth}, Qt::Horizontal);
+  mainPageBar = pageBar_;
+  view_->SetPageBar(pageBar_);
+
+  homeTool_->Panel()->RefillTree(true);
+}
+
+CMainFrame::~CMainFrame() {
+  delete view_;
+  view_ = nullptr;
+  mainPageBar = nullptr;
+}
+
+void CMainFrame::ExpandFromStrip(CDockPageBar* bar) {
+  if (bar == pageBar_)
+    pageBar_->Expand();
+  else
+    ShowFromStrip(bar);
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange) {
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    const bool restored = (change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized);
+    if (restored && AppState().loginState != LoginSignedIn) {
+      // Nobody is signed in: the window stays away and the sign-in runs again.
+      hide();
+      if (post_) post_(WM_GRID_SWITCH_ACCOUNT, 0, 0);
+    }
+  }
+  CAutoHideFrame::changeEvent(event);
+}
+
+std::unique_ptr<CMainFrame> CreateMainFrame(MainFrameServices services) {
+  if (!services.runLoginDialog) services.runLoginDialog = [](QWidget* owner) { return RunLoginDialog(owner); };
+  return std::make_unique<CMainFrame>(App().database, std::move(services));
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The view: the area right of the left panel that holds the pane grid.  It
+// owns the video library's life (initialised when the view is made, released
+// when it goes), the side buttons that fold the left panel away, full screen
+// with zoom on a double click, and the automatic update check shortly after
+// the window opens.
+//
+// Threads: user-interface thread.  Posts to the grid worker never wait.
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "home/WorkerPost.h"
+#include "liveview/GridUiHooks.h"
+
+class CCameraDB;
+class CMainDockPageBar;
+class CSkinButton;
+class CVideoWndManager;
+
+class CRavikView : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kGridId = 1004;
+  static constexpr int kCollapseButtonId = 1043;
+  static constexpr int kExpandButtonId = 1158;
+  static constexpr int kSideButtonsMs = 30000;
+  static constexpr int kUpdateCheckDelayMs = 1500;
+
+  // Initialises the video library and creates the grid in the stored layout
+  // (4 without one).  db may be null (nothing is read or stored).
+  CRavikView(QWidget* parent, CCameraDB* db, GridUiHooks hooks, WorkerPoster poster = GridWorkerPoster());
+  // Destroys the grid (which stores layout and pane indexes), closes the
+  // HUD, deletes every camera, then releases the video library.
+  ~CRavikView() override;
+
+  // The left page bar the side buttons fold and unfold.
+  void SetPageBar(CMainDockPageBar* bar) { pageBar_ = bar; }
+  CVideoWndManager* Grid() const { return grid_.get(); }
+  bool SideButtonsVisible() const { return sideButtonsVisible_; }
+  QRect ClickArea() const { return clickArea_; }
+  QRect HoverArea() const { return hoverArea_; }
+  CSkinButton* SideButton(int id) const;
+  int HoveredIndex() const { return hoveredIndex_; }
+
+  // What a double click at point (view coordinates) does: full screen and
+  // zoom, or back.
+  void DoubleClickAt(const QPoint& point);
+  void ShowSideButtons();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool PressAt(const QPoint& point);
+  void MoveAt(const QPoint& point);
+  void ToggleLeftBar();
+  void UpdateSideButtons();
+  void RepaintPane(int index);
+
+  CCameraDB* db_;
+  WorkerPoster post_;
+  QTimer hideTimer_;   // 1026: the side buttons' 30 seconds
+  QTimer startTimer_;  // 1035: the automatic update check
+  std::unique_ptr<CVideoWndManager> grid_;
+  CSkinButton* collapseButton_ = nullptr;  // children: Qt parent ownership
+  CSkinButton* expandButton_ = nullptr;
+  bool sideButtonsVisible_ = true;
+  QRect clickArea_;
+  QRect hoverArea_;
+  int hoveredIndex_ = -1;
+  int previousHoveredIndex_ = -1;
+  QPointer<CMainDockPageBar> pageBar_;
+};
+
+// The frame rectangle saved while the view fills the screen; empty otherwise.
+QRect SavedFrameRect();

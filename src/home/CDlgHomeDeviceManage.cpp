@@ -1,0 +1,243 @@
+// The panel's construction, geometry, tree filling and sign-out.  Commands
+// are in DeviceManageCommands.cpp, the list refresh in CameraListRefresh.cpp.
+#include "home/CDlgHomeDeviceManage.h"
+
+#include <QLabel>
+#include <QPainter>
+
+#include "camera/CMyCamera.h"
+#include "camera/CameraList.h"
+#include "controls/CPictureEx.h"
+#include "controls/CSkinButton.h"
+#include "controls/CSkinTab.h"
+#include "controls/UiMetrics.h"
+#include "home/CTreeCtrlCamera.h"
+#include "home/HomeGeometry.h"
+#include "home/HomeIds.h"
+#include "home/HomeWidgets.h"
+#include "liveview/WorkerMessages.h"
+#include "store/CameraDB.h"
+#include "strings/StringTable.h"
+#include "util/AppState.h"
+#include "util/Versions.h"
+
+using namespace home;
+
+namespace {
+const QColor kSeparatorColour(32, 53, 81);
+constexpr int kTreeRowHeight = 35;
+constexpr int kTreeIconSize = 25;
+
+QString Text(int id) { return QString::fromStdString(LoadText(id)); }
+QString Res(const char* name) { return ResourcePath(QString::fromLatin1(name)); }
+QString Pair(int labelId, const std::string& value) {
+  return QStringLiteral("%1\uFF1A%2").arg(Text(labelId), QString::fromStdString(value));
+}
+}  // namespace
+
+CDlgHomeDeviceManage::CDlgHomeDeviceManage(QWidget* parent, CCameraDB* db, WorkerPoster poster)
+    : QWidget(parent), db_(db), post_(std::move(poster)) {
+  setObjectName(QStringLiteral("HomeDeviceManage"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  tree_ = new CTreeCtrlCamera(this, db_, post_);
+  tree_->SetItemMetrics(kTreeRowHeight, kTreeIconSize);
+  tree_->SetCameraFinder([this](const std::string& uid) { return FindListedCamera(uid); });
+  CreateFunctionPage();
+  CreateDevicePage();
+  CreateUserPage();
+  CreateTabBar();
+  LayOutPages();
+}
+
+void CDlgHomeDeviceManage::Post(unsigned int message, uintptr_t wParam, intptr_t lParam) {
+  if (post_) post_(message, wParam, lParam);
+}
+
+CSkinButton* CDlgHomeDeviceManage::AddButton(QWidget* page, int id, const QString& normal, const QString& hover,
+                                             int tipId) {
+  auto* button = new CSkinButton(page, id);
+  button->SetImages(normal, hover, true);
+  button->setToolTip(Text(tipId));
+  connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
+  buttons_[id] = button;
+  return button;
+}
+
+void CDlgHomeDeviceManage::CreateFunctionPage() {
+  functionPage_ = new CImagePage(this, kFunctionPageId, Res("bg_leftbar_devicelist.bmp"));
+  static constexpr struct {
+    int id;
+    const char* part;
+    int tip;
+  } kButtons[] = {
+      {kOpenAllButton, "deviceopen", 136},     {kCloseAllButton, "deviceclose", 137},
+      {kRecordStartButton, "recordstart", 139}, {kRecordStopButton, "recordstop", 140},
+      {kPictureFolderButton, "picturefodler", 141}, {kVideoFolderButton, "videofodler", 142},
+      {kSettingsButton, "setting", 138},       {kPane1Button, "pane1", 223},
+      {kPane4Button, "pane4", 224},            {kPane6Button, "pane6", 225},
+      {kPane9Button, "pane9", 226},            {kPane16Button, "pane16", 227},
+  };
+  for (const auto& b : kButtons) {
+    const QString base = QStringLiteral("icon_leftbar_%1").arg(QLatin1String(b.part));
+    AddButton(functionPage_, b.id, ResourcePath(base + QStringLiteral("_normal.png")),
+              ResourcePath(base + QStringLiteral("_select.png")), b.tip);
+  }
+  // The capture button's pictures are named apart from the others.
+  AddButton(functionPage_, kCaptureButton, Res("icon_leftbar_capture_normal.png"),
+            Res("icon_leftbar_captue_select.png"), 128);
+}
+
+void CDlgHomeDeviceManage::CreateDevicePage() {
+  devicePage_ = new CImagePage(this, kDevicePageId, Res("bg_leftbar_devicelist.bmp"));
+  movePad_ = new CImageStill(devicePage_, kMovePadId, Res("icon_leftbar_movebg.png"));
+  movePad_->resize(kMovePadSize, kMovePadSize);
+  AddButton(devicePage_, kRefreshButton, Res("icon_leftbar_moverefresh_nor.png"),
+            Res("icon_leftbar_moverefresh_sel.png"), 145);
+  static constexpr struct {
+    int id;
+    const char* part;
+    int tip;
+  } kMoves[] = {{kMoveUpButton, "up", 143}, {kMoveLeftButton, "left", 144},
+                {kMoveRightButton, "right", 146}, {kMoveDownButton, "down", 147}};
+  for (const auto& m : kMoves) {
+    const QString base = QStringLiteral("icon_leftbar_move%1").arg(QLatin1String(m.part));
+    AddButton(devicePage_, m.id, ResourcePath(base + QStringLiteral("_nor.png")),
+              ResourcePath(base + QStringLiteral("_sel.png")), m.tip);
+  }
+}
+
+void CDlgHomeDeviceManage::CreateUserPage() {
+  userPage_ = new CImagePage(this, kUserPageId, Res("bg_leftbar_devicelist.bmp"));
+  auto makeText = [this](int x, int y) {
+    auto* label = new QLabel(userPage_);
+    label->setGeometry(x, y, 200, 25);
+    label->setFont(MakeUiFont(14));
+    label->setStyleSheet(QStringLiteral("color: white;"));
+    return label;
+  };
+  accountLabel_ = makeText(10, 10);
+  versionLabel_ = makeText(10, 35);
+  versionLabel_->setText(Pair(kVersionText, GetFileVersionText()));
+  RewriteAccountText();
+  for (const auto& [id, textId, x] : {std::tuple{kCheckUpdateLink, kCheckUpdateText, 10},
+                                       std::tuple{kSignOutLink, kSignOutText, 120}}) {
+    auto* link = new CLinkText(userPage_, id, Text(textId));
+    link->setGeometry(x, 75, 100, 25);
+    connect(link, &CLinkText::clicked, this, &CDlgHomeDeviceManage::OnCommand);
+  }
+}
+
+void CDlgHomeDeviceManage::CreateTabBar() {
+  tabBar_ = new CSkinTab(this, kTabBarId);
+  tabBar_->BackgroundBitmap().LoadFromFile(Res("bg_leftbar_tabbar.bmp"));
+  for (const auto& [part, page] : {std::pair{"funcbar", static_cast<QWidget*>(functionPage_)},
+                                   std::pair{"devicebar", static_cast<QWidget*>(devicePage_)},
+                                   std::pair{"userbar", static_cast<QWidget*>(userPage_)}}) {
+    const QString base = QStringLiteral("icon_leftbar_%1").arg(QLatin1String(part));
+    tabBar_->AddItem(ResourcePath(base + QStringLiteral("_normal.png")),
+                     ResourcePath(base + QStringLiteral("_hover.png")),
+                     ResourcePath(base + QStringLiteral("_select.png")), page);
+  }
+  // A new strip selects its second tab; the panel opens on its functions.
+  tabBar_->SetSelectedIndex(0);
+}
+
+QWidget* CDlgHomeDeviceManage::Page(int id) const {
+  switch (id) {
+    case kFunctionPageId: return functionPage_;
+    case kDevicePageId: return devicePage_;
+    case kUserPageId: return userPage_;
+    default: return nullptr;
+  }
+}
+
+CSkinButton* CDlgHomeDeviceManage::Button(int id) const {
+  auto found = buttons_.find(id);
+  return found == buttons_.end() ? nullptr : found->second;
+}
+
+void CDlgHomeDeviceManage::LayOutMovePad() {
+  const QRect page = devicePage_->rect();
+  movePad_->move(page.center().x() - kMovePadSize / 2 + 1, page.center().y() - kMovePadSize / 2 + 1);
+  CSkinButton* refresh = Button(kRefreshButton);
+  const QSize r = refresh->size();
+  const QPoint c(page.width() / 2, page.height() / 2);
+  refresh->move(c.x() - r.width() / 2, c.y() - r.height() / 2);
+  const QRect mid = refresh->geometry();
+  // Each arrow touches the refresh button on its side.
+  CSkinButton* up = Button(kMoveUpButton);
+  CSkinButton* down = Button(kMoveDownButton);
+  CSkinButton* left = Button(kMoveLeftButton);
+  CSkinButton* right = Button(kMoveRightButton);
+  up->move(mid.center().x() - up->width() / 2 + 1, mid.top() - up->height());
+  down->move(mid.center().x() - down->width() / 2 + 1, mid.bottom() + 1);
+  left->move(mid.left() - left->width(), mid.center().y() - left->height() / 2 + 1);
+  right->move(mid.right() + 1, mid.center().y() - right->height() / 2 + 1);
+  if (refreshAnimation_)
+    refreshAnimation_->move(mid.center().x() - refreshAnimation_->width() / 2 + 1,
+                            mid.center().y() - refreshAnimation_->height() / 2 + 1);
+}
+
+void CDlgHomeDeviceManage::LayOutPages() {
+  const PanelAreas areas = ComputePanelAreas(width(), height());
+  tree_->setGeometry(areas.tree);
+  for (QWidget* page : {static_cast<QWidget*>(functionPage_), static_cast<QWidget*>(devicePage_),
+                        static_cast<QWidget*>(userPage_)})
+    page->setGeometry(areas.pages);
+  tabBar_->setGeometry(areas.tabBar);
+  for (const auto& [id, button] : buttons_) {
+    const QRect cell = FunctionButtonRect(id, areas.pages.width());
+    if (!cell.isEmpty()) button->setGeometry(cell);
+  }
+  LayOutMovePad();
+}
+
+void CDlgHomeDeviceManage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayOutPages();
+}
+
+void CDlgHomeDeviceManage::paintEvent(QPaintEvent*) {
+  // The children cover everything but the separator line.
+  QPainter painter(this);
+  const PanelAreas areas = ComputePanelAreas(width(), height());
+  painter.fillRect(QRect(0, areas.lineY, width(), areas.pages.top() - areas.lineY), TitleBarColor());
+  painter.setPen(kSeparatorColour);
+  painter.drawLine(0, areas.lineY, width() - 1, areas.lineY);
+}
+
+void CDlgHomeDeviceManage::RewriteAccountText() {
+  accountLabel_->setText(Pair(kAccountText, AppState().loginUserName.Get()));
+}
+
+void CDlgHomeDeviceManage::RefillTree(bool reopen) {
+  tree_->ClearItems();
+  leaving_.clear();
+  struct Listed {
+    CMyCamera* camera;
+    std::string name;
+    bool share;
+  };
+  std::vector<Listed> listed;
+  cameraList.ForEach([&](CMyCamera& camera) {
+    if (camera.hiddenFlag == 0) listed.push_back({&camera, camera.DeviceName(), camera.ownerFlag == 1});
+    return true;
+  });
+  for (const Listed& entry : listed) {
+    const bool reopenHere = reopen && db_ && db_->GetVideoWndIndex(entry.camera->uid) >= 0;
+    tree_->Insert(entry.name, reopenHere, entry.share);
+    if (reopenHere)
+      Post(WM_GRID_OPEN_IN_PANE, static_cast<uintptr_t>(db_->GetVideoWndIndex(entry.camera->uid)),
+           reinterpret_cast<intptr_t>(entry.camera));
+  }
+  tree_->viewport()->update();
+}
+
+void CDlgHomeDeviceManage::SignOut() {
+  tree_->SetAll(0);
+  tree_->ClearItems();
+  Post(WM_GRID_LAYOUT, 4, 0);
+  RewriteAccountText();
+  tabBar_->SetSelectedIndex(0);
+  Post(WM_GRID_SWITCH_ACCOUNT, 0, 0);
+}

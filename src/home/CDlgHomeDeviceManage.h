@@ -1,0 +1,100 @@
+#pragma once
+// The left-hand panel of the main window: the camera tree on top, one of
+// three command pages (functions, camera move pad, account) below it and the
+// tab bar that chooses the page.  Nearly every command becomes a message to
+// the grid worker.
+//
+// Threads: user-interface thread.  The list refresh's reply arrives on the
+// cloud request thread, which only parses it and hands the accepted entries
+// over as a queued call; the merge into cameraList, Camera.db and the tree
+// then runs here, so the tree is only ever touched by this thread.
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cloud/DeviceEntries.h"
+#include "home/WorkerPost.h"
+
+class CCameraDB;
+class CImagePage;
+class CMyCamera;
+class CPictureEx;
+class CSkinButton;
+class CSkinTab;
+class CTreeCtrlCamera;
+class QLabel;
+struct RefreshLink;
+
+// What the panel asks of windows it does not own.
+struct HomePanelHooks {
+  std::function<void()> runAppSettings;  // the application settings dialog, modal
+};
+
+class CDlgHomeDeviceManage : public QWidget {
+  Q_OBJECT
+ public:
+  CDlgHomeDeviceManage(QWidget* parent, CCameraDB* db, WorkerPoster poster = GridWorkerPoster());
+  ~CDlgHomeDeviceManage() override;
+
+  void SetHooks(HomePanelHooks hooks) { hooks_ = std::move(hooks); }
+
+  // Lists every visible camera of cameraList; with reopen, a camera that had
+  // a pane last time is marked open and sent back to that pane.
+  void RefillTree(bool reopen);
+  void OnCommand(int id);
+  void RefreshCameraList();
+  // The refresh reply, on this thread: code 0 merges the accepted entries.
+  void FinishRefresh(int code, const std::vector<DeviceEntry>& accepted);
+  void SignOut();
+  void RewriteAccountText();
+
+  CTreeCtrlCamera* Tree() const { return tree_; }
+  CSkinTab* TabBar() const { return tabBar_; }
+  QWidget* Page(int id) const;
+  CSkinButton* Button(int id) const;
+  CPictureEx* RefreshAnimation() const { return refreshAnimation_; }
+  QLabel* AccountLabel() const { return accountLabel_; }
+  // The listed camera of a uid, skipping cameras already handed to the
+  // worker for removal (they leave the list as soon as it gets to them).
+  CMyCamera* FindListedCamera(const std::string& uid);
+
+ signals:
+  void refreshFinished(int code);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void CreateFunctionPage();
+  void CreateDevicePage();
+  void CreateUserPage();
+  void CreateTabBar();
+  CSkinButton* AddButton(QWidget* page, int id, const QString& normal, const QString& hover, int tipId);
+  void LayOutPages();
+  void LayOutMovePad();
+  void ShowRefreshAnimation();
+  void Post(unsigned int message, uintptr_t wParam, intptr_t lParam);
+  void PruneLeaving();
+
+  CCameraDB* db_;
+  WorkerPoster post_;
+  HomePanelHooks hooks_;
+  std::shared_ptr<RefreshLink> refreshLink_;
+  CTreeCtrlCamera* tree_ = nullptr;  // children: Qt parent ownership
+  CImagePage* functionPage_ = nullptr;
+  CImagePage* devicePage_ = nullptr;
+  CImagePage* userPage_ = nullptr;
+  CSkinTab* tabBar_ = nullptr;
+  QWidget* movePad_ = nullptr;
+  CPictureEx* refreshAnimation_ = nullptr;
+  QLabel* accountLabel_ = nullptr;
+  QLabel* versionLabel_ = nullptr;
+  std::map<int, CSkinButton*> buttons_;
+  // Cameras posted to the worker for removal and not yet gone.
+  std::set<const CMyCamera*> leaving_;
+};

@@ -1,0 +1,229 @@
+#include "home/CTreeCtrlCamera.h"
+
+#include <QHeaderView>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "camera/CMyCamera.h"
+#include "camera/CameraList.h"
+#include "controls/UiMetrics.h"
+#include "home/HomeIds.h"
+#include "home/TreeItemText.h"
+#include "liveview/WorkerMessages.h"
+#include "store/CameraDB.h"
+#include "strings/StringTable.h"
+
+namespace {
+const QColor kHoverFill(0, 133, 204);
+const QColor kGradientTop(156, 189, 232);
+const QColor kGradientBottom(238, 245, 255);
+constexpr int kTextInset = 8;
+
+intptr_t AsParam(CMyCamera* camera) { return reinterpret_cast<intptr_t>(camera); }
+}  // namespace
+
+CTreeCtrlCamera::CTreeCtrlCamera(QWidget* parent, CCameraDB* db, WorkerPoster poster)
+    : QTreeWidget(parent), db_(db), post_(std::move(poster)), finder_(&FindCameraByUid) {
+  setHeaderHidden(true);
+  setColumnCount(1);
+  setFrameShape(QFrame::NoFrame);
+  setRootIsDecorated(false);
+  setIndentation(0);
+  setFocusPolicy(Qt::NoFocus);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  viewport()->setMouseTracking(true);
+  viewport()->setAutoFillBackground(false);
+  background_.LoadFromFile(ResourcePath(QStringLiteral("bg_leftbar_devicelist.bmp")));
+  openIcon_.load(ResourcePath(QStringLiteral("icon_camera_head.png")));
+  connect(this, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnCurrentItemChanged(current); });
+}
+
+void CTreeCtrlCamera::SetItemMetrics(int rowHeight, int iconSize) {
+  rowHeight_ = rowHeight;
+  iconSize_ = iconSize;
+  for (auto& [item, record] : records_) item->setSizeHint(0, QSize(0, rowHeight_));
+  viewport()->update();
+}
+
+QTreeWidgetItem* CTreeCtrlCamera::Insert(const std::string& name, bool open, bool shareMark) {
+  auto* item = new QTreeWidgetItem(this);  // the tree owns its items
+  item->setText(0, QString::fromStdString(MakeTreeItemText(name)));
+  item->setSizeHint(0, QSize(0, rowHeight_));
+  CameraItemRecord record;
+  record.item = item;
+  record.name = name;
+  record.open = open;
+  record.shareMark = shareMark;
+  records_[item] = record;
+  return item;
+}
+
+QTreeWidgetItem* CTreeCtrlCamera::FindFrom(QTreeWidgetItem* item, const QString& text) const {
+  for (; item; ) {
+    if (item->text(0) == text) return item;
+    if (item->childCount() > 0)
+      if (QTreeWidgetItem* found = FindFrom(item->child(0), text)) return found;
+    QTreeWidgetItem* parent = item->parent();
+    const int index = parent ? parent->indexOfChild(item) : indexOfTopLevelItem(item);
+    const int count = parent ? parent->childCount() : topLevelItemCount();
+    item = index + 1 < count ? (parent ? parent->child(index + 1) : topLevelItem(index + 1)) : nullptr;
+  }
+  return nullptr;
+}
+
+QTreeWidgetItem* CTreeCtrlCamera::Find(const std::string& text, QTreeWidgetItem* start) const {
+  if (!start) start = topLevelItem(0);
+  return FindFrom(start, QString::fromStdString(text));
+}
+
+void CTreeCtrlCamera::MarkClosed(const std::string& name) {
+  QTreeWidgetItem* item = Find(MakeTreeItemText(name));
+  auto found = records_.find(item);
+  if (found == records_.end()) return;
+  found->second.open = false;
+  viewport()->update();
+}
+
+void CTreeCtrlCamera::Rename(const std::string& oldName, const std::string& newName) {
+  QTreeWidgetItem* item = Find(MakeTreeItemText(oldName));
+  auto found = records_.find(item);
+  if (found == records_.end()) return;
+  found->second.name = newName;
+  item->setText(0, QString::fromStdString(MakeTreeItemText(newName)));
+  viewport()->update();
+}
+
+void CTreeCtrlCamera::SetAll(int value) {
+  QTreeWidgetItemIterator it(this);
+  for (; *it; ++it) {
+    CMyCamera* camera = CameraOfItem(*it);
+    if (!camera || camera->uid.empty()) continue;
+    records_[*it].open = value != 0;
+    if (post_) post_(WM_GRID_OPEN_CLOSE, static_cast<uintptr_t>(value + 2), AsParam(camera));
+  }
+  viewport()->update();
+}
+
+void CTreeCtrlCamera::ClearItems() {
+  hovered_ = nullptr;
+  records_.clear();
+  // Clearing moves the current item; the selection must not reach the worker.
+  const QSignalBlocker quiet(this);
+  clear();
+  viewport()->update();
+}
+
+const CameraItemRecord* CTreeCtrlCamera::Record(QTreeWidgetItem* item) const {
+  auto found = records_.find(item);
+  return found == records_.end() ? nullptr : &found->second;
+}
+
+CMyCamera* CTreeCtrlCamera::CameraOfItem(QTreeWidgetItem* item) const {
+  if (!item || !db_) return nullptr;
+  const std::string name = NameOfTreeItemText(item->text(0).toStdString());
+  const std::string uid = db_->GetUidByName(name);
+  if (uid.empty() || !finder_) return nullptr;
+  return finder_(uid);
+}
+
+void CTreeCtrlCamera::OnCurrentItemChanged(QTreeWidgetItem* current) {
+  CMyCamera* camera = CameraOfItem(current);
+  if (camera && !camera->uid.empty() && post_) post_(WM_GRID_SELECT, 1, AsParam(camera));
+}
+
+void CTreeCtrlCamera::SetHovered(QTreeWidgetItem* item) {
+  if (item == hovered_) return;
+  hovered_ = item;
+  viewport()->update();
+}
+
+void CTreeCtrlCamera::mousePressEvent(QMouseEvent* event) {
+  QTreeWidgetItem* item = itemAt(event->position().toPoint());
+  if (item) {
+    setCurrentItem(item);
+    if (item->childCount() > 0) item->setExpanded(!item->isExpanded());
+  }
+  viewport()->update();
+}
+
+void CTreeCtrlCamera::mouseReleaseEvent(QMouseEvent*) { viewport()->update(); }
+
+void CTreeCtrlCamera::mouseDoubleClickEvent(QMouseEvent*) {
+  QTreeWidgetItem* item = currentItem();
+  CMyCamera* camera = CameraOfItem(item);
+  if (!camera || camera->uid.empty()) return;
+  CameraItemRecord& record = records_[item];
+  record.item = item;
+  record.open = !record.open;
+  viewport()->update();
+  if (post_) post_(WM_GRID_OPEN_CLOSE, record.open ? ActionOpen : ActionClose, AsParam(camera));
+}
+
+void CTreeCtrlCamera::mouseMoveEvent(QMouseEvent* event) {
+  QTreeWidgetItem* item = itemAt(event->position().toPoint());
+  SetHovered(item);
+}
+
+void CTreeCtrlCamera::leaveEvent(QEvent* event) {
+  SetHovered(nullptr);
+  QTreeWidget::leaveEvent(event);
+}
+
+void CTreeCtrlCamera::wheelEvent(QWheelEvent* event) {
+  QTreeWidget::wheelEvent(event);
+  viewport()->update();
+}
+
+void CTreeCtrlCamera::scrollContentsBy(int dx, int dy) {
+  QTreeWidget::scrollContentsBy(dx, dy);
+  viewport()->update();
+}
+
+void CTreeCtrlCamera::PaintBackground(QPainter& painter) const {
+  const QRect area = viewport()->rect();
+  if (background_.IsLoaded()) {
+    background_.DrawStretched(painter, 0, 0, false, area);
+    return;
+  }
+  QLinearGradient gradient(area.topLeft(), area.bottomLeft());
+  gradient.setColorAt(0, kGradientTop);
+  gradient.setColorAt(1, kGradientBottom);
+  painter.fillRect(area, gradient);
+}
+
+void CTreeCtrlCamera::PaintItem(QPainter& painter, QTreeWidgetItem* item, const QRect& row) const {
+  const CameraItemRecord* record = Record(item);
+  if (item == hovered_ && item->childCount() == 0) painter.fillRect(row, kHoverFill);
+  const bool topLevel = item->parent() == nullptr;
+  const bool open = record && record->open;
+  QString text = QString::fromStdString(record ? record->name : NameOfTreeItemText(item->text(0).toStdString()));
+  if (record && record->shareMark)
+    text = QStringLiteral("%1 (%2)").arg(text, QString::fromStdString(LoadText(home::kShareText)));
+
+  painter.setFont(topLevel ? MakeUiFont(16, 600) : MakeUiFont(12));
+  painter.setPen(topLevel || !record ? QColor(Qt::white) : record->textColor);
+  QRect textRect = row.adjusted(kTextInset, 0, 0, 0);
+  textRect.setRight(viewport()->width() - 1 - (open ? iconSize_ : 0));
+  painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   painter.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+  if (open && !openIcon_.isNull()) {
+    const QRect icon(viewport()->width() - iconSize_, row.top() + (row.height() - iconSize_) / 2, iconSize_,
+                     iconSize_);
+    painter.drawImage(icon, openIcon_);
+  }
+}
+
+void CTreeCtrlCamera::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  PaintBackground(painter);
+  const int bottom = viewport()->height();
+  for (QTreeWidgetItem* item = itemAt(0, 0); item; item = itemBelow(item)) {
+    const QRect row = visualItemRect(item);
+    if (row.top() >= bottom) break;
+    PaintItem(painter, item, QRect(0, row.top(), viewport()->width(), row.height()));
+  }
+}

@@ -1,0 +1,156 @@
+// The camera list refresh: the account's sign-in is sent again and its
+// camera array merged with the cameras already listed.  Cameras already in
+// the list stay exactly as they are (a new name or password in the cloud
+// waits for the next sign-in); new ones are added closed; cameras the
+// account no longer has leave the list through the worker, which closes
+// their pane first.  Their tree items stay, marked closed.
+#include <QMetaObject>
+#include <mutex>
+#include <set>
+
+#include "camera/CMyCamera.h"
+#include "camera/CameraList.h"
+#include "camera/CommandChannel.h"
+#include "cloud/CameraServerTool.h"
+#include "controls/CPictureEx.h"
+#include "controls/CSkinButton.h"
+#include "controls/HudService.h"
+#include "controls/UiMetrics.h"
+#include "home/CDlgHomeDeviceManage.h"
+#include "home/CTreeCtrlCamera.h"
+#include "home/HomeIds.h"
+#include "liveview/WorkerMessages.h"
+#include "util/AppState.h"
+#include "util/Log.h"
+
+using namespace home;
+
+namespace {
+constexpr int kRefreshNoticeMs = 1000;
+}  // namespace
+
+// Lets a reply that outlives the panel find out that it did.  mutex guards panel.
+struct RefreshLink {
+  std::mutex mutex;
+  CDlgHomeDeviceManage* panel = nullptr;
+};
+
+CDlgHomeDeviceManage::~CDlgHomeDeviceManage() {
+  if (refreshLink_) {
+    std::lock_guard<std::mutex> lock(refreshLink_->mutex);
+    refreshLink_->panel = nullptr;
+  }
+}
+
+void CDlgHomeDeviceManage::ShowRefreshAnimation() {
+  if (!refreshAnimation_) {
+    CSkinButton* refresh = Button(kRefreshButton);
+    refreshAnimation_ = new CPictureEx(refresh->parentWidget(), kRefreshAnimationId, refresh->geometry());
+    refreshAnimation_->Load(ResourcePath(QStringLiteral("gif_leftbar_moverefresh.gif")));
+    LayOutMovePad();
+  }
+  refreshAnimation_->ShowPicture();
+  refreshAnimation_->raise();
+  refreshAnimation_->Draw();
+}
+
+void CDlgHomeDeviceManage::RefreshCameraList() {
+  ShowRefreshAnimation();
+  if (!accountTool) {
+    FinishRefresh(-1, {});
+    return;
+  }
+  if (!refreshLink_) {
+    refreshLink_ = std::make_shared<RefreshLink>();
+    refreshLink_->panel = this;
+  }
+  std::shared_ptr<RefreshLink> link = refreshLink_;
+  const ProcessState& state = AppState();
+  accountTool->SignIn(nullptr, state.loginUserName.Get(), state.loginPassword.Get(),
+                      [link](int code, const std::string&, const Json::Value& reply, void*) {
+                        // Request thread: parse here, merge on the panel's thread.
+                        std::vector<DeviceEntry> accepted;
+                        if (code == 0) accepted = AcceptedDeviceEntries(reply, EntryCheck::ListedModel);
+                        std::lock_guard<std::mutex> lock(link->mutex);
+                        if (!link->panel) return;
+                        CDlgHomeDeviceManage* panel = link->panel;
+                        QMetaObject::invokeMethod(
+                            panel, [panel, code, accepted] { panel->FinishRefresh(code, accepted); },
+                            Qt::QueuedConnection);
+                      });
+}
+
+void CDlgHomeDeviceManage::PruneLeaving() {
+  std::set<const CMyCamera*> still;
+  cameraList.ForEach([&](CMyCamera& camera) {
+    if (leaving_.count(&camera)) still.insert(&camera);
+    return true;
+  });
+  leaving_.swap(still);
+}
+
+CMyCamera* CDlgHomeDeviceManage::FindListedCamera(const std::string& uid) {
+  if (uid.empty()) return nullptr;
+  PruneLeaving();
+  CMyCamera* found = nullptr;
+  cameraList.ForEach([&](CMyCamera& camera) {
+    if (camera.uid == uid && !leaving_.count(&camera)) {
+      found = &camera;
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+void CDlgHomeDeviceManage::FinishRefresh(int code, const std::vector<DeviceEntry>& accepted) {
+  if (refreshAnimation_) {
+    refreshAnimation_->Stop();
+    refreshAnimation_->HidePicture();
+  }
+  if (code != 0) {
+    emit refreshFinished(code);
+    return;
+  }
+  HudRequest notice;
+  notice.textId = kRefreshDoneText;
+  notice.durationMs = kRefreshNoticeMs;
+  notice.style = HudSuccess;
+  PostHudRequest(notice);
+
+  bool changed = false;
+  std::set<std::string> acceptedUids;
+  std::vector<DeviceEntry> added;
+  for (const DeviceEntry& entry : accepted) {
+    // A uid listed twice in one reply still makes one camera.
+    if (!acceptedUids.insert(entry.uid).second) continue;
+    if (!FindListedCamera(entry.uid)) added.push_back(entry);
+  }
+  if (!added.empty()) {
+    AddCamerasFromDeviceEntries(added, cameraList, db_, AppState().loginUserName.Get());
+    for (const DeviceEntry& entry : added) tree_->Insert(entry.deviceName, false, entry.owner == 1);
+    changed = true;
+  }
+
+  std::vector<CMyCamera*> gone;
+  cameraList.ForEach([&](CMyCamera& camera) {
+    if (!acceptedUids.count(camera.uid) && !leaving_.count(&camera)) gone.push_back(&camera);
+    return true;
+  });
+  for (CMyCamera* camera : gone) {
+    WriteLog("Camera %s left the account's list", camera->uid.c_str());
+    // Even a camera without a pane goes through the worker: a message about
+    // it (an open from the tree) may still wait in the worker's queue, and
+    // the worker must meet the camera before it is deleted, never after.
+    leaving_.insert(camera);
+    if (!post_ || !post_(WM_GRID_OPEN_CLOSE, static_cast<uintptr_t>(ActionRemove),
+                         reinterpret_cast<intptr_t>(camera))) {
+      leaving_.erase(camera);
+      DropPendingCommands(camera->uid);
+      cameraList.Remove(camera);
+    }
+    changed = true;
+  }
+  if (changed) tree_->viewport()->update();
+  emit refreshFinished(code);
+}

@@ -1,0 +1,5 @@
+#include "home/WorkerPost.h"
+
+#include "liveview/GridWorker.h"
+
+WorkerPoster GridWorkerPoster() { return &PostToGridWorker; }
