@@ -2,8 +2,11 @@
 // Ravik's camera video library: one camera object per open camera (link,
 // decoding, sound, snapshots, MP4 recording, IOCtrl transport) and one picture
 // object per pane.  No Qt; every function may be called from any thread unless
-// its comment says otherwise.  Callbacks run on library threads and must not
-// call apiReleaseCameraObj or apiCameraStopAndDisconnect for their own camera.
+// its comment says otherwise.  Callbacks run on library threads, one at a time
+// per camera, with the camera's callback lock held: they must not register or
+// clear callbacks, nor call apiReleaseCameraObj or apiCameraStopAndDisconnect
+// for their own camera.  In return, once a registration call (or clearing
+// with null) returns, the old callback is never called again.
 //
 // Pictures handed to callbacks and to the decoded queue are I420: a
 // contiguous Y plane of width*height bytes followed by the U and V planes of
