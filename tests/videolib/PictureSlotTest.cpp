@@ -75,6 +75,31 @@ TEST(PictureSlot, ShowPaintsTheRectangleAndNothingElse) {
   apiReleaseVideoPictureObj(&slot);
 }
 
+TEST(PictureSlot, EveryRectangleShapeStaysInsideItsBounds) {
+  // Widths on and off multiples of 8, odd heights, rectangles touching the
+  // surface's last row and column: nothing outside the rectangle changes.
+  const VelmorRect rects[] = {{0, 0, 48, 30}, {16, 18, 64, 48}, {3, 5, 60, 47}, {1, 1, 9, 8},
+                              {56, 40, 64, 48}, {0, 0, 64, 48}};
+  const auto picture = Uniform(160, 90, 200);
+  for (const VelmorRect& r : rects) {
+    VELMOR_PICTURE slot = apiCreateVideoPictureObj();
+    Canvas canvas(64, 48);
+    VelmorSurface s = canvas.Surface();
+    apiVideoPicturePushData(slot, picture.data(), 160, 90);
+    ASSERT_EQ(apiVideoPictureShow(slot, &s, &r), 1);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+        if (inside) {
+          EXPECT_NE(canvas.At(x, y), 0xdeadbeefu) << r.left << "," << r.top << " at " << x << "," << y;
+        } else {
+          EXPECT_EQ(canvas.At(x, y), 0xdeadbeefu) << r.left << "," << r.top << " at " << x << "," << y;
+        }
+      }
+    apiReleaseVideoPictureObj(&slot);
+  }
+}
+
 TEST(PictureSlot, RectanglesReachingOutsideAreClippedNotSqueezed) {
   struct Case { VelmorRect rect; bool drawn; };
   const Case cases[] = {
