@@ -14,13 +14,14 @@
 #include "cloud/CameraServerTool.h"
 #include "controls/CPictureEx.h"
 #include "controls/CSkinButton.h"
-#include "controls/HudService.h"
 #include "controls/UiMetrics.h"
 #include "home/CDlgHomeDeviceManage.h"
 #include "home/CTreeCtrlCamera.h"
 #include "home/HomeIds.h"
 #include "liveview/WorkerMessages.h"
+#include "strings/StringTable.h"
 #include "util/AppState.h"
+#include "util/Hud.h"
 #include "util/Log.h"
 
 using namespace home;
@@ -112,11 +113,7 @@ void CDlgHomeDeviceManage::FinishRefresh(int code, const std::vector<DeviceEntry
     emit refreshFinished(code);
     return;
   }
-  HudRequest notice;
-  notice.textId = kRefreshDoneText;
-  notice.durationMs = kRefreshNoticeMs;
-  notice.style = HudSuccess;
-  PostHudRequest(notice);
+  ShowHudSuccess(std::string(), LoadText(kRefreshDoneText), kRefreshNoticeMs);
 
   bool changed = false;
   std::set<std::string> acceptedUids;

@@ -1,0 +1,160 @@
+// The camera tree: item texts, how an item finds its camera, and what a
+// double click, a selection and set-all ask of the worker.
+#include <QTest>
+
+#include "HomeFixture.h"
+#include "camera/CMyCamera.h"
+#include "home/CTreeCtrlCamera.h"
+#include "home/TreeItemText.h"
+#include "liveview/WorkerMessages.h"
+
+namespace {
+
+TEST(TreeItemText, NameMarkerAndBlanks) {
+  EXPECT_EQ(MakeTreeItemText("Porch"), "Porch[*_*]" + std::string(50, ' '));
+  struct Case {
+    std::string text, name;
+  } cases[] = {
+      {MakeTreeItemText("Porch"), "Porch"},
+      {MakeTreeItemText(""), ""},
+      // A name that itself holds the marker is cut at its first occurrence.
+      {MakeTreeItemText("Shed[*_*]Back"), "Shed"},
+      {MakeTreeItemText("[*_*]"), ""},
+      {"no marker at all", "no marker at all"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NameOfTreeItemText(c.text), c.name) << c.text;
+}
+
+class CameraTreeTest : public HomeTest {
+ protected:
+  void SetUp() override {
+    HomeTest::SetUp();
+    tree_ = std::make_unique<CTreeCtrlCamera>(nullptr, db_.get(), Recorder());
+    tree_->resize(240, 400);
+    tree_->show();
+  }
+  void TearDown() override {
+    tree_.reset();
+    HomeTest::TearDown();
+  }
+  void DoubleClick(QTreeWidgetItem* item) {
+    const QPoint at = tree_->visualItemRect(item).center();
+    QTest::mouseDClick(tree_->viewport(), Qt::LeftButton, {}, at);
+  }
+
+  std::unique_ptr<CTreeCtrlCamera> tree_;
+};
+
+TEST_F(CameraTreeTest, TwoCamerasOfOneNameBothMapToTheFirstRowsCamera) {
+  CMyCamera& first = AddCamera("Porch", "RVKT-H-001");
+  AddCamera("Porch", "RVKT-H-002");
+  QTreeWidgetItem* a = tree_->Insert("Porch", false, false);
+  QTreeWidgetItem* b = tree_->Insert("Porch", false, false);
+  EXPECT_EQ(tree_->CameraOfItem(a), &first);
+  EXPECT_EQ(tree_->CameraOfItem(b), &first);
+}
+
+TEST_F(CameraTreeTest, ItemsWithoutARowOrACameraResolveToNothingAndDoNothing) {
+  AddCamera("Porch", "RVKT-H-001");
+  // A row whose camera has left the list, and a name with no row at all.
+  db_->SaveDeviceInfo("RVKT-H-GONE", "Gone", "pw", "52063714", "home@ravik.test", 91, 1, 0);
+  for (const char* name : {"Gone", "Unknown"}) {
+    QTreeWidgetItem* item = tree_->Insert(name, false, false);
+    EXPECT_EQ(tree_->CameraOfItem(item), nullptr) << name;
+    tree_->setCurrentItem(item);
+    DoubleClick(item);
+    EXPECT_FALSE(tree_->Record(item)->open) << name;
+  }
+  EXPECT_TRUE(TakePosted().empty());
+}
+
+TEST_F(CameraTreeTest, DoubleClickTogglesAndAsksTheWorker) {
+  CMyCamera& camera = AddCamera("Porch", "RVKT-H-001");
+  // Open in the tree but shown by no pane: the close is still asked for; the
+  // worker then only clears the stored pane index.
+  QTreeWidgetItem* item = tree_->Insert("Porch", true, false);
+  tree_->setCurrentItem(item);
+  TakePosted();
+
+  DoubleClick(item);
+  EXPECT_FALSE(tree_->Record(item)->open);
+  DoubleClick(item);
+  EXPECT_TRUE(tree_->Record(item)->open);
+
+  const std::vector<Posted> posted = TakePosted();
+  const std::vector<Posted> expected = {{WM_GRID_OPEN_CLOSE, ActionClose, Param(camera)},
+                                        {WM_GRID_OPEN_CLOSE, ActionOpen, Param(camera)}};
+  // The press of a double click may select first; only the open/close posts count here.
+  std::vector<Posted> openClose;
+  for (const Posted& p : posted)
+    if (p.message == WM_GRID_OPEN_CLOSE) openClose.push_back(p);
+  EXPECT_EQ(openClose, expected);
+}
+
+TEST_F(CameraTreeTest, SelectingAnItemSelectsItsCamerasPane) {
+  CMyCamera& camera = AddCamera("Porch", "RVKT-H-001");
+  AddCamera("Shed", "RVKT-H-002");
+  QTreeWidgetItem* porch = tree_->Insert("Porch", false, false);
+  tree_->Insert("Shed", false, false);
+  TakePosted();
+  QTest::mouseClick(tree_->viewport(), Qt::LeftButton, {}, tree_->visualItemRect(porch).center());
+  EXPECT_EQ(TakePosted(), (std::vector<Posted>{{WM_GRID_SELECT, 1, Param(camera)}}));
+}
+
+TEST_F(CameraTreeTest, SetAllOpensOrClosesEveryListedCamera) {
+  CMyCamera& porch = AddCamera("Porch", "RVKT-H-001");
+  CMyCamera& shed = AddCamera("Shed", "RVKT-H-002");
+  QTreeWidgetItem* a = tree_->Insert("Porch", false, false);
+  QTreeWidgetItem* b = tree_->Insert("Shed", true, false);
+  QTreeWidgetItem* stranger = tree_->Insert("Nobody", false, false);
+  TakePosted();
+
+  struct Case {
+    int value;
+    int action;
+  } cases[] = {{1, ActionOpenKeep}, {0, ActionCloseAll}};
+  for (const Case& c : cases) {
+    tree_->SetAll(c.value);
+    EXPECT_EQ(TakePosted(), (std::vector<Posted>{{WM_GRID_OPEN_CLOSE, c.action, Param(porch)},
+                                                 {WM_GRID_OPEN_CLOSE, c.action, Param(shed)}}))
+        << "set-all " << c.value;
+    EXPECT_EQ(tree_->Record(a)->open, c.value == 1);
+    EXPECT_EQ(tree_->Record(b)->open, c.value == 1);
+    EXPECT_FALSE(tree_->Record(stranger)->open);
+  }
+}
+
+TEST_F(CameraTreeTest, RenameAndMarkClosedFindTheItemByItsText) {
+  AddCamera("Porch", "RVKT-H-001");
+  QTreeWidgetItem* item = tree_->Insert("Porch", true, true);
+  tree_->Rename("Porch", "Front Porch");
+  EXPECT_EQ(tree_->Find(MakeTreeItemText("Front Porch")), item);
+  EXPECT_EQ(tree_->Find(MakeTreeItemText("Porch")), nullptr);
+  EXPECT_EQ(tree_->Record(item)->name, "Front Porch");
+  EXPECT_TRUE(tree_->Record(item)->open);
+  // Texts are compared whole and exactly.
+  tree_->MarkClosed("front porch");
+  EXPECT_TRUE(tree_->Record(item)->open);
+  tree_->MarkClosed("Front Porch");
+  EXPECT_FALSE(tree_->Record(item)->open);
+}
+
+TEST_F(CameraTreeTest, PaintsNameShareMarkHoverAndOpenIcon) {
+  AddCamera("Porch", "RVKT-H-001");
+  QTreeWidgetItem* item = tree_->Insert("Porch", true, true);
+  const QRect row = tree_->visualItemRect(item);
+  QTest::mouseMove(tree_->viewport(), row.center());
+  ASSERT_TRUE(WaitUntil([&] { return tree_->HoveredItem() == item; }, 5000));
+  const QImage shot = tree_->viewport()->grab().toImage();
+  // The hovered row is filled with the skin colour; the open icon sits at the right edge.
+  EXPECT_EQ(shot.pixelColor(row.left() + 2, row.top() + 2), QColor(0, 133, 204));
+  int iconPixels = 0;
+  for (int x = shot.width() - 25; x < shot.width(); ++x)
+    for (int y = row.top(); y <= row.bottom(); ++y)
+      if (shot.pixelColor(x, y) != QColor(0, 133, 204)) ++iconPixels;
+  EXPECT_GT(iconPixels, 20);
+  QTest::mouseMove(tree_->viewport(), QPoint(5, tree_->viewport()->height() - 3));
+  ASSERT_TRUE(WaitUntil([&] { return tree_->HoveredItem() == nullptr; }, 5000));
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "HomeFixture.h"
+
+#include <QThread>
+#include <chrono>
+#include <thread>
+
+#include "camera/CMyCamera.h"
+#include "camera/CameraList.h"
+#include "controls/UiMetrics.h"
+#include "util/AppState.h"
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "home_test";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+    SetResourceFolder(QStringLiteral(RAVIK_TEST_RESOURCES "/"));
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+
+const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+}  // namespace
+
+void PrintTo(const Posted& posted, std::ostream* out) {
+  *out << "{0x" << std::hex << posted.message << std::dec << ", " << posted.wParam << ", " << posted.lParam << "}";
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void HomeTest::SetUp() {
+  folder_ = std::make_unique<QTemporaryDir>();
+  ASSERT_TRUE(folder_->isValid());
+  db_ = std::make_unique<CCameraDB>(folder_->filePath(QStringLiteral("Camera.db")).toStdString());
+  AppState().loginUserName.Set("home@ravik.test");
+  AppState().loginPassword.Set("home-pass1");
+  AppState().autoRecordVideo = 0;
+  AppState().loginState = LoginSignedIn;
+  SetHudService([this](const HudRequest& request) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hud_.push_back(request.textId);
+    hudTexts_.push_back(request.text);
+  });
+}
+
+void HomeTest::TearDown() {
+  cameraList.Clear();
+  SetHudService({});
+  db_.reset();
+}
+
+CMyCamera& HomeTest::AddCamera(const std::string& name, const std::string& uid, int owner) {
+  CMyCamera& camera = cameraList.Append(std::make_unique<CMyCamera>(name, uid, "pw1234"));
+  camera.SetTypeCode("091");
+  camera.ownerFlag = owner;
+  db_->SaveDeviceInfo(uid, name, "pw1234", "52063714", "home@ravik.test", 91, owner, 0);
+  return camera;
+}
+
+WorkerPoster HomeTest::Recorder() {
+  return [this](unsigned int message, uintptr_t wParam, intptr_t lParam) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    posted_.push_back({message, static_cast<intptr_t>(wParam), lParam});
+    return true;
+  };
+}
+
+std::vector<Posted> HomeTest::TakePosted() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<Posted> taken;
+  taken.swap(posted_);
+  return taken;
+}
+
+std::vector<int> HomeTest::HudTexts() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return hud_;
+}
+
+std::vector<std::string> HomeTest::HudStrings() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return hudTexts_;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Shared by the home tests: one QApplication on the offscreen platform, a
+// fresh Camera.db per test, cameras in cameraList with their deviceInfo
+// rows, and recorders for what the windows post to the worker and show.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "home/WorkerPost.h"
+#include "store/CameraDB.h"
+#include "util/Hud.h"
+
+class CMyCamera;
+
+struct Posted {
+  unsigned int message;
+  intptr_t wParam;
+  intptr_t lParam;
+  bool operator==(const Posted& other) const {
+    return message == other.message && wParam == other.wParam && lParam == other.lParam;
+  }
+};
+void PrintTo(const Posted& posted, std::ostream* out);
+
+// Keeps the event loop turning until condition holds; false after timeoutMs.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000);
+
+class HomeTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A camera of the account: in cameraList and in deviceInfo.
+  CMyCamera& AddCamera(const std::string& name, const std::string& uid, int owner = 1);
+  WorkerPoster Recorder();
+  std::vector<Posted> TakePosted();
+  std::vector<int> HudTexts();
+  std::vector<std::string> HudStrings();  // requests made with a text
+  static intptr_t Param(const CMyCamera& camera) { return reinterpret_cast<intptr_t>(&camera); }
+
+  std::unique_ptr<QTemporaryDir> folder_;
+  std::unique_ptr<CCameraDB> db_;
+
+ private:
+  std::mutex mutex_;  // guards posted_ and hud_
+  std::vector<Posted> posted_;
+  std::vector<int> hud_;
+  std::vector<std::string> hudTexts_;
+};
