@@ -37,10 +37,12 @@ inline constexpr const char* kNullText = "<NULL>";
 
 // Runs sql on a fresh connection to the file and returns every row, each
 // column as text (kNullText for NULL).  Fails the test on an SQLite error.
+// The connection may write: a writer killed mid-transaction leaves a hot
+// journal that the next connection must roll back, as the next start would.
 inline std::vector<std::vector<std::string>> ReadRows(const std::string& file, const std::string& sql) {
     std::vector<std::vector<std::string>> rows;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         ADD_FAILURE() << "cannot open " << file << ": " << sqlite3_errmsg(db);
         sqlite3_close(db);
         return rows;
