@@ -1,0 +1,299 @@
+// The login dialog against a real simulator: input checks, one request at a
+// time, what a success stores and what a refusal clears.
+#include <QDir>
+#include <QTest>
+
+#include "SignInTestSupport.h"
+#include "camera/CameraList.h"
+#include "cloud/CameraServerTool.h"
+#include "controls/CEditEx.h"
+#include "controls/ControlButtons.h"
+#include "signin/CDlgSysLogin.h"
+#include "signin/StartupSignIn.h"
+#include "strings/StringTable.h"
+#include "util/AppState.h"
+
+namespace {
+
+constexpr int kWrongAccountOrPasswordText = 112;
+
+class LoginDialogTest : public SignInTest {
+ protected:
+  // A dialog shown as the user sees it, with the fields filled in.
+  std::unique_ptr<CDlgSysLogin> OpenDialog(const std::string& account, const std::string& password) {
+    auto dialog = std::make_unique<CDlgSysLogin>(nullptr);
+    dialog->show();
+    dialog->AccountEdit()->SetText(QString::fromStdString(account));
+    dialog->PasswordEdit()->SetText(QString::fromStdString(password));
+    return dialog;
+  }
+
+  static void Click(CDlgSysLogin& dialog, int id) {
+    const QRect bounds = dialog.ControlList().Find(id)->GetBounds();
+    QTest::mouseClick(&dialog, Qt::LeftButton, Qt::NoModifier, bounds.center());
+  }
+
+  static bool SignedIn() { return AppState().loginState == LoginSignedIn; }
+  static bool Settled() { return AppState().loginState != LoginRequesting; }
+};
+
+TEST_F(LoginDialogTest, InvalidInputIsReportedAndNothingIsSent) {
+  auto dialog = OpenDialog("me@home", "123");
+  Click(*dialog, kLoginSignInId);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], LoadText(102));
+  EXPECT_EQ(AppState().loginState, LoginUndecided);
+  EXPECT_EQ(AppState().loginUserName.Get(), "");
+  EXPECT_FALSE(dialog->IsSigningInShown());
+  EXPECT_EQ(SignInRequestCount(), 0);
+}
+
+TEST_F(LoginDialogTest, EnterPressedTwiceSendsOneRequest) {
+  Json::Value delay;
+  delay["path"] = "/cameraServer2/v2/userLogin.api";
+  delay["kind"] = "delay";
+  delay["delayMs"] = 1500;
+  delay["count"] = 1;
+  Sim().Control("/control/cloud/fault", delay);
+  auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
+  QTest::keyClick(dialog.get(), Qt::Key_Return);
+  EXPECT_TRUE(dialog->IsSigningInShown());
+  EXPECT_EQ(AppState().loginState, LoginRequesting);
+  QTest::keyClick(dialog.get(), Qt::Key_Enter);
+  ASSERT_TRUE(WaitUntil(SignedIn));
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(SignInRequestCount(), 1);
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(LoginDialogTest, SuccessStoresTheAccountAndListedCameras) {
+  db_->SaveDeviceInfo("RVKS-STALE-ROW", "Gone", "x", "y", kOwnerUser, 8, 1, 0);
+  db_->AddIOSendInfo("RVKS-000001-AAA", 0x300, 1, 10, 7);
+  auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
+  Click(*dialog, kLoginSignInId);
+  ASSERT_TRUE(WaitUntil(SignedIn));
+  // Only the camera of a listed model; the unlisted and the typeless are skipped.
+  ASSERT_EQ(cameraList.Size(), 1u);
+  EXPECT_NE(cameraList.FindByUid("RVKS-000001-AAA"), nullptr);
+  EXPECT_EQ(db_->GetVideoWndIndex("RVKS-STALE-ROW"), -1);
+  EXPECT_EQ(db_->GetVideoWndIndex("RVKS-000002-BBB"), -1);
+  EXPECT_EQ(db_->SweepIOSendInfo(1000000, nullptr, [](void*, const std::string&, int, int64_t) {}), 0);
+
+  std::string user, password;
+  int savePwdFlag = -1, autoLogin = -1;
+  db_->ReadUserInfo(&user, &password, &savePwdFlag, &autoLogin);
+  EXPECT_EQ(user, kOwnerUser);
+  EXPECT_EQ(password, kOwnerPassword);
+  EXPECT_EQ(savePwdFlag, 1);  // a fresh file remembers both by default
+  EXPECT_EQ(autoLogin, 1);
+  EXPECT_EQ(AppState().loginUserName.Get(), kOwnerUser);
+}
+
+TEST_F(LoginDialogTest, ReplyWithoutCamerasClosesWithAnEmptyList) {
+  auto dialog = OpenDialog(kEmptyUser, kEmptyPassword);
+  Click(*dialog, kLoginSignInId);
+  ASSERT_TRUE(WaitUntil(SignedIn));
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(cameraList.Size(), 0u);
+}
+
+TEST_F(LoginDialogTest, RefusalShowsTheServiceTextAndClearsTheAttempt) {
+  auto dialog = OpenDialog(kOwnerUser, "wrong-pass");
+  Click(*dialog, kLoginSignInId);
+  ASSERT_TRUE(WaitUntil([&] { return Settled() && !messages_.empty(); }));
+  EXPECT_EQ(messages_[0], "Wrong Account or Password");
+  EXPECT_EQ(messages_[0], LoadText(kWrongAccountOrPasswordText));
+  EXPECT_EQ(AppState().loginState, LoginUndecided);
+  EXPECT_EQ(AppState().loginUserName.Get(), "");
+  EXPECT_EQ(AppState().loginPassword.Get(), "");
+  ASSERT_TRUE(WaitUntil([&] { return !dialog->IsSigningInShown(); }));
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(cameraList.Size(), 0u);
+  std::string user = "untouched";
+  db_->ReadUserInfo(&user, nullptr, nullptr, nullptr);
+  EXPECT_EQ(user, "untouched");
+
+  // The user can try again at once.
+  dialog->PasswordEdit()->SetText(QString::fromLatin1(kOwnerPassword));
+  Click(*dialog, kLoginSignInId);
+  ASSERT_TRUE(WaitUntil(SignedIn));
+}
+
+TEST_F(LoginDialogTest, OnlyADifferentAccountResetsTheApplicationSettings) {
+  ProcessState& state = AppState();
+  auto signIn = [&](const char* user, const char* password) {
+    auto dialog = OpenDialog(user, password);
+    Click(*dialog, kLoginSignInId);
+    ASSERT_TRUE(WaitUntil(SignedIn));
+  };
+  auto customise = [&] {
+    state.autoHideTool = 0;
+    state.autoHideToolTime = 17;
+    state.autoRecordVideo = 1;
+    state.savePicPath.Set("/custom/pictures/");
+    db_->SaveAppSetting(0, 17, 1, "/custom/pictures/", "/custom/videos/");
+  };
+
+  signIn(kOwnerUser, kOwnerPassword);
+  customise();
+  signIn(kOwnerUser, kOwnerPassword);
+  EXPECT_EQ(db_->GetAutoHideToolTime(), 17);
+  EXPECT_EQ(state.autoHideToolTime, 17);
+  EXPECT_EQ(db_->GetSavePicPath(), "/custom/pictures/");
+
+  signIn(kPhoneUser, kPhonePassword);
+  EXPECT_EQ(db_->GetAutoHideTool(), 1);
+  EXPECT_EQ(db_->GetAutoHideToolTime(), 5);
+  EXPECT_EQ(db_->GetAutoRecordVideo(), 0);
+  EXPECT_EQ(state.autoHideTool, 1);
+  EXPECT_EQ(state.autoHideToolTime, 5);
+  EXPECT_EQ(state.autoRecordVideo, 0);
+  EXPECT_NE(db_->GetSavePicPath(), "/custom/pictures/");
+  EXPECT_EQ(db_->GetSavePicPath(), state.savePicPath.Get());
+  EXPECT_TRUE(QDir(QString::fromStdString(state.savePicPath.Get())).exists());
+  std::string user;
+  db_->ReadUserInfo(&user, nullptr, nullptr, nullptr);
+  EXPECT_EQ(user, kPhoneUser);
+}
+
+TEST_F(LoginDialogTest, RememberOffForgetsThePasswordAtTheNextOpening) {
+  {
+    auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
+    Click(*dialog, kLoginRememberId);
+    EXPECT_FALSE(dialog->RememberBox()->IsTicked());
+    Click(*dialog, kLoginSignInId);
+    ASSERT_TRUE(WaitUntil(SignedIn));
+  }
+  int savePwdFlag = -1, autoLogin = -1;
+  db_->ReadUserInfo(nullptr, nullptr, &savePwdFlag, &autoLogin);
+  EXPECT_EQ(savePwdFlag, 0);
+  EXPECT_EQ(autoLogin, 0);  // unticked with "Remember"
+
+  CDlgSysLogin next(nullptr);
+  EXPECT_EQ(next.AccountEdit()->GetText().toStdString(), kOwnerUser);
+  EXPECT_EQ(next.PasswordEdit()->GetText(), QString());
+  EXPECT_FALSE(next.RememberBox()->IsTicked());
+  EXPECT_FALSE(next.AutoLogonBox()->IsTicked());
+}
+
+TEST_F(LoginDialogTest, CheckBoxesAreCoupledBothWays) {
+  auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
+  CCheckButton& remember = *dialog->RememberBox();
+  CCheckButton& automatic = *dialog->AutoLogonBox();
+  ASSERT_TRUE(remember.IsTicked());
+  ASSERT_TRUE(automatic.IsTicked());
+
+  Click(*dialog, kLoginRememberId);  // unticking "Remember" unticks "Automatic Logon"
+  EXPECT_FALSE(remember.IsTicked());
+  EXPECT_FALSE(automatic.IsTicked());
+  Click(*dialog, kLoginAutoLogonId);  // ticking "Automatic Logon" ticks "Remember"
+  EXPECT_TRUE(remember.IsTicked());
+  EXPECT_TRUE(automatic.IsTicked());
+  Click(*dialog, kLoginAutoLogonId);  // unticking "Automatic Logon" leaves "Remember"
+  EXPECT_TRUE(remember.IsTicked());
+  EXPECT_FALSE(automatic.IsTicked());
+  Click(*dialog, kLoginRememberId);  // ticking "Remember" leaves "Automatic Logon"
+  Click(*dialog, kLoginRememberId);
+  EXPECT_FALSE(automatic.IsTicked());
+}
+
+TEST_F(LoginDialogTest, TabMovesBetweenTheTwoFields) {
+  auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
+  Click(*dialog, kLoginAccountId);
+  ASSERT_TRUE(dialog->AccountEdit()->IsEditing());
+  QTest::keyClick(dialog->AccountEdit()->Editor(), Qt::Key_Tab);
+  EXPECT_FALSE(dialog->AccountEdit()->IsEditing());
+  ASSERT_TRUE(dialog->PasswordEdit()->IsEditing());
+  QTest::keyClick(dialog->PasswordEdit()->Editor(), Qt::Key_Tab);
+  EXPECT_TRUE(dialog->AccountEdit()->IsEditing());
+  EXPECT_FALSE(dialog->PasswordEdit()->IsEditing());
+  // Typed text is what gets sent.
+  QTest::keyClicks(dialog->AccountEdit()->Editor(), "abc");
+  QTest::keyClick(dialog->AccountEdit()->Editor(), Qt::Key_Return);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], LoadText(282));
+}
+
+TEST_F(LoginDialogTest, WindowButtons) {
+  {  // Close: the user leaves.
+    auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
+    Click(*dialog, kLoginCloseId);
+    EXPECT_EQ(AppState().loginState, LoginLeave);
+    EXPECT_FALSE(dialog->isVisible());
+  }
+  {  // Minimise without a main window only minimises.
+    auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
+    Click(*dialog, kLoginMinimiseId);
+    EXPECT_EQ(AppState().loginState, LoginUndecided);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->isMinimized());
+  }
+  {  // Minimise with a main window puts the dialog away, still signed out.
+    QWidget mainWindow;
+    auto dialog = std::make_unique<CDlgSysLogin>(&mainWindow);
+    dialog->show();
+    Click(*dialog, kLoginMinimiseId);
+    EXPECT_EQ(AppState().loginState, LoginUndecided);
+    EXPECT_FALSE(dialog->isVisible());
+  }
+}
+
+TEST_F(LoginDialogTest, AReplyAfterTheUserClosedDoesNotUndoTheChoice) {
+  Json::Value delay;
+  delay["path"] = "/cameraServer2/v2/userLogin.api";
+  delay["kind"] = "delay";
+  delay["delayMs"] = 1500;
+  delay["count"] = 1;
+  Sim().Control("/control/cloud/fault", delay);
+  auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
+  Click(*dialog, kLoginSignInId);
+  Click(*dialog, kLoginCloseId);
+  EXPECT_EQ(AppState().loginState, LoginLeave);
+  dialog.reset();
+  ASSERT_TRUE(WaitUntil([] { return !accountTool->SignInRunning(); }));
+  QApplication::processEvents();
+  EXPECT_EQ(AppState().loginState, LoginLeave);
+  EXPECT_EQ(cameraList.Size(), 0u);
+}
+
+TEST_F(LoginDialogTest, DraggingTheBackgroundMovesTheWindow) {
+  auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
+  const QPoint before = dialog->pos();
+  QTest::mousePress(dialog.get(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 60));
+  QMouseEvent move(QEvent::MouseMove, QPointF(240, 90), dialog->mapToGlobal(QPointF(240, 90)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(dialog.get(), &move);
+  QTest::mouseRelease(dialog.get(), Qt::LeftButton, Qt::NoModifier, QPoint(240, 90));
+  EXPECT_EQ(dialog->pos() - before, QPoint(40, 30));
+}
+
+// Writes what the dialog looks like in every language into the build folder
+// and checks that the named pictures and texts are where they belong.
+TEST_F(LoginDialogTest, ScreenshotsInFourLanguages) {
+  db_->SaveUserInfo(kOwnerUser, kOwnerPassword, "", 1, 0);
+  const char* folder = std::getenv("RAVIK_SCREENSHOT_DIR");
+  ASSERT_NE(folder, nullptr);
+  QDir().mkpath(QString::fromLocal8Bit(folder));
+  for (UiLanguage language : {UiLanguage::English, UiLanguage::Chinese, UiLanguage::Hebrew,
+                              UiLanguage::Polish}) {
+    SetUiLanguage(language);
+    CDlgSysLogin dialog(nullptr);
+    dialog.show();
+    const QImage shot = dialog.grab().toImage();
+    const QString path = QStringLiteral("%1/login-%2.png").arg(QString::fromLocal8Bit(folder),
+                                                                QString::fromLatin1(UiLanguageCode(language)));
+    EXPECT_TRUE(shot.save(path)) << path.toStdString();
+    EXPECT_EQ(shot.size(), QSize(CDlgSysLogin::kWidth, CDlgSysLogin::kHeight));
+    // The border: a dark outer line and a lighter inner one.
+    EXPECT_LT(qGray(shot.pixel(150, 0)), qGray(shot.pixel(150, 1)));
+    // The sign-in button's picture differs from the band beside it.
+    EXPECT_NE(shot.pixel(CDlgSysLogin::kWidth - 40, CDlgSysLogin::kHeight - 18),
+              shot.pixel(CDlgSysLogin::kWidth - 120, CDlgSysLogin::kHeight - 18));
+    EXPECT_FALSE(dialog.IsSigningInShown());
+    EXPECT_EQ(dialog.RememberBox()->GetText().toStdString(), LoadText(157));
+  }
+  SetUiLanguage(UiLanguage::English);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include "SignInTestSupport.h"
+
+#include <QThread>
+#include <chrono>
+
+#include "camera/CameraList.h"
+#include "cloud/CameraServerTool.h"
+#include "cloud/CloudSettings.h"
+#include "signin/SecretStore.h"
+#include "signin/SignInServices.h"
+#include "strings/StringTable.h"
+#include "util/AppState.h"
+
+const char kOwnerUser[] = "owner@ravik.test";
+const char kOwnerPassword[] = "owner-pass1";
+const char kEmptyUser[] = "empty@ravik.test";
+const char kEmptyPassword[] = "empty-pass1";
+const char kPhoneUser[] = "13800138000";
+const char kPhonePassword[] = "phone-pass1";
+
+namespace {
+
+Json::Value Camera(const char* uid, const char* name, int type) {
+  Json::Value c;
+  c["uid"] = uid;
+  c["deviceName"] = name;
+  c["devicePass"] = "cam-pass";
+  c["deviceType"] = type;
+  c["isShare"] = 0;
+  Json::Value size(Json::arrayValue);
+  size.append(64);
+  size.append(48);
+  c["hdSize"] = size;
+  c["sdSize"] = size;
+  c["videoFps"] = 5;
+  c["loopSeconds"] = 1;
+  return c;
+}
+
+Json::Value Account(const char* user, const char* password) {
+  Json::Value account;
+  account["user"] = user;
+  account["password"] = password;
+  account["cameras"] = Json::Value(Json::arrayValue);
+  return account;
+}
+
+Json::Value TestWorld() {
+  Json::Value world;
+  Json::Value owner = Account(kOwnerUser, kOwnerPassword);
+  owner["cameras"].append(Camera("RVKS-000001-AAA", "Porch", 8));     // model 080, listed
+  owner["cameras"].append(Camera("RVKS-000002-BBB", "Attic", 5));     // model "5", not listed
+  owner["cameras"].append(Camera("RVKS-000003-CCC", "Nowhere", 0));   // no model at all
+  world["accounts"].append(owner);
+  world["accounts"].append(Account(kEmptyUser, kEmptyPassword));
+  world["accounts"].append(Account(kPhoneUser, kPhonePassword));
+  return world;
+}
+
+std::unique_ptr<SimProcess> sim;
+
+class SignInEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "signin_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);  // lives for the whole run
+    (void)app;
+    sim = std::make_unique<SimProcess>(TestWorld());
+    ASSERT_TRUE(sim->Running()) << sim->Error();
+  }
+  void TearDown() override { sim.reset(); }
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new SignInEnvironment);
+
+}  // namespace
+
+SimProcess& Sim() { return *sim; }
+
+void PointCloudAtSim() {
+  CloudSettings settings = GetCloudSettings();
+  settings.accountHost = "localhost";
+  settings.accountPort = Sim().CloudPort();
+  settings.secondModelHost = "localhost";
+  settings.secondModelPort = Sim().CloudPort();
+  settings.caFile = Sim().CaFile();
+  settings.stallTimeoutSeconds = 30;
+  SetCloudSettings(settings);
+}
+
+void PointCloudAtNothing() {
+  CloudSettings settings = GetCloudSettings();
+  settings.accountPort = UnusedLoopbackPort();
+  settings.secondModelPort = settings.accountPort;
+  SetCloudSettings(settings);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(10);
+  }
+  return true;
+}
+
+int SignInRequestCount() {
+  const Json::Value requests = Sim().ControlGet("/control/cloud/requests");
+  const Json::Value& list = requests.isArray() ? requests : requests["requests"];
+  int count = 0;
+  for (const Json::Value& request : list) {
+    count += request["path"].asString().find("userLogin.api") != std::string::npos;
+  }
+  return count;
+}
+
+void SignInTest::SetUp() {
+  SetUiLanguage(UiLanguage::English);
+  ASSERT_TRUE(Sim().Running());
+  Sim().Control("/control/cloud/clear");
+  Sim().Control("/control/cloud/requests/clear");
+  PointCloudAtSim();
+  CreateCloudTools();
+  folder_ = std::make_unique<QTemporaryDir>();
+  db_ = std::make_unique<CCameraDB>(folder_->filePath("Camera.db").toStdString());
+  SetSignInDatabase(db_.get());
+  SetSignInSecretStore(nullptr);
+  SetSignInMessagePresenter([this](QWidget*, const std::string& text) { messages_.push_back(text); });
+  ProcessState& state = AppState();
+  state.loginState = LoginUndecided;
+  state.loginUserName.Set({});
+  state.loginPassword.Set({});
+}
+
+void SignInTest::TearDown() {
+  // The request threads and the firmware refresh end before the store goes.
+  DestroyCloudTools();
+  SetSignInMessagePresenter(nullptr);
+  SetSignInSecretStore(nullptr);
+  SetSignInDatabase(nullptr);
+  cameraList.Clear();
+  db_.reset();
+  folder_.reset();
+}

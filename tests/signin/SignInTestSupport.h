@@ -1,0 +1,44 @@
+#pragma once
+// Shared by the sign-in tests: one QApplication on the offscreen platform,
+// one ravik-sim for the whole program, a fresh Camera.db per test and a
+// recorder for the messages the dialog shows.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SimProcess.h"
+#include "store/CameraDB.h"
+
+// Accounts of the test world.
+extern const char kOwnerUser[];      // three cameras: listed model, unlisted model, type 0
+extern const char kOwnerPassword[];
+extern const char kEmptyUser[];      // no cameras
+extern const char kEmptyPassword[];
+extern const char kPhoneUser[];
+extern const char kPhonePassword[];
+
+SimProcess& Sim();
+// Cloud settings aimed at the simulator (or at a port nobody serves).
+void PointCloudAtSim();
+void PointCloudAtNothing();
+
+// Processes events until condition holds; false after timeoutMs.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 120000);
+
+// userLogin.api requests the simulator has seen since the last clear.
+int SignInRequestCount();
+
+class SignInTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::unique_ptr<QTemporaryDir> folder_;
+  std::unique_ptr<CCameraDB> db_;
+  std::vector<std::string> messages_;  // shown by the dialog, in order
+};

@@ -1,0 +1,167 @@
+// Start-up's sign-in: the remembered account signs in without a window, and
+// every way that cannot work falls back to the login dialog.
+#include <QTest>
+#include <QPointer>
+#include <QTimer>
+#include <mutex>
+
+#include "SignInTestSupport.h"
+#include "camera/CameraList.h"
+#include "controls/CEditEx.h"
+#include "signin/CDlgSysLogin.h"
+#include "signin/StartupSignIn.h"
+#include "util/AppState.h"
+#include "util/Log.h"
+
+namespace {
+
+// Collects every log line written while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    SetLogSink([this](const std::string& line) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lines_.push_back(line);
+    });
+  }
+  ~LogCapture() { SetLogSink(nullptr); }
+  std::vector<std::string> Lines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+  bool Contains(const std::string& text) {
+    for (const std::string& line : Lines())
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// Plays the user in front of whatever login dialog start-up shows: each
+// dialog that appears is handed to the next step (the last step repeats).
+class DialogUser {
+ public:
+  using Step = std::function<void(CDlgSysLogin&)>;
+  explicit DialogUser(std::vector<Step> steps) : steps_(std::move(steps)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start(50);
+  }
+  int DialogsSeen() const { return seen_; }
+
+ private:
+  void Poll() {
+    auto* dialog = qobject_cast<CDlgSysLogin*>(QApplication::activeModalWidget());
+    if (!dialog || dialog == handled_ || !dialog->isVisible()) return;
+    handled_ = dialog;
+    const Step& step = steps_[std::min<size_t>(seen_, steps_.size() - 1)];
+    ++seen_;
+    step(*dialog);
+  }
+
+  std::vector<Step> steps_;
+  QTimer timer_;
+  // A QPointer: the loop's next dialog may be built at the address of the last.
+  QPointer<CDlgSysLogin> handled_;
+  int seen_ = 0;
+};
+
+void PressClose(CDlgSysLogin& dialog) {
+  const QRect bounds = dialog.ControlList().Find(kLoginCloseId)->GetBounds();
+  QTest::mouseClick(&dialog, Qt::LeftButton, Qt::NoModifier, bounds.center());
+}
+
+class StartupSignInTest : public SignInTest {};
+
+TEST_F(StartupSignInTest, RememberedAccountSignsInWithoutTheDialog) {
+  ASSERT_TRUE(db_->SaveUserInfo(kOwnerUser, kOwnerPassword, "", 1, 1));
+  LogCapture log;
+  DialogUser user({PressClose});
+  ASSERT_TRUE(SignInAtStartup());
+  EXPECT_EQ(user.DialogsSeen(), 0);
+  EXPECT_EQ(AppState().loginState, LoginSignedIn);
+  EXPECT_EQ(AppState().loginUserName.Get(), kOwnerUser);
+  // Every camera with a device type, listed model or not; the typeless one is skipped.
+  EXPECT_EQ(cameraList.Size(), 2u);
+  EXPECT_NE(cameraList.FindByUid("RVKS-000001-AAA"), nullptr);
+  EXPECT_NE(cameraList.FindByUid("RVKS-000002-BBB"), nullptr);
+  EXPECT_EQ(cameraList.FindByUid("RVKS-000003-CCC"), nullptr);
+  EXPECT_EQ(db_->GetUidByName("Attic"), "RVKS-000002-BBB");
+  EXPECT_EQ(db_->GetUidByName("Nowhere"), "");
+  EXPECT_TRUE(log.Contains(std::string("User:") + kOwnerUser + " StateCode:0"));
+  EXPECT_EQ(SignInRequestCount(), 1);
+}
+
+struct FallbackCase {
+  const char* name;
+  const char* storedPassword;
+  int savePwdFlag;
+  int autoLogin;
+  bool cloudDown;
+  int expectedRequests;
+};
+
+TEST_F(StartupSignInTest, EveryImpossibleAutomaticSignInFallsBackToTheDialog) {
+  const FallbackCase cases[] = {
+      {"wrong stored password", "wrong-pass1", 1, 1, false, 1},
+      {"simulator down", kOwnerPassword, 1, 1, true, 0},
+      {"automatic sign-in off", kOwnerPassword, 1, 0, false, 0},
+      {"password not remembered", kOwnerPassword, 0, 1, false, 0},
+      {"no stored password", "", 1, 1, false, 0},
+  };
+  for (const FallbackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim().Control("/control/cloud/requests/clear");
+    ASSERT_TRUE(db_->ClearUserInfo());
+    ASSERT_TRUE(db_->SaveUserInfo(kOwnerUser, c.storedPassword, "", c.savePwdFlag, c.autoLogin));
+    if (c.cloudDown) PointCloudAtNothing();
+    LogCapture log;
+    DialogUser user({PressClose});
+    EXPECT_FALSE(SignInAtStartup());
+    EXPECT_EQ(user.DialogsSeen(), 1);
+    EXPECT_EQ(AppState().loginState, LoginLeave);
+    EXPECT_EQ(cameraList.Size(), 0u);
+    EXPECT_EQ(SignInRequestCount(), c.expectedRequests);
+    for (const std::string& line : log.Lines()) {
+      if (*c.storedPassword) {
+        EXPECT_EQ(line.find(c.storedPassword), std::string::npos) << line;
+      }
+    }
+    PointCloudAtSim();
+  }
+}
+
+TEST_F(StartupSignInTest, AnUndecidedDialogIsFollowedByAFreshOne) {
+  DialogUser user({[](CDlgSysLogin& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); },
+                   [](CDlgSysLogin& dialog) {
+                     dialog.AccountEdit()->SetText(QString::fromLatin1(kPhoneUser));
+                     dialog.PasswordEdit()->SetText(QString::fromLatin1(kPhonePassword));
+                     QTest::keyClick(&dialog, Qt::Key_Return);
+                   }});
+  ASSERT_TRUE(SignInAtStartup());
+  EXPECT_EQ(user.DialogsSeen(), 2);
+  EXPECT_EQ(AppState().loginState, LoginSignedIn);
+  std::string stored;
+  db_->ReadUserInfo(&stored, nullptr, nullptr, nullptr);
+  EXPECT_EQ(stored, kPhoneUser);
+}
+
+TEST_F(StartupSignInTest, RefusedSignInLeavesNoPasswordInTheLog) {
+  LogCapture log;
+  DialogUser user({[](CDlgSysLogin& dialog) {
+                     dialog.AccountEdit()->SetText(QString::fromLatin1(kOwnerUser));
+                     dialog.PasswordEdit()->SetText(QStringLiteral("Wr0ng-Secret"));
+                     QTest::keyClick(&dialog, Qt::Key_Return);
+                     WaitUntil([] { return AppState().loginState != LoginRequesting; });
+                     WaitUntil([&] { return !dialog.IsSigningInShown(); });
+                     PressClose(dialog);
+                   }});
+  EXPECT_FALSE(SignInAtStartup());
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_TRUE(log.Contains(std::string("User:") + kOwnerUser + " StateCode:204"));
+  for (const std::string& line : log.Lines()) EXPECT_EQ(line.find("Wr0ng-Secret"), std::string::npos) << line;
+}
+
+}  // namespace
