@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "CamSession.h"
+#include "camera/CameraSettings.h"
+#include "camera/IoCtrlRequests.h"
+#include "camera/IoCtrlTypes.h"
+#include "camera/SettingsText.h"
 #include "util/Log.h"
 
 namespace {
@@ -21,7 +25,10 @@ const char* kUsage =
     "  record UID SECONDS DIR      record an MP4 file into DIR\n"
     "  snapshot UID DIR            write a JPEG of the newest picture into DIR\n"
     "  watch UID SECONDS           print frames, skipped pictures, bit rate and latency each second\n"
-    "  ioctl UID TYPE [HEXPAYLOAD] send one IOCtrl message and print the answer\n"
+    "  ioctl UID TYPE [HEXPAYLOAD] send one IOCtrl message and print the answer;\n"
+    "                              TYPE is a number or a request name such as SetStatusLedReq\n"
+    "                              (a named request without payload is sent zero-filled)\n"
+    "  settings UID                fetch and print the camera's settings record\n"
     "options:\n"
     "  --server HOST:PORT   link server (default: $RAVIK_LINK_SERVER, else 127.0.0.1:8600)\n"
     "  --password TEXT      camera password (default: $RAVIK_CAM_PASSWORD)\n"
@@ -160,6 +167,44 @@ int IoCtrl(CamSession& s, long type, const std::vector<uint8_t>& payload) {
   return 0;
 }
 
+// Asks for the settings record and prints it field by field.
+int Settings(CamSession& s) {
+  if (!OpenOrSay(s)) return 1;
+  const IoCtrlRequest request = BuildGetSettingsReq();
+  if (!apiCameraSendIOCtrlData(s.Handle(), 0, request.type, request.payload.data(),
+                               int(request.payload.size()))) {
+    std::printf("sending failed\n");
+    return 1;
+  }
+  const uint32_t expected = answerTypeOf(request.type);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  IoAnswer answer;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!s.WaitAnswer(&answer, 1000) || answer.type != expected) continue;
+    const auto settings = CameraSettings::FromPayload(answer.payload.data(), answer.payload.size());
+    if (!settings) {
+      std::printf("the camera answered with %zu bytes, not a settings record\n", answer.payload.size());
+      return 1;
+    }
+    std::fputs(DescribeCameraSettings(*settings).c_str(), stdout);
+    return 0;
+  }
+  std::printf("no settings record within 10 s\n");
+  return 1;
+}
+
+// TYPE given as a number, or as a catalogue name (which also fixes the payload size).
+bool ParseIoCtrlType(const std::string& text, long* type, size_t* payloadSize) {
+  bool isAnswer = false;
+  if (const IoCtrlRequestInfo* info = FindIoCtrlByName(text.c_str(), &isAnswer); info && !isAnswer) {
+    *type = long(info->type);
+    *payloadSize = info->size;
+    return true;
+  }
+  *payloadSize = 0;
+  return ParseInt(text, 0, 0xffffffffL, type);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -187,6 +232,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   long number = 0;
+  size_t namedSize = 0;
   std::vector<uint8_t> payload;
   const size_t n = o.args.size();
   const bool usageOk =
@@ -194,9 +240,11 @@ int main(int argc, char** argv) {
       (command == "record" && n == 4 && ParseInt(o.args[2], 1, 86400, &number)) ||
       (command == "snapshot" && n == 3) ||
       (command == "watch" && n == 3 && ParseInt(o.args[2], 1, 86400, &number)) ||
-      (command == "ioctl" && (n == 3 || n == 4) && ParseInt(o.args[2], 0, 0xffffffffL, &number) &&
+      (command == "settings" && n == 2) ||
+      (command == "ioctl" && (n == 3 || n == 4) && ParseIoCtrlType(o.args[2], &number, &namedSize) &&
        (n == 3 || ParseHex(o.args[3], &payload)));
   if (!usageOk) return std::fputs(kUsage, stderr), 2;
+  if (command == "ioctl" && n == 3) payload.assign(namedSize, 0);
 
   apiInitVelmorVideoSDK();
   if (!o.server.empty()) apiSetLinkServer(o.server.c_str());
@@ -207,6 +255,7 @@ int main(int argc, char** argv) {
     else if (command == "record") rc = Record(session, number, o.args[3]);
     else if (command == "snapshot") rc = Snapshot(session, o.args[2]);
     else if (command == "watch") rc = Watch(session, number);
+    else if (command == "settings") rc = Settings(session);
     else rc = IoCtrl(session, number, payload);
   }
   apiReleaseVelmorVideoSDK();
