@@ -120,6 +120,47 @@ TEST_F(LoginDialogTest, RefusalShowsTheServiceTextAndClearsTheAttempt) {
   ASSERT_TRUE(WaitUntil(SignedIn));
 }
 
+struct FailureCase {
+  const char* name;
+  int forcedRet;     // the service's "ret"; 0: the connection is dropped instead
+  int textId;        // what the user reads
+  bool attemptKept;  // loginUserName and loginPassword survive
+};
+
+TEST_F(LoginDialogTest, FailuresShowTheirTextAndOnlyNetworkCodesKeepTheAttempt) {
+  const FailureCase cases[] = {
+      {"network anomaly -2", -2, 122, true},
+      {"network anomaly -3", -3, 122, true},
+      {"unknown e-mail", 203, 111, false},
+      {"connection dropped", 0, 122, false},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.clear();
+    Sim().Control("/control/cloud/clear");
+    if (c.forcedRet != 0) {
+      Json::Value forced;
+      forced["endpoint"] = "userLogin.api";
+      forced["ret"] = c.forcedRet;
+      Sim().Control("/control/cloud/reply-code", forced);
+    } else {
+      Json::Value drop;
+      drop["path"] = "/cameraServer2/v2/userLogin.api";
+      drop["kind"] = "drop";
+      drop["count"] = 1;
+      Sim().Control("/control/cloud/fault", drop);
+    }
+    auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
+    Click(*dialog, kLoginSignInId);
+    ASSERT_TRUE(WaitUntil([&] { return Settled() && !messages_.empty(); }));
+    EXPECT_EQ(messages_[0], LoadText(c.textId));
+    EXPECT_EQ(AppState().loginState, LoginUndecided);
+    EXPECT_EQ(AppState().loginUserName.Get(), c.attemptKept ? kOwnerUser : "");
+    EXPECT_EQ(AppState().loginPassword.Get(), c.attemptKept ? kOwnerPassword : "");
+    EXPECT_EQ(cameraList.Size(), 0u);
+  }
+}
+
 TEST_F(LoginDialogTest, OnlyADifferentAccountResetsTheApplicationSettings) {
   ProcessState& state = AppState();
   auto signIn = [&](const char* user, const char* password) {
