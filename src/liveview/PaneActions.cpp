@@ -40,8 +40,10 @@ void CVideoWnd::OnPicture(VELMOR_HANDLE h, const uint8_t* pixels, int width, int
   int64_t captureUs = 0;
   if (apiCameraGetPictureTiming(h, &captureUs, nullptr)) pane->pushedCaptureUs_ = captureUs;
   apiVideoPicturePushData(pane->picture_, pixels, width, height);
+  // An all-day recording is started by the drawing thread this wakes: the
+  // library holds its callback lock here, and starting a recording reports
+  // through that same lock.
   pane->drawing_.Request();
-  pane->StartAllDayRecordingIfDue(*camera);
 }
 
 void CVideoWnd::OnFrameInfo(VELMOR_HANDLE h, int, int height, int, int videoBits, int audioBits, int,
@@ -88,8 +90,7 @@ void CVideoWnd::RunPicturePump() {
       for (int i = 0; i < 10 && pumpRun_; ++i) std::this_thread::sleep_for(milliseconds(1));
       continue;
     }
-    drawing_.Request();
-    StartAllDayRecordingIfDue(*camera);
+    drawing_.Request();  // also starts a due all-day recording
     std::this_thread::sleep_for(milliseconds(1));
   }
 }

@@ -53,8 +53,10 @@ void CVideoWnd::DrawPicture() {
   CMyCamera* camera = camera_;
   if (camera && AllDaySegmentEnded(AppState().autoRecordVideo != 0, camera->recording != 0,
                                    camera->recordSeconds)) {
-    // The next picture starts the next file (picture callback or pump).
+    // The next picture starts the next file.
     StopRecordingNow();
+  } else if (camera && camera->connected && hasPicture_) {
+    StartAllDayRecordingIfDue(*camera);
   }
   if (!camera || !camera->connected) {
     ScheduleRepaint();

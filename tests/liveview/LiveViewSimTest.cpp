@@ -1,0 +1,335 @@
+// Panes and the grid against the real simulator: the real video library over
+// the real link, real widgets on the offscreen platform, a real Camera.db.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QThread>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "SimProcess.h"
+#include "camera/CMyCamera.h"
+#include "camera/CameraList.h"
+#include "camera/CommandChannel.h"
+#include "controls/CSkinButton.h"
+#include "liveview/CVideoWndManager.h"
+#include "liveview/LiveViewServices.h"
+#include "liveview/WorkerMessages.h"
+#include "platform/ShellActions.h"
+#include "store/CameraDB.h"
+#include "util/AppState.h"
+#include "util/Hud.h"
+
+namespace {
+
+const char* kWorld = R"({
+  "accounts": [ { "user": "lv@ravik.test", "password": "lv-pass1", "cameras": [
+    { "uid": "RVKT-LV-001", "deviceName": "Porch", "devicePass": "pw1234", "deviceType": 91,
+      "isShare": 0, "videoFps": 15, "hdSize": [320, 180], "sdSize": [160, 90] },
+    { "uid": "RVKT-LV-002", "deviceName": "Shed", "devicePass": "pw5678", "deviceType": 91,
+      "isShare": 0, "videoFps": 15, "hdSize": [320, 180], "sdSize": [160, 90] }
+  ] } ]
+})";
+
+// Keeps the event loop turning while waiting: the panes repaint through it.
+bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+class RecordingShell : public ShellActions {
+ public:
+  bool OpenFolder(const std::string& folder) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    opened.push_back(folder);
+    return true;
+  }
+  int StartElevated(const std::string&, const std::vector<std::string>&) override { return 0; }
+  std::vector<std::string> Opened() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return opened;
+  }
+  std::mutex mutex;
+  std::vector<std::string> opened;
+};
+
+class LiveViewSimTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "liveview_sim_test";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);  // lives for the whole program
+    sim = new videolib_test::SimProcess();
+    std::string error;
+    ASSERT_TRUE(sim->Start(RAVIK_SIM_PATH, kWorld, &error)) << error;
+    apiInitVelmorVideoSDK();
+    apiSetLinkServer(sim->LinkServer().c_str());
+    InstallVideoLibraryPoster();
+  }
+  static void TearDownTestSuite() {
+    apiReleaseVelmorVideoSDK();
+    delete sim;
+    sim = nullptr;
+  }
+
+  void SetUp() override {
+    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    home = std::filesystem::path(std::getenv("HOME")) / name;
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home / "pictures");
+    std::filesystem::create_directories(home / "videos");
+    AppState().savePicPath.Set((home / "pictures").string() + "/");
+    AppState().saveVideoPath.Set((home / "videos").string() + "/");
+    AppState().autoRecordVideo = 0;
+    AppState().autoHideTool = 0;
+    AppState().loginState = LoginSignedIn;
+    db = std::make_unique<CCameraDB>((home / "Camera.db").string());
+    SetLiveViewDatabase(db.get());
+    SetCommandStore(db.get());
+    shell = std::make_shared<RecordingShell>();
+    SetShellActions(shell);
+    SetHudService([this](const HudRequest& r) {
+      std::lock_guard<std::mutex> lock(hudMutex);
+      hud.push_back(r.textId);
+    });
+    view = std::make_unique<QWidget>();
+    view->resize(660, 400);
+    view->show();
+  }
+
+  void TearDown() override {
+    manager.reset();
+    view.reset();
+    cameraList.Clear();
+    SetHudService({});
+    SetShellActions(std::make_shared<SystemShellActions>());
+    SetCommandStore(nullptr);
+    SetLiveViewDatabase(nullptr);
+  }
+
+  void MakeGrid(int layout) {
+    manager = std::make_unique<CVideoWndManager>(view.get(), layout);
+    manager->Create();
+    manager->SetGridRect(view->rect());
+  }
+
+  CMyCamera& AddCamera(const char* name, const char* uid, const char* password) {
+    CMyCamera& camera = cameraList.Append(std::make_unique<CMyCamera>(name, uid, password));
+    camera.SetTypeCode("091");
+    return camera;
+  }
+
+  void Open(CMyCamera& camera) {
+    ASSERT_TRUE(manager->Post(WM_GRID_OPEN_CLOSE, ActionOpen, reinterpret_cast<intptr_t>(&camera)));
+  }
+
+  // Opens a camera and waits until its pane has shown a picture.
+  CVideoWnd* OpenAndShow(CMyCamera& camera) {
+    Open(camera);
+    EXPECT_TRUE(WaitFor([&] { return camera.videoWndIndex >= 0 && camera.connected; }));
+    CVideoWnd* pane = manager->Pane(camera.videoWndIndex);
+    EXPECT_TRUE(pane && WaitFor([&] { return pane->HasPicture(); }));
+    return pane;
+  }
+
+  std::vector<int> HudTexts() {
+    std::lock_guard<std::mutex> lock(hudMutex);
+    return hud;
+  }
+
+  static videolib_test::SimProcess* sim;
+  std::filesystem::path home;
+  std::unique_ptr<CCameraDB> db;
+  std::shared_ptr<RecordingShell> shell;
+  std::mutex hudMutex;
+  std::vector<int> hud;
+  std::unique_ptr<QWidget> view;
+  std::unique_ptr<CVideoWndManager> manager;
+};
+
+videolib_test::SimProcess* LiveViewSimTest::sim = nullptr;
+
+// The simulator's colour bars in RGB (BT.601, studio range).
+QColor BarColour(int y, int u, int v) {
+  const double c = 1.164 * (y - 16);
+  auto clamp = [](double x) { return std::max(0, std::min(255, static_cast<int>(x + 0.5))); };
+  return QColor(clamp(c + 1.596 * (v - 128)), clamp(c - 0.392 * (u - 128) - 0.813 * (v - 128)),
+                clamp(c + 2.017 * (u - 128)));
+}
+
+bool NearAnyBar(QColor pixel) {
+  static const QColor bars[] = {BarColour(235, 128, 128), BarColour(210, 16, 146), BarColour(170, 166, 16),
+                                BarColour(145, 54, 34),   BarColour(106, 202, 222), BarColour(81, 90, 240),
+                                BarColour(41, 240, 110),  BarColour(16, 128, 128)};
+  for (const QColor& bar : bars) {
+    if (std::abs(bar.red() - pixel.red()) < 40 && std::abs(bar.green() - pixel.green()) < 40 &&
+        std::abs(bar.blue() - pixel.blue()) < 40)
+      return true;
+  }
+  return false;
+}
+
+TEST_F(LiveViewSimTest, PanePaintsTheCamerasTestPattern) {
+  MakeGrid(1);
+  CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
+  CVideoWnd* pane = OpenAndShow(camera);
+  ASSERT_NE(pane, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return pane->grab().toImage().pixelColor(pane->PictureRect().center()) != Qt::black; }));
+
+  const QImage shot = pane->grab().toImage();
+  const QRect picture = pane->PictureRect();
+  // A line through the bars at 40 % of the height: above the bouncing square
+  // and below the frame number.
+  const int y = picture.top() + picture.height() * 2 / 5;
+  int onBars = 0, samples = 0;
+  std::vector<QRgb> distinct;
+  for (int x = picture.left() + 4; x < picture.right() - 4; x += 7, ++samples) {
+    const QColor pixel = shot.pixelColor(x, y);
+    if (NearAnyBar(pixel)) ++onBars;
+    bool seen = false;
+    for (QRgb d : distinct)
+      if (std::abs(qRed(d) - pixel.red()) < 40 && std::abs(qGreen(d) - pixel.green()) < 40 &&
+          std::abs(qBlue(d) - pixel.blue()) < 40)
+        seen = true;
+    if (!seen) distinct.push_back(pixel.rgb());
+  }
+  EXPECT_GE(onBars * 10, samples * 8) << onBars << " of " << samples << " samples match a bar colour";
+  EXPECT_GE(distinct.size(), 5u) << "the bars should show several colours side by side";
+  // The title bar sits above the picture in its own colour.
+  EXPECT_EQ(shot.pixelColor(pane->width() / 2, 2).rgb() & 0xFFFFFF, QColor(4, 20, 32).rgb() & 0xFFFFFF);
+}
+
+TEST_F(LiveViewSimTest, PaneThatNeverConnectsOffersOnlyCloseAndShowsRedText) {
+  MakeGrid(4);
+  CMyCamera& camera = AddCamera("Garage", "RVKT-LV-001", "wrong-password");
+  Open(camera);
+  ASSERT_TRUE(WaitFor([&] { return camera.videoWndIndex == 0; }));
+  CVideoWnd* pane = manager->Pane(0);
+  // Let the connection attempt fail and the pane repaint.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_TRUE(WaitFor([&] { return !pane->grab().isNull(); }));
+  EXPECT_EQ(camera.connected, 0);
+
+  const QImage shot = pane->grab().toImage();
+  struct Expect {
+    int id;
+    bool enabled;
+  };
+  for (const Expect& e : {Expect{kButtonClose, true}, Expect{kButtonSettings, false}, Expect{kButtonListen, false},
+                          Expect{kButtonCapture, false}, Expect{kButtonRecord, false}, Expect{kButtonSpeak, false},
+                          Expect{kButtonQuality, false}})
+    EXPECT_EQ(pane->Button(e.id)->isEnabled(), e.enabled) << "button " << e.id;
+  EXPECT_FALSE(pane->Button(kButtonSettings)->isVisible());
+
+  int red = 0;
+  for (int y = 0; y < CVideoWnd::kTitleHeight; ++y)
+    for (int x = 0; x < 120; ++x)
+      if (shot.pixelColor(x, y).red() > 200 && shot.pixelColor(x, y).green() < 60) ++red;
+  EXPECT_GT(red, 10) << "the connecting text is drawn in red";
+}
+
+TEST_F(LiveViewSimTest, AllDayRecordingRestartsAfterTenMinutesAndNeverOpensTheFolder) {
+  AppState().autoRecordVideo = 1;
+  MakeGrid(1);
+  CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
+  CVideoWnd* pane = OpenAndShow(camera);
+  ASSERT_NE(pane, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return camera.recording == 1; })) << "the first picture starts recording";
+
+  // The record button only explains itself.
+  pane->PressRecordButton();
+  EXPECT_EQ(camera.recording, 1);
+  EXPECT_EQ(HudTexts(), std::vector<int>{134});
+
+  auto files = [&] {
+    int count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home / "videos"))
+      if (entry.is_regular_file()) ++count;
+    return count;
+  };
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // some pictures in the first file
+  camera.recordSeconds = 601;
+  ASSERT_TRUE(WaitFor([&] { return camera.recording == 1 && camera.recordSeconds < 601 && files() >= 2; }))
+      << "a new file starts after the segment ends; files: " << files();
+  EXPECT_TRUE(shell->Opened().empty());
+}
+
+TEST_F(LiveViewSimTest, QualityButtonPressedTwiceWhileRecordingDoesNothingTheSecondTime) {
+  MakeGrid(1);
+  CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
+  CVideoWnd* pane = OpenAndShow(camera);
+  ASSERT_NE(pane, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return camera.isHD >= 0; }));
+  ASSERT_EQ(pane->StartRecording(), 1);
+
+  pane->PressQualityButton();
+  const int choice = pane->QualityChoice();
+  EXPECT_NE(choice, -1);
+  EXPECT_TRUE(pane->QualityHoldRunning());
+  pane->PressQualityButton();
+  EXPECT_EQ(pane->QualityChoice(), choice);
+
+  // Without a recording the hold does not block a second switch.
+  ASSERT_EQ(pane->StopRecordingNow(), 0);
+  pane->PressQualityButton();
+  EXPECT_EQ(pane->QualityChoice(), camera.isHD > 0 ? 0 : 1);
+  EXPECT_EQ(shell->Opened().size(), 1u) << "a manual stop shows the video folder";
+}
+
+TEST_F(LiveViewSimTest, CaptureAllWithoutCamerasReportsAndWithOneTakesAPicture) {
+  MakeGrid(4);
+  ASSERT_TRUE(manager->Post(WM_GRID_CAPTURE_ALL, 0, 0));
+  ASSERT_TRUE(WaitFor([&] { return !HudTexts().empty(); }));
+  EXPECT_EQ(HudTexts(), std::vector<int>{276});
+
+  CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
+  OpenAndShow(camera);
+  ASSERT_TRUE(manager->Post(WM_GRID_CAPTURE_ALL, 0, 0));
+  ASSERT_TRUE(WaitFor([&] { return !shell->Opened().empty(); }));
+  EXPECT_EQ(shell->Opened().front(), AppState().savePicPath.Get());
+  EXPECT_EQ(HudTexts().size(), 1u);
+}
+
+TEST_F(LiveViewSimTest, GridShowsOpensMovesAndClosesRealCameras) {
+  MakeGrid(4);
+  CMyCamera& porch = AddCamera("Porch", "RVKT-LV-001", "pw1234");
+  CMyCamera& shed = AddCamera("Shed", "RVKT-LV-002", "pw5678");
+  OpenAndShow(porch);
+  OpenAndShow(shed);
+  EXPECT_EQ(porch.videoWndIndex, 0);
+  EXPECT_EQ(shed.videoWndIndex, 1);
+  EXPECT_EQ(manager->SelectedIndex(), 1);
+
+  // Down from pane 1: the camera moves with its connection.
+  VELMOR_HANDLE handle = shed.cameraHandle;
+  ASSERT_TRUE(manager->Post(WM_GRID_MOVE, 2, 0));
+  ASSERT_TRUE(WaitFor([&] { return shed.videoWndIndex == 3; }));
+  EXPECT_EQ(shed.cameraHandle.load(), handle);
+  EXPECT_EQ(manager->Pane(3)->Camera(), &shed);
+  EXPECT_EQ(manager->Pane(1)->Camera(), nullptr);
+  EXPECT_TRUE(WaitFor([&] { return manager->Pane(3)->HasPicture(); }));
+
+  // The pane's close button closes the camera and stores it as closed.
+  manager->Pane(3)->PressCloseButton();
+  ASSERT_TRUE(WaitFor([&] { return shed.videoWndIndex == -1 && !shed.cameraHandle.load(); }));
+  EXPECT_EQ(manager->Pane(3)->Camera(), nullptr);
+
+  // Destroying the grid stores where the open camera was and the layout.
+  db->SaveDeviceInfo(porch.uid, "Porch", "pw1234", "", "lv@ravik.test", 91, 0, 0);
+  manager.reset();
+  EXPECT_EQ(db->GetVideoWndIndex(porch.uid), 0);
+  EXPECT_EQ(db->GetVideoWndMode(), 4);
+}
+
+}  // namespace
