@@ -37,6 +37,8 @@ CMainFrame::CMainFrame(CCameraDB* db, MainFrameServices services, WorkerPoster p
     : services_(std::move(services)), post_(std::move(poster)) {
   setObjectName(QStringLiteral("MainFrame"));
   setMinimumSize(kMinWidth, kMinHeight);
+  // The splitter between the bar and the view in the frame's dark colour.
+  setStyleSheet(QStringLiteral("QMainWindow::separator { background: rgb(4, 20, 32); width: 4px; }"));
 
   GridUiHooks hooks;
   hooks.markTreeItemClosed = [this](const std::string& uid) {
@@ -103,8 +105,9 @@ void CMainFrame::changeEvent(QEvent* event) {
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
     const bool restored = (change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized);
     if (restored && AppState().loginState != LoginSignedIn) {
-      // Nobody is signed in: the window stays away and the sign-in runs again.
-      hide();
+      // Nobody is signed in: the window stays away and the sign-in runs
+      // again.  Hidden once the restore is complete, which shows it last.
+      QMetaObject::invokeMethod(this, [this] { hide(); }, Qt::QueuedConnection);
       if (post_) post_(WM_GRID_SWITCH_ACCOUNT, 0, 0);
     }
   }

@@ -138,7 +138,9 @@ void CRavikView::paintEvent(QPaintEvent*) {
 
 void CRavikView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (isVisible() && width() > 0 && height() > 0) {
+  // Laid out even before the first show: the frame sizes the view while it
+  // is still hidden, and no later resize may follow.
+  if (width() > 0 && height() > 0) {
     grid_->SetGridRect(rect());
     // A zoomed pane keeps covering the screen through a new layout.
     if (grid_->ZoomedIndex() >= 0) grid_->Zoom(grid_->ZoomedIndex());

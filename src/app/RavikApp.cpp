@@ -1,6 +1,7 @@
 #include "app/RavikApp.h"
 
 #include "app/AppState.h"
+#include "app/CMainFrame.h"
 #include "app/DesktopShellActions.h"
 #include "app/LogFile.h"
 #include "app/QuitOnSignal.h"
@@ -169,7 +170,7 @@ bool CRavikApp::SignIn() {
 }
 
 void CRavikApp::CreateMainWindow() {
-  mainWindow_ = std::make_unique<QMainWindow>();
+  mainWindow_ = CreateMainFrame();
   mainWindow_->setWindowTitle(QString::fromStdString(LoadText(kProductTitle)));
   mainWindow_->showMaximized();
 }

@@ -29,6 +29,8 @@ class CDlgHomeTool : public QWidget {
   CSkinTab* Tab() const { return tab_; }
   // Read at creation; the desktop's taskbar (0 without one) and frame metrics.
   int TaskbarHeight() const { return taskbarHeight_; }
+  // No layout of its own; the bar that hosts it may shrink it freely.
+  QSize minimumSizeHint() const override { return QSize(0, 0); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -1,0 +1,307 @@
+// The real ravik on a virtual X server against a real ravik-sim: the
+// remembered account signs in by itself, the cameras come back in the panes
+// they had, live pictures reach the screen, a click on the panel's layout
+// button changes the grid through the worker, and SIGTERM closes the program
+// in order with the layout and the pane indexes stored.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ScreenCheck.h"
+#include "home/HomeGeometry.h"
+#include "home/HomeIds.h"
+#include "store/CameraDB.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kUser[] = "e2e@ravik.test";
+const char kPassword[] = "e2e-pass1";
+struct WorldCamera {
+  const char* uid;
+  const char* name;
+  int storedPane;  // -1: closed last time
+};
+const WorldCamera kCameras[] = {{"RVKE-000001-AAA", "Porch", 0},
+                                {"RVKE-000002-BBB", "Garden", 1},
+                                {"RVKE-000003-CCC", "Garage", 3},
+                                {"RVKE-000004-DDD", "Attic", -1}};
+
+std::string WorldJson() {
+  std::ostringstream out;
+  out << R"({"accounts":[{"user":")" << kUser << R"(","password":")" << kPassword << R"(","cameras":[)";
+  bool first = true;
+  for (const WorldCamera& c : kCameras) {
+    out << (first ? "" : ",") << R"({"uid":")" << c.uid << R"(","deviceName":")" << c.name
+        << R"(","devicePass":"cam1234","deviceType":8,"isShare":0,"videoFps":10,)"
+        << R"("hdSize":[640,360],"sdSize":[320,180]})";
+    first = false;
+  }
+  out << "]}]}";
+  return out.str();
+}
+
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t size = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+bool WaitFor(const std::function<bool()>& done, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  return true;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs a program with its output in a file; the process is ended (SIGTERM,
+// then SIGKILL) when the object goes unless it was waited for.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& output)
+      : output_(output) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      FILE* out = std::fopen(output.c_str(), "w");
+      if (out) {
+        ::dup2(fileno(out), 1);
+        ::dup2(fileno(out), 2);
+      }
+      for (const std::string& pair : env) ::putenv(const_cast<char*>(pair.c_str()));
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+  }
+  ~Child() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    if (Wait(20) < -1) {
+      ::kill(pid_, SIGKILL);
+      Wait(20);
+    }
+  }
+  // The exit status, -1 for a signal, -2 when it still runs after seconds.
+  int Wait(int seconds) {
+    int status = 0;
+    bool ended = WaitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, seconds);
+    if (!ended) return -2;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  bool Running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+  void Signal(int signal) const { ::kill(pid_, signal); }
+  std::string Output() const { return ReadFile(output_); }
+
+ private:
+  pid_t pid_ = -1;
+  fs::path output_;
+};
+
+// Runs xdotool and returns what it printed.
+std::string XdoTool(const std::string& arguments) {
+  const std::string command = std::string(RAVIK_XDOTOOL) + " " + arguments + " 2>/dev/null";
+  std::string text;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+    ::pclose(pipe);
+  }
+  return text;
+}
+
+// The main window's place on the screen, found by its caption.
+QRect MainWindowRect() {
+  const std::string ids = XdoTool("search --onlyvisible --name '^Ravik'");
+  std::istringstream lines(ids);
+  std::string id;
+  QRect best;
+  while (std::getline(lines, id)) {
+    const std::string shell = XdoTool("getwindowgeometry --shell " + id);
+    int x = 0, y = 0, w = 0, h = 0;
+    std::istringstream values(shell);
+    std::string line;
+    while (std::getline(values, line)) {
+      if (line.rfind("X=", 0) == 0) x = std::atoi(line.c_str() + 2);
+      if (line.rfind("Y=", 0) == 0) y = std::atoi(line.c_str() + 2);
+      if (line.rfind("WIDTH=", 0) == 0) w = std::atoi(line.c_str() + 6);
+      if (line.rfind("HEIGHT=", 0) == 0) h = std::atoi(line.c_str() + 7);
+    }
+    if (w * h > best.width() * best.height()) best = QRect(x, y, w, h);
+  }
+  return best;
+}
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    root_ = fs::path(home) / "e2e";
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "sim");
+    dataFolder_ = fs::path(std::getenv("XDG_DATA_HOME")) / "Ravik";
+    fs::remove_all(dataFolder_);
+    fs::create_directories(dataFolder_);
+    std::ofstream(root_ / "world.json") << WorldJson();
+  }
+
+  void StartSim() {
+    cloudPort_ = FreePort();
+    linkPort_ = FreePort();
+    const std::string control = std::to_string(FreePort());
+    const std::string download = std::to_string(FreePort());
+    sim_ = std::make_unique<Child>(
+        std::vector<std::string>{RAVIK_SIM_BIN, "--world", (root_ / "world.json").string(), "--state",
+                                 (root_ / "sim").string(), "--cloud-port", std::to_string(cloudPort_),
+                                 "--link-port", std::to_string(linkPort_), "--control-port", control,
+                                 "--download-port", download},
+        std::vector<std::string>{}, root_ / "sim.log");
+    installerPort_ = std::atoi(download.c_str());
+    ASSERT_TRUE(WaitFor([&] { return sim_->Output().find("ravik-sim ready") != std::string::npos; }, 120))
+        << sim_->Output();
+  }
+
+  // What an earlier session left: the remembered account with automatic
+  // sign-in, the cameras with their panes, the 4-pane layout.
+  void SeedStore() {
+    CCameraDB db((dataFolder_ / CCameraDB::kFileName).string());
+    ASSERT_TRUE(db.SaveUserInfo(kUser, kPassword, "", 1, 1));
+    for (const WorldCamera& c : kCameras) {
+      ASSERT_TRUE(db.SaveDeviceInfo(c.uid, c.name, "cam1234", "52063714", kUser, 8, 1, 0));
+      ASSERT_TRUE(db.SetVideoWndIndex(c.uid, c.storedPane));
+    }
+    ASSERT_TRUE(db.SetVideoWndMode(4));
+  }
+
+  void StartRavik() {
+    env_ = {"RAVIK_CLOUD_HOST=localhost",
+            "RAVIK_CLOUD_PORT=" + std::to_string(cloudPort_),
+            "RAVIK_UPDATE_HOST=localhost",
+            "RAVIK_UPDATE_PORT=" + std::to_string(cloudPort_),
+            "RAVIK_INSTALLER_HOST=localhost",
+            "RAVIK_INSTALLER_PORT=" + std::to_string(installerPort_),
+            "RAVIK_LINK_SERVER=127.0.0.1:" + std::to_string(linkPort_),
+            "RAVIK_CA_FILE=" + (root_ / "sim" / "ca.pem").string(),
+            "LANG=en_US.UTF-8",
+            "LC_ALL=en_US.UTF-8"};
+    ravik_ = std::make_unique<Child>(std::vector<std::string>{RAVIK_BIN}, env_, root_ / "ravik.out");
+  }
+
+  std::string Diagnostics() const {
+    std::string text = "\n--- ravik output:\n" + (ravik_ ? ravik_->Output() : "");
+    for (const auto& entry : fs::recursive_directory_iterator(dataFolder_ / "Log"))
+      if (entry.is_regular_file()) text += "\n--- " + entry.path().string() + ":\n" + ReadFile(entry.path());
+    return text;
+  }
+
+  // The view is what lies right of the left bar (240 wide plus its splitter).
+  QRect ViewRect(const QRect& window) const {
+    constexpr int kLeftBar = 246;
+    return QRect(window.left() + kLeftBar, window.top(), window.width() - kLeftBar, window.height());
+  }
+  static QRect Cell(const QRect& view, int columns, int index) {
+    const int w = view.width() / columns, h = view.height() / columns;
+    return QRect(view.left() + (index % columns) * w, view.top() + (index / columns) * h, w, h);
+  }
+
+  // Clicks a button of the panel's function page.
+  void ClickFunctionButton(const QRect& window, int id) {
+    const QRect button = home::FunctionButtonRect(id, 240);
+    const int panelTop = window.top() + 18;  // under the bar's gripper
+    const int panelHeight = window.bottom() + 1 - panelTop;
+    const QPoint at(window.left() + button.center().x(),
+                    panelTop + panelHeight - home::kPagesFromBottom + button.center().y());
+    XdoTool("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+  }
+
+  fs::path root_, dataFolder_;
+  int cloudPort_ = 0, linkPort_ = 0, installerPort_ = 0;
+  std::vector<std::string> env_;
+  std::unique_ptr<Child> sim_;
+  std::unique_ptr<Child> ravik_;
+};
+
+TEST_F(EndToEndTest, SignsInReopensShowsLiveSwitchesLayoutAndClosesInOrder) {
+  int argc = 1;
+  char name[] = "e2e_ravik_test";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+
+  ASSERT_NO_FATAL_FAILURE(StartSim());
+  ASSERT_NO_FATAL_FAILURE(SeedStore());
+  StartRavik();
+
+  QRect window;
+  ASSERT_TRUE(WaitFor([&] {
+    window = MainWindowRect();
+    return window.width() >= 1024 && window.height() >= 768;
+  }, 120)) << "no main window appeared" << Diagnostics();
+
+  // The stored panes 0, 1 and 3 of the 2 × 2 grid show live pictures; pane 2 stays empty.
+  const QRect view = ViewRect(window);
+  QImage screen;
+  const bool live = WaitFor([&] {
+    screen = GrabRootWindow();
+    return ShowsColourBars(screen, Cell(view, 2, 0)) && ShowsColourBars(screen, Cell(view, 2, 1)) &&
+           ShowsColourBars(screen, Cell(view, 2, 3));
+  }, 180);
+  if (!live) screen.save(QString::fromStdString((root_ / "four-panes.png").string()));
+  ASSERT_TRUE(live) << "screenshot kept in " << root_ << Diagnostics();
+  EXPECT_FALSE(ShowsColourBars(screen, Cell(view, 2, 2)));
+
+  // The panel's 16-pane button: the worker lays the grid out again and the
+  // cameras keep their panes, now in the first row of a 4 × 4 grid.
+  ClickFunctionButton(window, home::kPane16Button);
+  const bool sixteen = WaitFor([&] {
+    screen = GrabRootWindow();
+    return ShowsColourBars(screen, Cell(view, 4, 0)) && ShowsColourBars(screen, Cell(view, 4, 1)) &&
+           ShowsColourBars(screen, Cell(view, 4, 3)) && !ShowsColourBars(screen, Cell(view, 4, 2));
+  }, 120);
+  if (!sixteen) screen.save(QString::fromStdString((root_ / "sixteen-panes.png").string()));
+  ASSERT_TRUE(sixteen) << "screenshot kept in " << root_ << Diagnostics();
+
+  // An orderly end: the program stores the layout and every shown camera's pane.
+  ravik_->Signal(SIGTERM);
+  EXPECT_EQ(ravik_->Wait(120), 0) << Diagnostics();
+  ravik_.reset();
+
+  CCameraDB db((dataFolder_ / CCameraDB::kFileName).string());
+  EXPECT_EQ(db.GetVideoWndMode(), 16);
+  for (const WorldCamera& c : kCameras) EXPECT_EQ(db.GetVideoWndIndex(c.uid), c.storedPane) << c.name;
+}
+
+}  // namespace

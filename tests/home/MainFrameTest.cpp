@@ -1,0 +1,172 @@
+// The main frame and the view around the real grid (its worker and panes)
+// on the offscreen platform: size limit, the left bar's folding, clicks,
+// full screen with zoom, Escape, the restore rule and the start-up check.
+#include <QScreen>
+#include <QTest>
+
+#include "HomeFixture.h"
+#include "app/CMainFrame.h"
+#include "app/CRavikView.h"
+#include "camera/CameraList.h"
+#include "controls/CSkinButton.h"
+#include "home/CDlgHomeDeviceManage.h"
+#include "home/CDlgHomeTool.h"
+#include "liveview/CVideoWndManager.h"
+#include "liveview/WorkerMessages.h"
+#include "util/AppState.h"
+
+namespace {
+
+class MainFrameTest : public HomeTest {
+ protected:
+  void SetUp() override {
+    HomeTest::SetUp();
+    db_->SetVideoWndMode(4);
+    frame_ = std::make_unique<CMainFrame>(db_.get(), MainFrameServices{}, Recorder());
+    frame_->setGeometry(40, 30, 1100, 800);
+    frame_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+    ASSERT_TRUE(WaitUntil([&] { return View().Grid()->Pane(0)->width() > 0; }, 10000));
+  }
+  void TearDown() override {
+    frame_.reset();
+    HomeTest::TearDown();
+  }
+  CRavikView& View() { return *frame_->View(); }
+  CVideoWnd* Pane(int index) { return View().Grid()->Pane(index); }
+  QPoint PaneCentre(int index) { return Pane(index)->rect().center(); }
+
+  std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(MainFrameTest, FrameKeepsItsMinimumSizeAndTheBarStartsExpanded) {
+  frame_->resize(640, 480);
+  EXPECT_EQ(frame_->size(), QSize(1024, 768));
+  CMainDockPageBar* bar = frame_->PageBar();
+  EXPECT_EQ(MainPageBar(), bar);
+  EXPECT_TRUE(bar->IsExpanded());
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_NEAR(bar->width(), CMainDockPageBar::kDefaultWidth, 4);
+  EXPECT_EQ(bar->Page(), frame_->HomeTool());
+  ASSERT_NE(bar->titleBarWidget(), nullptr);
+  EXPECT_TRUE(bar->titleBarWidget()->isVisible());
+  // The view takes everything right of the bar.
+  EXPECT_GT(View().mapTo(frame_.get(), QPoint(0, 0)).x(), bar->width() - 1);
+  EXPECT_EQ(View().Grid()->LayoutCount(), 4);
+}
+
+TEST_F(MainFrameTest, TheSideButtonAreaFoldsAndUnfoldsTheBar) {
+  CMainDockPageBar* bar = frame_->PageBar();
+  CAutoHideBar* strip = frame_->AutoHideStrip(Qt::LeftDockWidgetArea);
+  ASSERT_NE(strip, nullptr);
+  const QPoint inArea = View().ClickArea().center();
+  // Once through the pane that lies under the buttons, once on the view itself.
+  struct Case {
+    QWidget* target;
+    bool expandedAfter;
+  } cases[] = {{Pane(View().Grid()->SideButtonPane()), false}, {&View(), true}};
+  for (const Case& c : cases) {
+    const int selected = View().Grid()->SelectedIndex();
+    QTest::mouseClick(c.target, Qt::LeftButton, {}, c.target->mapFrom(&View(), inArea));
+    EXPECT_EQ(bar->IsExpanded(), c.expandedAfter);
+    EXPECT_EQ(bar->isHidden(), !c.expandedAfter);
+    EXPECT_EQ(strip->isHidden(), c.expandedAfter);
+    EXPECT_EQ(View().SideButton(CRavikView::kCollapseButtonId)->isVisible(), c.expandedAfter);
+    EXPECT_EQ(View().SideButton(CRavikView::kExpandButtonId)->isVisible(), !c.expandedAfter);
+    QTest::qWait(200);
+    EXPECT_EQ(View().Grid()->SelectedIndex(), selected) << "a fold is no selection";
+  }
+  // The strip's tab brings the bar back as well.
+  bar->Collapse();
+  ASSERT_FALSE(strip->isHidden());
+  QTest::mouseClick(strip, Qt::LeftButton, {}, strip->TabRect(0).center());
+  EXPECT_TRUE(bar->IsExpanded());
+  EXPECT_TRUE(bar->isVisible());
+}
+
+TEST_F(MainFrameTest, AClickSelectsThePaneButTheEmptyGridPostsNothing) {
+  QTest::mouseClick(Pane(3), Qt::LeftButton, {}, PaneCentre(3));
+  ASSERT_TRUE(WaitUntil([&] { return View().Grid()->SelectedIndex() == 3; }, 10000));
+
+  // Between the panes lies the grid's own background: a click there finds no pane.
+  TakePosted();
+  const QRegion gap = View().Grid()->GapRegion();
+  ASSERT_FALSE(gap.isEmpty()) << "the 2 x 2 grid leaves a gap between its panes";
+  const QPoint nowhere = gap.begin()->center();
+  ASSERT_LT(View().Grid()->HitTest(nowhere), 0);
+  QTest::mouseClick(&View(), Qt::LeftButton, {}, nowhere);
+  QTest::qWait(300);
+  EXPECT_EQ(View().Grid()->SelectedIndex(), 3);
+  EXPECT_TRUE(TakePosted().empty());
+}
+
+TEST_F(MainFrameTest, DoubleClickFillsTheScreenAndASecondOneRestoresTheFrame) {
+  const QRect before = frame_->geometry();
+  QTest::mouseDClick(Pane(2), Qt::LeftButton, {}, PaneCentre(2));
+  EXPECT_EQ(SavedFrameRect(), before);
+  EXPECT_EQ(View().Grid()->ZoomedIndex(), 2);
+  EXPECT_FALSE(frame_->PageBar()->IsExpanded());
+  EXPECT_TRUE(frame_->windowFlags() & Qt::WindowStaysOnTopHint);
+  // The view's corner lies on the screen's (up to the frame the platform
+  // may draw around a window).
+  const QRect screen = frame_->screen()->geometry();
+  const QMargins margins = frame_->windowHandle()->frameMargins();
+  const QPoint corner = View().mapToGlobal(QPoint(0, 0)) - screen.topLeft();
+  EXPECT_LE(std::abs(corner.x()), margins.left()) << corner.x();
+  EXPECT_LE(std::abs(corner.y()), margins.top()) << corner.y();
+
+  // A double click on the zoomed pane goes back, wherever the pane now is.
+  QTest::mouseDClick(Pane(2), Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_TRUE(SavedFrameRect().isEmpty());
+  EXPECT_EQ(View().Grid()->ZoomedIndex(), -1);
+  EXPECT_TRUE(frame_->PageBar()->IsExpanded());
+  EXPECT_FALSE(frame_->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(WaitUntil([&] { return frame_->geometry() == before; }, 5000)) << "frame back where it was";
+}
+
+TEST_F(MainFrameTest, EscapeLeavesFullScreenOnlyWhileZoomed) {
+  const QRect before = frame_->geometry();
+  QTest::keyClick(frame_.get(), Qt::Key_Escape);
+  EXPECT_EQ(frame_->geometry(), before);
+  EXPECT_TRUE(SavedFrameRect().isEmpty());
+  EXPECT_TRUE(frame_->PageBar()->IsExpanded());
+
+  QTest::mouseDClick(Pane(1), Qt::LeftButton, {}, PaneCentre(1));
+  ASSERT_EQ(View().Grid()->ZoomedIndex(), 1);
+  QTest::keyClick(frame_->HomeTool()->Panel(), Qt::Key_Escape);
+  EXPECT_EQ(View().Grid()->ZoomedIndex(), -1);
+  EXPECT_TRUE(SavedFrameRect().isEmpty());
+  EXPECT_TRUE(WaitUntil([&] { return frame_->geometry() == before; }, 5000));
+}
+
+TEST_F(MainFrameTest, RestoringWhileSignedOutKeepsTheWindowHiddenAndSignsInAgain) {
+  struct Case {
+    int loginState;
+    bool visibleAfter;
+    std::vector<Posted> posted;
+  } cases[] = {{LoginSignedIn, true, {}}, {LoginUndecided, false, {{WM_GRID_SWITCH_ACCOUNT, 0, 0}}}};
+  for (const Case& c : cases) {
+    AppState().loginState = c.loginState;
+    frame_->showMinimized();
+    QTest::qWait(50);
+    TakePosted();
+    frame_->showNormal();
+    QTest::qWait(50);
+    EXPECT_EQ(frame_->isVisible(), c.visibleAfter) << "loginState " << c.loginState;
+    std::vector<Posted> posted;
+    for (const Posted& p : TakePosted())
+      if (p.message != WM_GRID_UPDATE_CHECK) posted.push_back(p);
+    EXPECT_EQ(posted, c.posted) << "loginState " << c.loginState;
+    frame_->show();
+  }
+}
+
+TEST_F(MainFrameTest, TheAutomaticUpdateCheckIsAskedForShortlyAfterStart) {
+  bool asked = false;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const Posted& p : TakePosted()) asked = asked || p == Posted{WM_GRID_UPDATE_CHECK, 1, 0};
+    return asked;
+  }, 20000));
+}
+
+}  // namespace
