@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -132,21 +133,27 @@ for i in $(seq 1 1800); do
 done
 wait $pid; echo "exit $?"
 )SH";
-  QProcess process;
   QProcessEnvironment env = environment;
-  env.remove("QT_QPA_PLATFORM");
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.insert("RAVIK_XRUN_LOG", QString::fromStdString(Home() + "/xrun-ravik.log"));
-  process.setProcessEnvironment(env);
-  process.start("xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", "/bin/sh", "-c",
-                             QString::fromStdString(script), "watch",
-                             QString::fromLocal8Bit(std::getenv("RAVIK_BINARY"))});
   XRun run;
-  if (!process.waitForFinished(kTimeoutMs * 2)) {
-    process.kill();
-    process.waitForFinished();
+  // Servers started at the same moment by other test programs can race for
+  // a display number, so each attempt starts its search at a different one
+  // and an X server that never came up is tried again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    const int firstDisplay = 100 + static_cast<int>((::getpid() * 7 + attempt * 131) % 800);
+    process.start("xvfb-run", {"-a", "-n", QString::number(firstDisplay), "-s", "-screen 0 1280x1024x24",
+                               "/bin/sh", "-c", QString::fromStdString(script), "watch",
+                               QString::fromLocal8Bit(std::getenv("RAVIK_BINARY"))});
+    if (!process.waitForFinished(kTimeoutMs * 2)) {
+      process.kill();
+      process.waitForFinished();
+    }
+    run.out = process.readAllStandardOutput().toStdString() + process.readAllStandardError().toStdString();
+    if (run.out.find("screen ") != std::string::npos) break;
   }
-  run.out = process.readAllStandardOutput().toStdString() + process.readAllStandardError().toStdString();
   std::smatch match;
   if (std::regex_search(run.out, match, std::regex(R"(exit (\d+))"))) run.exitCode = std::stoi(match[1]);
   std::printf("%s", run.out.c_str());  // what the watcher saw, for the test log
