@@ -160,8 +160,8 @@ wait $pid; echo "exit $?"
   return run;
 }
 
-bool HaveXTools() {
-  for (const char* tool : {"xvfb-run", "xwininfo", "xprop", "xdotool"}) {
+bool HaveXTools(bool withPointer = false) {
+  for (const char* tool : {"xvfb-run", "xwininfo", "xprop", withPointer ? "xdotool" : "xvfb-run"}) {
     if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return false;
   }
   return true;
@@ -173,7 +173,7 @@ class RavikSignInProcess : public ::testing::Test {
 };
 
 TEST_F(RavikSignInProcess, RememberedAccountOpensAMaximisedMainWindowUnderX) {
-  if (!HaveXTools()) GTEST_SKIP() << "xvfb-run, xwininfo, xprop or xdotool missing";
+  if (!HaveXTools()) GTEST_SKIP() << "xvfb-run, xwininfo or xprop missing";
   RememberAccount("xauto", kPassword);
   const XRun run = RunUnderXvfb(EnvironmentFor("xauto"), "kill -TERM $pid;");
   SCOPED_TRACE(run.out);
@@ -192,7 +192,7 @@ TEST_F(RavikSignInProcess, RememberedAccountOpensAMaximisedMainWindowUnderX) {
 }
 
 TEST_F(RavikSignInProcess, ClosingTheLoginDialogEndsBeforeAnyMainWindow) {
-  if (!HaveXTools()) GTEST_SKIP() << "xvfb-run, xwininfo, xprop or xdotool missing";
+  if (!HaveXTools(true)) GTEST_SKIP() << "xvfb-run, xwininfo, xprop or xdotool missing";
   RememberAccount("xclose", "wrong-pass1");  // the automatic sign-in is refused
   const XRun run = RunUnderXvfb(
       EnvironmentFor("xclose"),
