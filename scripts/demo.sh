@@ -1,20 +1,73 @@
 #!/usr/bin/env bash
-# Starts the demo: ravik-sim with its demo world (when built) and ravik pointed at it.
+# Starts the demo: ravik-sim with its demo world, then ravik pointed at it.
+# Usage: scripts/demo.sh <build folder> [ravik options]
+# Ports are the simulator's defaults; RAVIK_DEMO_STATE moves its state folder.
 set -euo pipefail
 build="$1"
+shift
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bin="$build/bin"
+state="${RAVIK_DEMO_STATE:-$HOME/.cache/ravik-demo}"
+cloud_port=8443 download_port=8899 link_port=8600 control_port=8700
+
+for program in ravik ravik-sim; do
+  if [ ! -x "$bin/$program" ]; then
+    echo "demo: $bin/$program is missing; build first (./ravik.sh build)" >&2
+    exit 1
+  fi
+done
+
+mkdir -p "$state"
+log="$state/ravik-sim.log"
 sim_pid=""
-cleanup() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true; }
+cleanup() {
+  if [ -n "$sim_pid" ]; then
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+  fi
+}
 trap cleanup EXIT
 
-if [ -x "$bin/ravik-sim" ]; then
-  state="${RAVIK_DEMO_STATE:-$HOME/.cache/ravik-demo}"
-  mkdir -p "$state"
-  "$bin/ravik-sim" --world "$top/tools/sim/demo-world.json" --state "$state" &
-  sim_pid=$!
-  sleep 1
-  export RAVIK_CLOUD_HOST=127.0.0.1 RAVIK_CA_FILE="$state/ca.pem"
-  [ -f "$state/demo-account.txt" ] && cat "$state/demo-account.txt"
+"$bin/ravik-sim" --world "$top/tools/sim/demo-world.json" --state "$state" \
+  --cloud-port "$cloud_port" --download-port "$download_port" \
+  --link-port "$link_port" --control-port "$control_port" > "$log" 2>&1 &
+sim_pid=$!
+
+# The first start makes the certificate authority and encodes the camera
+# loops, which takes a while on a slow machine.
+echo "Starting ravik-sim (log: $log) ..."
+for _ in $(seq 1 600); do
+  grep -q "ravik-sim ready" "$log" 2>/dev/null && break
+  if ! kill -0 "$sim_pid" 2>/dev/null; then
+    echo "demo: ravik-sim ended before it was ready (ports $cloud_port, $download_port," \
+         "$link_port or $control_port in use?):" >&2
+    cat "$log" >&2
+    sim_pid=""
+    exit 1
+  fi
+  sleep 0.5
+done
+if ! grep -q "ravik-sim ready" "$log"; then
+  echo "demo: ravik-sim did not get ready in 5 minutes; see $log" >&2
+  exit 1
 fi
+
+export RAVIK_CLOUD_HOST=localhost RAVIK_CLOUD_PORT="$cloud_port"
+export RAVIK_UPDATE_HOST=localhost RAVIK_UPDATE_PORT="$cloud_port"
+export RAVIK_INSTALLER_HOST=localhost RAVIK_INSTALLER_PORT="$download_port"
+export RAVIK_LINK_SERVER="127.0.0.1:$link_port"
+export RAVIK_CA_FILE="$state/ca.pem"
+
+{
+  read -r user
+  read -r password
+} < "$state/demo-account.txt"
+echo
+echo "Demo account (sign in with it in the login dialog):"
+echo "  account:  $user"
+echo "  password: $password"
+echo "Then choose the 16-pane layout and double-click cameras in the list,"
+echo "or press \"All Camera Start\"."
+echo
+
 "$bin/ravik" "$@"

@@ -22,6 +22,9 @@ class BarGripper : public QWidget {
     QObject::connect(hide, &QToolButton::clicked, bar, &CSizingControlBar::collapseRequested);
     button_ = hide;
   }
+  // The bar's layout reads the title's height from its size hint.
+  QSize sizeHint() const override { return QSize(4 * CSizingControlBar::kGripperHeight, CSizingControlBar::kGripperHeight); }
+  QSize minimumSizeHint() const override { return sizeHint(); }
 
  protected:
   void resizeEvent(QResizeEvent*) override { button_->move(width() - button_->width() - 1, 1); }

@@ -291,7 +291,8 @@ TEST_F(EndToEndTest, SignsInReopensShowsLiveSwitchesLayoutAndClosesInOrder) {
     return ShowsColourBars(screen, Cell(view, 4, 0)) && ShowsColourBars(screen, Cell(view, 4, 1)) &&
            ShowsColourBars(screen, Cell(view, 4, 3)) && !ShowsColourBars(screen, Cell(view, 4, 2));
   }, 120);
-  if (!sixteen) screen.save(QString::fromStdString((root_ / "sixteen-panes.png").string()));
+  // Kept either way: the picture a person looks at when the check is in doubt.
+  screen.save(QString::fromStdString((root_ / "sixteen-panes.png").string()));
   ASSERT_TRUE(sixteen) << "screenshot kept in " << root_ << Diagnostics();
 
   // An orderly end: the program stores the layout and every shown camera's pane.

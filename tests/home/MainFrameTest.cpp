@@ -50,6 +50,8 @@ TEST_F(MainFrameTest, FrameKeepsItsMinimumSizeAndTheBarStartsExpanded) {
   EXPECT_EQ(bar->Page(), frame_->HomeTool());
   ASSERT_NE(bar->titleBarWidget(), nullptr);
   EXPECT_TRUE(bar->titleBarWidget()->isVisible());
+  EXPECT_EQ(bar->titleBarWidget()->height(), CSizingControlBar::kGripperHeight);
+  EXPECT_EQ(frame_->HomeTool()->mapTo(bar, QPoint(0, 0)).y(), CSizingControlBar::kGripperHeight);
   // The view takes everything right of the bar.
   EXPECT_GT(View().mapTo(frame_.get(), QPoint(0, 0)).x(), bar->width() - 1);
   EXPECT_EQ(View().Grid()->LayoutCount(), 4);
