@@ -5,6 +5,7 @@
 #include "app/DesktopShellActions.h"
 #include "app/LogFile.h"
 #include "app/QuitOnSignal.h"
+#include "camera/CameraList.h"
 #include "cloud/CameraServerTool.h"
 #include "cloud/CloudSettings.h"
 #include "platform/AppIdentity.h"
@@ -186,6 +187,9 @@ void CRavikApp::ExitInstance() {
   SetSignInDatabase(nullptr);
 #endif
   DestroyCloudTools();  // their request threads may still write to the database
+  // Cameras signed in for a main window that never came (a quit during
+  // start-up) go before the store they were listed in.
+  cameraList.Clear();
   if (database_) {
     App().database = nullptr;
     App().sysConfig = nullptr;
