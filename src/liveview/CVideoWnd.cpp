@@ -48,6 +48,8 @@ CVideoWnd::CVideoWnd(int index, QWidget* view) : QWidget(view), index_(index) {
   picture_ = apiCreateVideoPictureObj();
   RegisterPane(this);
   drawing_.Start([this] { DrawPicture(); });
+  // A visible child from the start; with an empty rectangle it shows nothing.
+  show();
 }
 
 CVideoWnd::~CVideoWnd() {

@@ -21,9 +21,10 @@ constexpr size_t kMaxLatencySamples = 1 << 20;
 
 std::atomic<bool> collectStats{false};
 
-int64_t MonotonicUs() {
+// Cameras stamp capture times with the wall clock.
+int64_t WallClockUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+             std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 
@@ -144,7 +145,7 @@ void CVideoWnd::paintEvent(QPaintEvent*) {
         if (collectStats) {
           ++stats_.picturesShown;
           if (frontCaptureUs_ > 0 && stats_.latenciesUs.size() < kMaxLatencySamples)
-            stats_.latenciesUs.push_back(MonotonicUs() - frontCaptureUs_);
+            stats_.latenciesUs.push_back(WallClockUs() - frontCaptureUs_);
         }
       }
     }

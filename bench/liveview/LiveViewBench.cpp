@@ -1,0 +1,260 @@
+// Live view under load: the real grid and panes on the offscreen platform
+// show 1, 4 and 16 simulated 720p25 cameras for a fixed time each, and the
+// same stream is decoded and scaled by FFmpeg on one thread as the reference.
+//
+// Usage: liveview_bench [seconds per layout, default 10]
+#include <sys/resource.h>
+#include <time.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "FfmpegReference.h"
+#include "SimProcess.h"
+#include "camera/CMyCamera.h"
+#include "camera/CameraList.h"
+#include "camera/MessageThread.h"
+#include "liveview/CVideoWndManager.h"
+#include "liveview/WorkerMessages.h"
+#include "util/AppState.h"
+
+namespace {
+
+constexpr int kCameras = 16;
+constexpr int kViewWidth = 1920;
+constexpr int kViewHeight = 1080;
+
+std::string World() {
+  std::string cameras;
+  for (int i = 0; i < kCameras; ++i) {
+    char entry[256];
+    std::snprintf(entry, sizeof entry,
+                  R"(%s{ "uid": "RVKB-%03d", "deviceName": "Bench %d", "devicePass": "pw%03d", "deviceType": 91,
+                      "isShare": 0, "videoFps": 25, "hdSize": [1280, 720] })",
+                  i ? ", " : "", i, i, i);
+    cameras += entry;
+  }
+  return R"({ "accounts": [ { "user": "bench@ravik.test", "password": "bench-pass1", "cameras": [ )" + cameras +
+         " ] } ] }";
+}
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+double PeakMemoryMB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;
+}
+
+// Runs the event loop until done() or the time-out; true when done.
+bool RunUntil(const std::function<bool()>& done, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// The user-interface thread's CPU time over the wall time of the window:
+// what painting, queued hand-overs and timers cost that thread.
+class BusyMeter {
+ public:
+  void Reset() {
+    cpuStart_ = ThreadCpu();
+    wallStart_ = Wall();
+  }
+  double BusyFraction() const {
+    const double wall = Wall() - wallStart_;
+    return wall > 0 ? (ThreadCpu() - cpuStart_) / wall : 0;
+  }
+
+ private:
+  static double ThreadCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+  }
+  static double Wall() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  }
+  double cpuStart_ = 0;
+  double wallStart_ = 0;
+};
+
+double Percentile(std::vector<int64_t>& values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t index = std::min(values.size() - 1, static_cast<size_t>(p * (values.size() - 1) + 0.5));
+  return values[index] / 1000.0;
+}
+
+struct LayoutFigures {
+  int layout = 0;
+  double minFps = 0, meanFps = 0;
+  int64_t skipped = 0;
+  int64_t decoded = 0;
+  double p50 = 0, p95 = 0, p99 = 0;
+  double cpuSeconds = 0;
+  int64_t shown = 0;
+  double busy = 0;
+  double peakMB = 0;
+  QSize paneSize;
+};
+
+LayoutFigures MeasureLayout(QWidget& view, int layout, int seconds, BusyMeter& busy, std::string* recording) {
+  LayoutFigures f;
+  f.layout = layout;
+  CVideoWndManager grid(&view, layout);
+  grid.Create();
+  grid.SetGridRect(view.rect());
+  std::vector<CMyCamera*> cameras;
+  cameraList.ForEach([&](CMyCamera& c) {
+    if (static_cast<int>(cameras.size()) < layout) cameras.push_back(&c);
+    return true;
+  });
+  for (CMyCamera* camera : cameras)
+    grid.Post(WM_GRID_OPEN_CLOSE, ActionOpen, reinterpret_cast<intptr_t>(camera));
+  const bool allShowing = RunUntil(
+      [&] {
+        for (int i = 0; i < layout; ++i)
+          if (!grid.Pane(i)->HasPicture()) return false;
+        return true;
+      },
+      90);
+  if (!allShowing) std::fprintf(stderr, "layout %d: not every pane shows a picture after 90 s\n", layout);
+  RunUntil([] { return false; }, 2);  // settle
+
+  // A short recording of the first camera is the reference's input.
+  if (recording && recording->empty()) {
+    VELMOR_HANDLE h = cameras[0]->cameraHandle;
+    const std::string folder = std::filesystem::temp_directory_path().string() + "/";
+    if (apiCameraStartRecordingForMP4(h, folder.c_str(), 1280, 720) == RECORD_STARTED) {
+      RunUntil([] { return false; }, 6);
+      char path[1024] = {};
+      apiCameraGetRecordingPath(h, path, sizeof path);
+      apiCameraStopRecording(h);
+      *recording = path;
+    }
+  }
+
+  std::vector<int64_t> skipBefore(layout), decodedBefore(layout);
+  for (int i = 0; i < layout; ++i) {
+    skipBefore[i] = apiVideoPictureGetSkipCount(grid.Pane(i)->PictureObject());
+    VelmorCameraStats stats{};
+    apiCameraGetStats(cameras[i]->cameraHandle, &stats);
+    decodedBefore[i] = stats.picturesDecoded;
+    grid.Pane(i)->TakePaneStats();
+  }
+  f.paneSize = grid.Pane(layout - 1)->PictureRect().size();
+  const double cpuStart = ProcessCpuSeconds();
+  busy.Reset();
+  QEventLoop loop;
+  QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+  loop.exec();
+  f.busy = busy.BusyFraction();
+  f.cpuSeconds = ProcessCpuSeconds() - cpuStart;
+
+  std::vector<int64_t> latencies;
+  f.minFps = 1e9;
+  for (int i = 0; i < layout; ++i) {
+    PaneStats stats = grid.Pane(i)->TakePaneStats();
+    const double fps = static_cast<double>(stats.picturesShown) / seconds;
+    f.minFps = std::min(f.minFps, fps);
+    f.meanFps += fps / layout;
+    f.shown += stats.picturesShown;
+    latencies.insert(latencies.end(), stats.latenciesUs.begin(), stats.latenciesUs.end());
+    f.skipped += apiVideoPictureGetSkipCount(grid.Pane(i)->PictureObject()) - skipBefore[i];
+    VelmorCameraStats camStats{};
+    apiCameraGetStats(cameras[i]->cameraHandle, &camStats);
+    f.decoded += camStats.picturesDecoded - decodedBefore[i];
+  }
+  f.p50 = Percentile(latencies, 0.50);
+  f.p95 = Percentile(latencies, 0.95);
+  f.p99 = Percentile(latencies, 0.99);
+  f.peakMB = PeakMemoryMB();
+  return f;  // the grid's destruction closes the cameras
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+
+  videolib_test::SimProcess sim;
+  std::string error;
+  if (!sim.Start(RAVIK_SIM_PATH, World(), &error)) {
+    std::fprintf(stderr, "ravik-sim did not start: %s\n", error.c_str());
+    return 1;
+  }
+  apiInitVelmorVideoSDK();
+  apiSetLinkServer(sim.LinkServer().c_str());
+  InstallVideoLibraryPoster();
+  EnablePaneStats(true);
+  AppState().loginState = LoginSignedIn;
+  for (int i = 0; i < kCameras; ++i) {
+    char uid[32], pass[32], name[32];
+    std::snprintf(uid, sizeof uid, "RVKB-%03d", i);
+    std::snprintf(pass, sizeof pass, "pw%03d", i);
+    std::snprintf(name, sizeof name, "Bench %d", i);
+    cameraList.Append(std::make_unique<CMyCamera>(name, uid, pass)).SetTypeCode("091");
+  }
+
+  QWidget view;
+  view.resize(kViewWidth, kViewHeight);
+  view.show();
+  BusyMeter busy;
+
+  double load[3] = {};
+  if (getloadavg(load, 3) > 0) std::printf("machine load average before the run: %.2f (cores: %u)\n", load[0], std::thread::hardware_concurrency());
+  std::printf("liveview_bench: %d s per layout, view %dx%d, cameras 1280x720 at 25 fps (ravik-sim)\n", seconds,
+              kViewWidth, kViewHeight);
+  std::vector<LayoutFigures> results;
+  std::string recording;
+  for (int layout : {1, 4, 16}) {
+    results.push_back(MeasureLayout(view, layout, seconds, busy, layout == 1 ? &recording : nullptr));
+    std::fflush(stdout);
+  }
+
+  std::printf("\n%-7s %-10s %-9s %-9s %-8s %-8s %-8s %-8s %-11s %-11s %-8s %-7s %-9s\n", "panes", "pane",
+              "fps/pane", "fps(min)", "skipped", "p50 ms", "p95 ms", "p99 ms", "cpu ms/shown", "ref ms/frame",
+              "cpu/ref", "UI busy", "peak MB");
+  for (const LayoutFigures& f : results) {
+    const ReferenceFigures ref = RunFfmpegReference(recording, f.paneSize.width(), f.paneSize.height());
+    const double cpuPerShown = f.shown > 0 ? f.cpuSeconds / f.shown : 0;
+    // The reference decodes every frame once; the client decoded f.decoded frames in the window.
+    const double refTotal = ref.CpuPerFrame() * static_cast<double>(f.decoded);
+    char paneText[32];
+    std::snprintf(paneText, sizeof paneText, "%dx%d", f.paneSize.width(), f.paneSize.height());
+    std::printf("%-7d %-10s %-9.1f %-9.1f %-8lld %-8.1f %-8.1f %-8.1f %-11.2f %-11.2f %-8.2f %-7.1f%% %-9.0f\n",
+                f.layout, paneText, f.meanFps, f.minFps, static_cast<long long>(f.skipped), f.p50, f.p95, f.p99,
+                cpuPerShown * 1000, ref.ok ? ref.CpuPerFrame() * 1000 : -1.0, refTotal > 0 ? f.cpuSeconds / refTotal : 0,
+                f.busy * 100, f.peakMB);
+    if (!ref.ok) std::printf("  reference failed: %s\n", ref.error.c_str());
+  }
+  std::printf("\nfps/pane: new pictures painted per pane per second; skipped: pictures replaced before shown;\n"
+              "latency: camera capture time stamp to the paint that showed the picture;\n"
+              "cpu/ref: whole-process CPU in the window / (FFmpeg one-thread decode+scale CPU per frame x frames\n"
+              "decoded in the window), the reference decoding the same camera stream recorded in this run.\n"
+              "targets for 16 panes: fps >= 24 each, p95 <= 60 ms, p99 <= 100 ms, cpu/ref <= 1.3, UI busy <= 25 %%,\n"
+              "peak memory <= 700 MB.\n");
+  if (!recording.empty()) std::filesystem::remove(recording);
+  cameraList.Clear();
+  apiReleaseVelmorVideoSDK();
+  return 0;
+}
