@@ -93,6 +93,7 @@ class LiveViewSimTest : public testing::Test {
     AppState().saveVideoPath.Set((home / "videos").string() + "/");
     AppState().autoRecordVideo = 0;
     AppState().autoHideTool = 0;
+    AppState().autoHideToolTime = 5;
     AppState().loginState = LoginSignedIn;
     db = std::make_unique<CCameraDB>((home / "Camera.db").string());
     SetLiveViewDatabase(db.get());
@@ -330,6 +331,70 @@ TEST_F(LiveViewSimTest, GridShowsOpensMovesAndClosesRealCameras) {
   manager.reset();
   EXPECT_EQ(db->GetVideoWndIndex(porch.uid), 0);
   EXPECT_EQ(db->GetVideoWndMode(), 4);
+}
+
+TEST_F(LiveViewSimTest, UnknownStoredLayoutLeavesEveryPaneWithoutSize) {
+  MakeGrid(5);
+  for (int i = 0; i < kPaneCount; ++i) {
+    EXPECT_TRUE(manager->Pane(i)->StoredRect().IsEmpty()) << i;
+    EXPECT_EQ(manager->Pane(i)->width(), 0) << i;
+  }
+  EXPECT_EQ(manager->HitTest(QPoint(10, 10)), -1);
+}
+
+TEST_F(LiveViewSimTest, SixPaneGridPlacesPanesHitTestsAndZooms) {
+  view->resize(302, 302);
+  MakeGrid(6);
+  EXPECT_EQ(manager->Pane(0)->geometry(), QRect(0, 0, 202, 202));
+  EXPECT_EQ(manager->Pane(2)->geometry(), QRect(203, 102, 99, 100));
+  EXPECT_EQ(manager->Pane(5)->geometry(), QRect(203, 203, 99, 99));
+  EXPECT_TRUE(manager->Pane(6)->StoredRect().IsEmpty());
+  EXPECT_EQ(manager->SideButtonPane(), 0);
+  // The gaps are what the panes leave of the grid.
+  EXPECT_TRUE(manager->GapRegion().contains(QPoint(202, 50)));
+  EXPECT_TRUE(manager->GapRegion().contains(QPoint(250, 101)));
+  EXPECT_FALSE(manager->GapRegion().contains(QPoint(100, 100)));
+
+  struct Hit {
+    QPoint at;
+    int pane;
+  };
+  for (const Hit& h : {Hit{{0, 0}, 0}, Hit{{201, 201}, 0}, Hit{{202, 10}, -1}, Hit{{203, 10}, 1},
+                       Hit{{250, 150}, 2}, Hit{{150, 250}, 4}, Hit{{301, 301}, 5}})
+    EXPECT_EQ(manager->HitTest(h.at), h.pane) << h.at.x() << "," << h.at.y();
+
+  manager->Zoom(4);
+  EXPECT_EQ(manager->HitTest(QPoint(0, 0)), 4);
+  EXPECT_TRUE(manager->Pane(4)->IsZoomed());
+  EXPECT_EQ(manager->Pane(0)->width(), 0);
+  EXPECT_EQ(manager->Pane(4)->PictureRect(), manager->Pane(4)->rect());  // no title bar, no inset
+  manager->UnZoom(4);
+  EXPECT_EQ(manager->HitTest(QPoint(0, 0)), 0);
+  EXPECT_FALSE(manager->Pane(4)->IsZoomed());
+  EXPECT_EQ(manager->Pane(4)->geometry(), QRect(102, 203, 100, 99));
+  EXPECT_EQ(manager->Pane(0)->geometry(), QRect(0, 0, 202, 202));
+}
+
+TEST_F(LiveViewSimTest, TitleBarsStayWhileAutoHideIsOff) {
+  MakeGrid(4);
+  manager->Post(WM_GRID_MOUSE_MOVE, 0, manager->Pane(0)->AsParam());
+  WaitFor([] { return false; }, 1);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(manager->Pane(i)->ToolbarShown()) << i;
+}
+
+TEST_F(LiveViewSimTest, AutoHideHidesTitleBarsAfterTheQuietTimeAndMouseBringsThemBack) {
+  AppState().autoHideTool = 1;
+  AppState().autoHideToolTime = 0;  // minutes: the hide timer fires at once
+  MakeGrid(4);
+  const int pictureTop = manager->Pane(2)->PictureRect().top();
+  manager->Post(WM_GRID_MOUSE_MOVE, 0, manager->Pane(0)->AsParam());
+  ASSERT_TRUE(WaitFor([&] { return !manager->Pane(0)->ToolbarShown(); }, 10));
+  ASSERT_TRUE(WaitFor([&] { return manager->Pane(2)->PictureRect().top() == pictureTop - CVideoWnd::kTitleHeight; }, 10));
+  EXPECT_TRUE(manager->Pane(8)->ToolbarShown()) << "panes outside the layout keep theirs";
+
+  manager->Post(WM_GRID_MOUSE_MOVE, 1, manager->Pane(1)->AsParam());
+  ASSERT_TRUE(WaitFor([&] { return manager->Pane(3)->ToolbarShown(); }, 10));
+  EXPECT_TRUE(WaitFor([&] { return manager->Pane(2)->PictureRect().top() == pictureTop; }, 10));
 }
 
 }  // namespace
