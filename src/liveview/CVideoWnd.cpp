@@ -30,12 +30,19 @@ CVideoWnd::CVideoWnd(int index, QWidget* view) : QWidget(view), index_(index) {
   // The settings command has no button on the pane: never placed, never enabled.
   Button(kButtonSettings)->setEnabled(false);
   Button(kButtonSettings)->hide();
-  connect(Button(kButtonClose), &QAbstractButton::clicked, this, [this] { PressCloseButton(); });
-  connect(Button(kButtonListen), &QAbstractButton::clicked, this, [this] { PressListenButton(); });
-  connect(Button(kButtonCapture), &QAbstractButton::clicked, this, [this] { Snapshot(); });
-  connect(Button(kButtonRecord), &QAbstractButton::clicked, this, [this] { PressRecordButton(); });
-  connect(Button(kButtonSpeak), &QAbstractButton::clicked, this, [this] { PressSpeakButton(); });
-  connect(Button(kButtonQuality), &QAbstractButton::clicked, this, [this] { PressQualityButton(); });
+  // A click uses the camera under cameraUse_, like a paint.
+  auto onClick = [this](int id, void (CVideoWnd::*action)()) {
+    connect(Button(id), &QAbstractButton::clicked, this, [this, action] {
+      std::shared_lock<std::shared_mutex> inUse(cameraUse_);
+      (this->*action)();
+    });
+  };
+  onClick(kButtonClose, &CVideoWnd::PressCloseButton);
+  onClick(kButtonListen, &CVideoWnd::PressListenButton);
+  onClick(kButtonCapture, &CVideoWnd::PressCaptureButton);
+  onClick(kButtonRecord, &CVideoWnd::PressRecordButton);
+  onClick(kButtonSpeak, &CVideoWnd::PressSpeakButton);
+  onClick(kButtonQuality, &CVideoWnd::PressQualityButton);
 
   qualityHold_.setSingleShot(true);
   qualityHold_.setInterval(kQualityHoldMs);
@@ -137,7 +144,10 @@ void CVideoWnd::SetTipTextLater(int buttonId, const QString& text) {
       this, [this, buttonId, text] { Button(buttonId)->setToolTip(text); }, Qt::QueuedConnection);
 }
 
-void CVideoWnd::SetCamera(CMyCamera* camera) { camera_ = camera; }
+void CVideoWnd::SetCamera(CMyCamera* camera) {
+  camera_ = camera;
+  std::unique_lock<std::shared_mutex> drained(cameraUse_);  // readers of the old camera are done
+}
 
 void CVideoWnd::MarkButtonsForLayout() {
   buttonsNeedLayout_ = true;

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
@@ -78,6 +79,7 @@ class CVideoWnd : public QWidget, public ICameraPane {
   void PressRecordButton();   // UI thread
   void PressQualityButton();  // UI thread
   void PressCloseButton();
+  void PressCaptureButton() { Snapshot(); }
   int QualityChoice() const { return qualityChoice_; }
   bool QualityHoldRunning() const;  // UI thread
   CSkinButton* Button(int id) const;
@@ -155,6 +157,11 @@ class CVideoWnd : public QWidget, public ICameraPane {
 
   const int index_;
   std::atomic<CMyCamera*> camera_{nullptr};
+  // Held shared by the drawing thread and paintEvent while they use the
+  // camera they loaded; SetCamera takes it exclusively once after the change,
+  // so a camera is never deleted under a paint (the worker deletes cameras
+  // right after detaching them).  Nothing holding it waits for another thread.
+  mutable std::shared_mutex cameraUse_;
   std::atomic<VELMOR_PICTURE> picture_{nullptr};
   std::atomic<bool> toolbarShown_{true};
   std::atomic<bool> selected_{false};

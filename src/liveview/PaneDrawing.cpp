@@ -51,6 +51,7 @@ void CVideoWnd::ScheduleRepaint() {
 }
 
 void CVideoWnd::DrawPicture() {
+  std::shared_lock<std::shared_mutex> inUse(cameraUse_);
   CMyCamera* camera = camera_;
   if (camera && AllDaySegmentEnded(AppState().autoRecordVideo != 0, camera->recording != 0,
                                    camera->recordSeconds)) {
@@ -130,6 +131,7 @@ QImage CVideoWnd::FrontPicture() const {
 }
 
 void CVideoWnd::paintEvent(QPaintEvent*) {
+  std::shared_lock<std::shared_mutex> inUse(cameraUse_);
   if (buttonsNeedLayout_.exchange(false) || width() != laidOutTitleWidth_) LayOutButtons();
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
