@@ -333,6 +333,21 @@ TEST_F(LiveViewSimTest, GridShowsOpensMovesAndClosesRealCameras) {
   EXPECT_EQ(db->GetVideoWndMode(), 4);
 }
 
+TEST_F(LiveViewSimTest, RepeatedOpenAndCloseLeavesNothingBehind) {
+  MakeGrid(4);
+  CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    CVideoWnd* pane = OpenAndShow(camera);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(manager->Post(WM_GRID_OPEN_CLOSE, ActionClose, reinterpret_cast<intptr_t>(&camera)));
+    ASSERT_TRUE(WaitFor([&] { return camera.videoWndIndex == -1 && !camera.cameraHandle.load(); }));
+    EXPECT_EQ(pane->Camera(), nullptr);
+    EXPECT_FALSE(pane->HasPicture());
+    EXPECT_FALSE(pane->StatusThread().Running());
+  }
+}
+
 TEST_F(LiveViewSimTest, UnknownStoredLayoutLeavesEveryPaneWithoutSize) {
   MakeGrid(5);
   for (int i = 0; i < kPaneCount; ++i) {
