@@ -2,6 +2,9 @@
 // and Show draws into exactly the requested rectangle of the surface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -96,6 +99,71 @@ TEST(PictureSlot, EveryRectangleShapeStaysInsideItsBounds) {
           EXPECT_EQ(canvas.At(x, y), 0xdeadbeefu) << r.left << "," << r.top << " at " << x << "," << y;
         }
       }
+    apiReleaseVideoPictureObj(&slot);
+  }
+}
+
+// BT.601 studio-range I420 to 0xFFRRGGBB, the conversion panes expect.
+uint32_t ExpectedRgb32(int y, int u, int v) {
+  const double c = 1.164 * (y - 16), d = u - 128, e = v - 128;
+  auto clamp = [](double x) { return uint32_t(std::clamp(std::lround(x), 0L, 255L)); };
+  return 0xff000000u | clamp(c + 1.596 * e) << 16 | clamp(c - 0.392 * d - 0.813 * e) << 8 |
+         clamp(c + 2.017 * d);
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift = 0; shift < 32; shift += 8)
+    if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > tolerance) return false;
+  return true;
+}
+
+TEST(PictureSlot, EveryPixelOfOddShapesGetsItsOwnColour) {
+  // Widths around the converter's 16-pixel blocks and odd heights: the right
+  // edge and the last row are converted apart from the rest, so a wrong
+  // plane offset there shows as a wrong colour.  Same-size pictures carry a
+  // pattern whose chroma differs per 2x2 block; scaled ones one strong colour.
+  struct Case { int picW, picH; VelmorRect rect; };
+  const Case cases[] = {
+      {17, 9, {5, 3, 22, 12}},   {15, 1, {0, 0, 15, 1}},    {33, 2, {1, 1, 34, 3}},
+      {16, 16, {40, 24, 56, 40}}, {1, 1, {63, 47, 64, 48}}, {7, 31, {2, 2, 9, 33}},
+      {160, 90, {3, 5, 60, 47}},  {160, 90, {10, 9, 27, 10}}, {20, 12, {0, 0, 64, 47}},
+  };
+  for (const Case& c : cases) {
+    const int w = c.picW, h = c.picH, cw = (w + 1) / 2, ch = (h + 1) / 2;
+    const bool scaled = w != c.rect.right - c.rect.left || h != c.rect.bottom - c.rect.top;
+    std::vector<uint8_t> picture(videolib::Picture::SizeFor(w, h));
+    uint8_t* py = picture.data();
+    uint8_t* pu = py + size_t(w) * h;
+    uint8_t* pv = pu + size_t(cw) * ch;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) py[y * w + x] = scaled ? 81 : uint8_t(16 + (x * 7 + y * 13) % 220);
+    for (int y = 0; y < ch; ++y)
+      for (int x = 0; x < cw; ++x) {
+        pu[y * cw + x] = scaled ? 90 : uint8_t(16 + (x * 29 + y * 11) % 224);
+        pv[y * cw + x] = scaled ? 240 : uint8_t(16 + (x * 17 + y * 23) % 224);
+      }
+    VELMOR_PICTURE slot = apiCreateVideoPictureObj();
+    Canvas canvas(64, 48);
+    VelmorSurface s = canvas.Surface();
+    ASSERT_EQ(apiVideoPicturePushData(slot, picture.data(), w, h), 1);
+    ASSERT_EQ(apiVideoPictureShow(slot, &s, &c.rect), 1);
+    int wrong = 0;
+    for (int y = 0; y < canvas.height; ++y)
+      for (int x = 0; x < canvas.width; ++x) {
+        const bool inside = x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom;
+        if (!inside) {
+          wrong += canvas.At(x, y) != 0xdeadbeefu;
+          continue;
+        }
+        const int sx = scaled ? 0 : x - c.rect.left, sy = scaled ? 0 : y - c.rect.top;
+        const uint32_t want = ExpectedRgb32(py[sy * w + sx], pu[sy / 2 * cw + sx / 2], pv[sy / 2 * cw + sx / 2]);
+        if (!Near(canvas.At(x, y), want, 4)) {
+          ADD_FAILURE() << w << "x" << h << " into " << c.rect.left << "," << c.rect.top << " at " << x << ","
+                        << y << ": " << std::hex << canvas.At(x, y) << " want " << want;
+          if (++wrong > 5) break;
+        }
+      }
+    EXPECT_EQ(wrong, 0) << w << "x" << h << " into " << c.rect.left << "," << c.rect.top;
     apiReleaseVideoPictureObj(&slot);
   }
 }
