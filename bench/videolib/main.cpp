@@ -2,7 +2,7 @@
 // into pane-sized surfaces for a fixed time, side by side with FFmpeg's own
 // one-thread decode and scale of the same stream in the same run.
 //
-//   videolib-bench [--seconds S] [--counts 1,4,16] [--sim PATH]
+//   videolib-bench [--seconds S] [--counts 1,4,16] [--sim PATH] [--keep-stream DIR]
 //
 // Prints per N: CPU seconds per displayed frame, skipped pictures, p50/p95 of
 // receipt-to-picture-ready latency, peak memory per camera, FFmpeg's CPU per
@@ -108,7 +108,7 @@ double FfmpegReference(const std::string& file, int64_t frames, int width, int h
   return (CpuSeconds(RUSAGE_CHILDREN) - before) / double(frames);
 }
 
-Result Run(int cameras, int seconds, int paneW, int paneH) {
+Result Run(int cameras, int seconds, int paneW, int paneH, const std::string& keepDir) {
   Result r;
   std::vector<std::unique_ptr<CamSession>> sessions;
   const long baseKb = StatusKb("VmRSS:");
@@ -180,7 +180,9 @@ Result Run(int cameras, int seconds, int paneW, int paneH) {
   r.peakMbPerCamera = double(StatusKb("VmHWM:") - baseKb) / 1024.0 / cameras;
   sessions.clear();
   r.ffmpegPerFrame = FfmpegReference(dumpPath, dump.frames, paneW, paneH);
-  std::remove(dumpPath.c_str());
+  if (keepDir.empty() ||
+      std::rename(dumpPath.c_str(), (keepDir + "/videolib-bench-" + std::to_string(cameras) + ".h264").c_str()) != 0)
+    std::remove(dumpPath.c_str());
   return r;
 }
 
@@ -206,7 +208,7 @@ double ReturnToPicture(SimProcess& sim, const std::string& fault, double returns
 int main(int argc, char** argv) {
   int seconds = 10;
   std::vector<int> counts = {1, 4, 16};
-  std::string simPath;
+  std::string simPath, keepDir;
   {
     char self[4096] = {0};
     if (readlink("/proc/self/exe", self, sizeof self - 1) > 0)
@@ -216,13 +218,14 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--seconds" && i + 1 < argc) seconds = std::max(2, std::atoi(argv[++i]));
     else if (a == "--sim" && i + 1 < argc) simPath = argv[++i];
+    else if (a == "--keep-stream" && i + 1 < argc) keepDir = argv[++i];
     else if (a == "--counts" && i + 1 < argc) {
       counts.clear();
       std::stringstream list(argv[++i]);
       std::string item;
       while (std::getline(list, item, ',')) counts.push_back(std::clamp(std::atoi(item.c_str()), 1, 16));
     } else {
-      std::fprintf(stderr, "usage: %s [--seconds S] [--counts 1,4,16] [--sim PATH]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--seconds S] [--counts 1,4,16] [--sim PATH] [--keep-stream DIR]\n", argv[0]);
       return 2;
     }
   }
@@ -242,7 +245,7 @@ int main(int argc, char** argv) {
               "p50 ms", "p95 ms", "MB/cam", "ms/frame", "ffmpeg ms", "ratio", "");
   for (int n : counts) {
     const int w = n == 1 ? 1920 : n <= 4 ? 960 : 480, h = w * 9 / 16;
-    const Result r = Run(n, seconds, w, h);
+    const Result r = Run(n, seconds, w, h, keepDir);
     std::printf("%-4d %4dx%-4d %9lld %9lld %8.2f %8.2f %8.1f %8.3f %9.3f %9.2f\n", n, w, h,
                 (long long)r.displayed, (long long)r.skipped, r.p50, r.p95, r.peakMbPerCamera,
                 r.cpuPerFrame * 1000, r.ffmpegPerFrame * 1000,
