@@ -79,6 +79,7 @@ class CVideoWndManager : public QObject, public IGridModel {
   void PressSpeakButton(int index) override;
   bool HasSettingsWindow(int index) const override;
   void OpenSettingsWindow(int index) override;
+  bool IsKnownCamera(const CMyCamera* camera) const override;
   CameraFacts Facts(const CMyCamera* camera) const override;
   void SetSpeaking(CMyCamera* camera, bool on) override;
   void SetListening(CMyCamera* camera, bool on) override;

@@ -60,6 +60,9 @@ class IGridModel {
   virtual void OpenSettingsWindow(int index) = 0;
 
   // --- the cameras
+  // Whether the pointer still names a camera of cameraList.  Messages queue
+  // camera pointers; one may arrive after its camera was removed.
+  virtual bool IsKnownCamera(const CMyCamera* camera) const = 0;
   virtual CameraFacts Facts(const CMyCamera* camera) const = 0;
   // Each sets the flag and starts or stops the sound in the library.
   virtual void SetSpeaking(CMyCamera* camera, bool on) = 0;

@@ -108,6 +108,10 @@ void CVideoWndManager::OpenSettingsWindow(int index) {
   });
 }
 
+bool CVideoWndManager::IsKnownCamera(const CMyCamera* camera) const {
+  return cameraList.WithCamera(CCameraList::IdentityOf(camera), [](CMyCamera&) {});
+}
+
 CameraFacts CVideoWndManager::Facts(const CMyCamera* camera) const {
   CameraFacts facts;
   if (!camera) return facts;

@@ -14,6 +14,12 @@ CMyCamera* AsCamera(intptr_t lParam) { return reinterpret_cast<CMyCamera*>(lPara
 
 bool GridWorkerActions::Handle(unsigned int message, uintptr_t wParam, intptr_t lParam) {
   const int w = static_cast<int>(static_cast<intptr_t>(wParam));
+  const bool carriesCamera = message == WM_GRID_OPEN_CLOSE || message == WM_GRID_OPEN_IN_PANE ||
+                             (message == WM_GRID_SELECT && w == 1) || message == WM_GRID_SPEAK ||
+                             message == WM_GRID_LISTEN;
+  // A camera removed while its message waited in the queue is gone: the
+  // message has nothing left to act on.
+  if (carriesCamera && lParam != 0 && !model_.IsKnownCamera(AsCamera(lParam))) return true;
   switch (message) {
     case WM_GRID_QUIT:
       return false;

@@ -110,6 +110,7 @@ class FakeGrid : public IGridModel {
     calls.push_back("settings " + std::to_string(index));
   }
 
+  bool IsKnownCamera(const CMyCamera* camera) const override { return !Fake(camera).removed; }
   CameraFacts Facts(const CMyCamera* camera) const override {
     const FakeCamera& fake = Fake(camera);
     return {!fake.uid.empty(), fake.inPane, fake.videoWndIndex, fake.listening, fake.speaking};

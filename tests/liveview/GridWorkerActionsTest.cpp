@@ -116,6 +116,15 @@ TEST_F(GridWorkerActionsTest, RemoveClosesDeletesAndForgetsTheTalkingCamera) {
   EXPECT_TRUE(cams[0].removed);
   EXPECT_EQ(grid.panes[0], nullptr);
   EXPECT_EQ(grid.talking, nullptr);
+
+  // Messages about the removed camera that were still queued are dropped.
+  cams[0].storedIndex = -2;
+  Post(WM_GRID_OPEN_CLOSE, ActionOpen, cams[0]);
+  Post(WM_GRID_OPEN_CLOSE, ActionClose, cams[0]);
+  Post(WM_GRID_LISTEN, 1, cams[0]);
+  EXPECT_EQ(grid.panes[0], nullptr);
+  EXPECT_EQ(cams[0].storedIndex, -2);
+  EXPECT_FALSE(cams[0].listening);
 }
 
 TEST_F(GridWorkerActionsTest, ShrinkingFromSixteenToFourClosesTheDroppedPanesAndMovesTheSelection) {
