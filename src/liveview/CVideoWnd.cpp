@@ -47,6 +47,7 @@ CVideoWnd::CVideoWnd(int index, QWidget* view) : QWidget(view), index_(index) {
   qualityHold_.setSingleShot(true);
   qualityHold_.setInterval(kQualityHoldMs);
   connect(&qualityHold_, &QTimer::timeout, this, [this] {
+    std::shared_lock<std::shared_mutex> inUse(cameraUse_);
     qualityChoice_ = -1;
     RefreshQualityTip();
     update();

@@ -178,10 +178,12 @@ void CVideoWnd::PressQualityButton() {
   int32_t quality;
   if (camera->isHD > 0) {
     qualityChoice_ = 0;
+    lastQualityTip_ = 278;
     Button(kButtonQuality)->setToolTip(QString::fromStdString(LoadText(278)));
     quality = kQualitySD;
   } else {
     qualityChoice_ = 1;
+    lastQualityTip_ = 279;
     Button(kButtonQuality)->setToolTip(QString::fromStdString(LoadText(279)));
     quality = kQualityHD;
   }
