@@ -195,10 +195,14 @@ void CRavikView::DoubleClickAt(const QPoint& point) {
     frame->show();
     savedFrameRect = QRect();
   }
-  if (grid_->ZoomedIndex() >= 0 && grid_->ZoomedIndex() == index)
+  if (grid_->ZoomedIndex() >= 0 && grid_->ZoomedIndex() == index) {
     grid_->UnZoom(index);
-  else
+    // While zoomed, the grid moved only the zoomed pane with the view's size
+    // changes; the others still hold cells of an older size.
+    grid_->SetGridRect(rect());
+  } else {
     grid_->Zoom(index);
+  }
 }
 
 void CRavikView::RepaintPane(int index) {

@@ -44,14 +44,24 @@ Json::Value Account(std::initializer_list<Json::Value> cameras) {
   return account;
 }
 
-SimProcess& Sim() {
-  static SimProcess* sim = [] {
+// One simulator for the program, ended by the environment after the last test.
+class SimEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
     Json::Value world;
     world["accounts"].append(Account({Camera("RVKT-R-001", "Porch", 8, 0)}));
-    return new SimProcess(world);  // lives for the whole program
-  }();
-  return *sim;
-}
+    sim_ = std::make_unique<SimProcess>(world);
+  }
+  void TearDown() override { sim_.reset(); }
+  static SimProcess& Sim() { return *sim_; }
+
+ private:
+  static std::unique_ptr<SimProcess> sim_;
+};
+std::unique_ptr<SimProcess> SimEnvironment::sim_;
+const auto* const kSim = ::testing::AddGlobalTestEnvironment(new SimEnvironment);
+
+SimProcess& Sim() { return SimEnvironment::Sim(); }
 
 class ListRefreshTest : public HomeTest {
  protected:
