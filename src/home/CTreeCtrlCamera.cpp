@@ -4,6 +4,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
@@ -36,6 +37,10 @@ CTreeCtrlCamera::CTreeCtrlCamera(QWidget* parent, CCameraDB* db, WorkerPoster po
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setMouseTracking(true);
   viewport()->setAutoFillBackground(false);
+  verticalScrollBar()->setStyleSheet(QStringLiteral(
+      "QScrollBar:vertical { background: rgb(4, 20, 32); width: 8px; }"
+      "QScrollBar::handle:vertical { background: rgb(0, 133, 204); min-height: 20px; border-radius: 4px; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"));
   background_.LoadFromFile(ResourcePath(QStringLiteral("bg_leftbar_devicelist.bmp")));
   openIcon_.load(ResourcePath(QStringLiteral("icon_camera_head.png")));
   connect(this, &QTreeWidget::currentItemChanged, this,

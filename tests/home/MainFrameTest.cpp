@@ -124,6 +124,10 @@ TEST_F(MainFrameTest, DoubleClickFillsTheScreenAndASecondOneRestoresTheFrame) {
   EXPECT_TRUE(frame_->PageBar()->IsExpanded());
   EXPECT_FALSE(frame_->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(WaitUntil([&] { return frame_->geometry() == before; }, 5000)) << "frame back where it was";
+  // Every pane of the layout is back inside the smaller view, none left at
+  // a size from the full screen.
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(View().rect().contains(Pane(i)->geometry())) << "pane " << i;
 }
 
 TEST_F(MainFrameTest, EscapeLeavesFullScreenOnlyWhileZoomed) {
