@@ -5,8 +5,10 @@
 //   videolib-bench [--seconds S] [--counts 1,4,16] [--sim PATH] [--keep-stream DIR]
 //
 // Prints per N: CPU seconds per displayed frame, skipped pictures, p50/p95 of
-// receipt-to-picture-ready latency, peak memory per camera, FFmpeg's CPU per
-// frame and the ratio; then how long a camera that returns takes to stream again.
+// receipt-to-picture-ready latency, peak memory per camera, and FFmpeg's CPU
+// per frame with our ratio to it twice: scaling in YUV only (the target's
+// reference) and scaling into 32-bit pixels as the panes get them.  Then how
+// long a camera that returns takes to stream again.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,21 +87,25 @@ void OnRawFrame(VELMOR_HANDLE, const uint8_t* data, int size, int key, int64_t, 
 }
 
 struct Result {
-  double cpuPerFrame = 0, ffmpegPerFrame = 0;
+  double cpuPerFrame = 0, ffmpegPerFrame = 0, ffmpegRgbPerFrame = 0, ffmpegStartupPerFrame = 0;
   int64_t displayed = 0, skipped = 0, received = 0;
   double p50 = 0, p95 = 0, peakMbPerCamera = 0;
 };
 
-// FFmpeg decoding and scaling the dumped stream on one thread; CPU seconds per frame.
-double FfmpegReference(const std::string& file, int64_t frames, int width, int height) {
+// FFmpeg decoding and filtering the dumped stream on one thread; CPU seconds
+// per frame, its start-up included.  `frameLimit` > 0 stops it after that many
+// frames (to see what the start-up costs).
+double FfmpegReference(const std::string& file, int64_t frames, const std::string& filter,
+                       int frameLimit = 0) {
   if (frames <= 0) return 0;
   const double before = CpuSeconds(RUSAGE_CHILDREN);
   const pid_t child = fork();
   if (child == 0) {
-    const std::string filter = "scale=" + std::to_string(width) + ":" + std::to_string(height);
     std::freopen("/dev/null", "w", stderr);
+    const std::string limit = std::to_string(frameLimit > 0 ? frameLimit : INT32_MAX);
     execlp("ffmpeg", "ffmpeg", "-nostdin", "-threads", "1", "-filter_threads", "1", "-f", "h264",
-           "-i", file.c_str(), "-vf", filter.c_str(), "-f", "null", "-", static_cast<char*>(nullptr));
+           "-i", file.c_str(), "-vf", filter.c_str(), "-frames:v", limit.c_str(), "-f", "null", "-",
+           static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -179,7 +185,10 @@ Result Run(int cameras, int seconds, int paneW, int paneH, const std::string& ke
   r.p95 = Percentile(receipt, 0.95);
   r.peakMbPerCamera = double(StatusKb("VmHWM:") - baseKb) / 1024.0 / cameras;
   sessions.clear();
-  r.ffmpegPerFrame = FfmpegReference(dumpPath, dump.frames, paneW, paneH);
+  const std::string scale = "scale=" + std::to_string(paneW) + ":" + std::to_string(paneH);
+  r.ffmpegPerFrame = FfmpegReference(dumpPath, dump.frames, scale);
+  r.ffmpegRgbPerFrame = FfmpegReference(dumpPath, dump.frames, scale + ",format=bgra");
+  r.ffmpegStartupPerFrame = FfmpegReference(dumpPath, dump.frames, scale, 1);
   if (keepDir.empty() ||
       std::rename(dumpPath.c_str(), (keepDir + "/videolib-bench-" + std::to_string(cameras) + ".h264").c_str()) != 0)
     std::remove(dumpPath.c_str());
@@ -241,19 +250,33 @@ int main(int argc, char** argv) {
   apiInitVelmorVideoSDK();
   apiSetLinkServer(sim.LinkServer().c_str());
 
-  std::printf("\n%-4s %-9s %9s %9s %8s %8s %8s %8s %9s %9s %7s\n", "N", "pane", "shown", "skipped",
-              "p50 ms", "p95 ms", "MB/cam", "ms/frame", "ffmpeg ms", "ratio", "");
+  std::printf("\n%-4s %-9s %7s %7s %6s %6s %6s %8s %9s %6s %9s %6s\n", "N", "pane", "shown", "skipped",
+              "p50 ms", "p95 ms", "MB/cam", "ms/frame", "ffmpeg ms", "ratio", "+rgb ms", "ratio");
+  std::string startup;
   for (int n : counts) {
     const int w = n == 1 ? 1920 : n <= 4 ? 960 : 480, h = w * 9 / 16;
     const Result r = Run(n, seconds, w, h, keepDir);
-    std::printf("%-4d %4dx%-4d %9lld %9lld %8.2f %8.2f %8.1f %8.3f %9.3f %9.2f\n", n, w, h,
+    auto ratio = [&](double reference) { return reference > 0 ? r.cpuPerFrame / reference : 0.0; };
+    std::printf("%-4d %4dx%-4d %7lld %7lld %6.2f %6.2f %6.1f %8.3f %9.3f %6.2f %9.3f %6.2f\n", n, w, h,
                 (long long)r.displayed, (long long)r.skipped, r.p50, r.p95, r.peakMbPerCamera,
-                r.cpuPerFrame * 1000, r.ffmpegPerFrame * 1000,
-                r.ffmpegPerFrame > 0 ? r.cpuPerFrame / r.ffmpegPerFrame : 0.0);
+                r.cpuPerFrame * 1000, r.ffmpegPerFrame * 1000, ratio(r.ffmpegPerFrame),
+                r.ffmpegRgbPerFrame * 1000, ratio(r.ffmpegRgbPerFrame));
     std::fflush(stdout);
+    char part[96];
+    std::snprintf(part, sizeof part, "  N=%-2d %.3f ms per frame; ratios without it %.2f and %.2f\n", n,
+                  r.ffmpegStartupPerFrame * 1000,
+                  ratio(r.ffmpegPerFrame - r.ffmpegStartupPerFrame),
+                  ratio(r.ffmpegRgbPerFrame - r.ffmpegStartupPerFrame));
+    startup += part;
   }
-  std::printf("\nms/frame: CPU of this process per displayed picture (receive, decode, convert, paint);\n"
-              "ffmpeg ms: CPU per frame of `ffmpeg -threads 1 -f h264 -i <same stream> -vf scale=W:H -f null -`.\n\n");
+  std::printf("\nms/frame: CPU of this process per displayed picture (receive, decode, convert, paint).\n"
+              "ffmpeg ms: CPU per frame of `ffmpeg -threads 1 -f h264 -i <same stream> -vf scale=W:H -f null -`,\n"
+              "  the target's reference (ratio = ms/frame / ffmpeg ms); it scales in YUV and never makes\n"
+              "  the 32-bit pixels a pane paints.\n"
+              "+rgb ms: the same with `-vf scale=W:H,format=bgra`, FFmpeg making those 32-bit pixels.\n"
+              "Both FFmpeg figures include its start-up, the CPU of a run stopped after one frame;\n"
+              "  spread over the stream's frames:\n%s\n",
+              startup.c_str());
   const double dropped = ReturnToPicture(sim, "/drop", 0.0);
   std::printf("link dropped: pictures again after %.2f s\n", dropped);
   const double unreachable = ReturnToPicture(sim, "/unreachable?seconds=3", 3.0);
