@@ -6,6 +6,7 @@
 #include "app/LogFile.h"
 #include "app/QuitOnSignal.h"
 #include "camera/CameraList.h"
+#include "camera/CommandChannel.h"
 #include "cloud/CameraServerTool.h"
 #include "cloud/CloudSettings.h"
 #include "platform/AppIdentity.h"
@@ -138,6 +139,8 @@ bool CRavikApp::SetUpProcessState() {
   if (!opened.setAsidePath.empty()) WriteLog("Damaged Camera.db kept as %s", opened.setAsidePath.c_str());
   database_ = std::move(opened.db);
   App().database = database_.get();
+  // Camera commands wait for their answers as IOSendInfo rows.
+  SetCommandStore(database_.get());
 
   deployment_ = DeploymentSettings::Load();
   App().deployment = &deployment_;
@@ -191,6 +194,7 @@ void CRavikApp::ExitInstance() {
   // start-up) go before the store they were listed in.
   cameraList.Clear();
   if (database_) {
+    SetCommandStore(nullptr);
     App().database = nullptr;
     App().sysConfig = nullptr;
     const std::string failure = CloseCameraStore(database_, sysConfig_);
