@@ -157,6 +157,14 @@ void CDlgSysLogin::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
   if (screen) move(screen->availableGeometry().center() - rect().center());
+  // Typing goes somewhere at once: into the account when none is stored,
+  // otherwise into the password.
+  if (!accountEdit_->IsEditing() && !passwordEdit_->IsEditing()) {
+    if (accountEdit_->GetText().isEmpty() || !passwordEdit_->GetText().isEmpty())
+      accountEdit_->BeginEdit();
+    else
+      passwordEdit_->BeginEdit();
+  }
 }
 
 bool CDlgSysLogin::IsSigningInShown() const { return busyText_->isVisible(); }

@@ -256,6 +256,25 @@ TEST_F(LoginDialogTest, TabMovesBetweenTheTwoFields) {
   EXPECT_EQ(messages_[0], LoadText(282));
 }
 
+TEST_F(LoginDialogTest, TypingGoesToTheFirstFieldToFillWhenTheDialogOpens) {
+  {  // Nothing stored: the account.
+    CDlgSysLogin dialog(nullptr);
+    dialog.show();
+    EXPECT_TRUE(dialog.AccountEdit()->IsEditing());
+    EXPECT_FALSE(dialog.PasswordEdit()->IsEditing());
+  }
+  {  // An account without its password: the password.
+    db_->SaveUserInfo(kOwnerUser, "", "", 0, 0);
+    CDlgSysLogin dialog(nullptr);
+    dialog.show();
+    EXPECT_FALSE(dialog.AccountEdit()->IsEditing());
+    ASSERT_TRUE(dialog.PasswordEdit()->IsEditing());
+    QTest::keyClicks(dialog.PasswordEdit()->Editor(), "typed");
+    EXPECT_EQ(dialog.PasswordEdit()->GetText(), QString("typed"));
+    EXPECT_EQ(dialog.AccountEdit()->GetText().toStdString(), kOwnerUser);
+  }
+}
+
 TEST_F(LoginDialogTest, WindowButtons) {
   {  // Close: the user leaves.
     auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
