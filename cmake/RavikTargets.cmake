@@ -28,6 +28,13 @@ function(ravik_library name)
   endif()
 endfunction()
 
+# A private home for a test; its runtime folder must be the owner's alone,
+# as the XDG rules (and Qt) expect.
+function(ravik_test_home home)
+  file(MAKE_DIRECTORY ${home} ${home}/run)
+  file(CHMOD ${home}/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+endfunction()
+
 # ravik_test(<name> LABEL <label> SOURCES ... [DEPS ...] [ENV k=v ...] [TIMEOUT s])
 # A GoogleTest program run as one CTest test, labelled by subsystem.
 # Every test gets its own HOME and XDG folders so no real profile is touched.
@@ -48,5 +55,5 @@ function(ravik_test name)
     set(ARG_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT})
-  file(MAKE_DIRECTORY ${home} ${home}/run)
+  ravik_test_home(${home})
 endfunction()
