@@ -32,7 +32,7 @@
 #include "videolib/Clock.h"
 #include "videolib/VelmorVideoSDK.h"
 
-using videolib_test::SimProcess;
+using BenchSim = videolib_test::SimProcess;
 
 namespace {
 
@@ -196,7 +196,7 @@ Result Run(int cameras, int seconds, int paneW, int paneH, const std::string& ke
 }
 
 // Seconds from the camera's return to the next picture, after a fault of the control endpoint.
-double ReturnToPicture(SimProcess& sim, const std::string& fault, double returnsAfter) {
+double ReturnToPicture(BenchSim& sim, const std::string& fault, double returnsAfter) {
   CamSession cam("Bench", Uid(0), "bench-0");
   int state = 0;
   if (!cam.Open(60000, &state) || !cam.WaitPictures(5, 30000)) return -1;
@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
     }
   }
   const int most = *std::max_element(counts.begin(), counts.end());
-  SimProcess sim;
+  BenchSim sim;
   std::string error;
   std::printf("starting %s with %d cameras at 1280x720, 25 fps\n", simPath.c_str(), most);
   std::fflush(stdout);

@@ -19,7 +19,7 @@
 #include <sstream>
 #include <thread>
 
-#include "SimProcess.h"
+#include "support/RavikSimProcess.h"
 #include "store/CameraDB.h"
 #include "store/CppSQLite3DB.h"
 

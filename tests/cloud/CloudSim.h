@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "SimProcess.h"
+#include "support/RavikSimProcess.h"
 #include "cloud/CloudSettings.h"
 
 extern const char kEmailUser[];

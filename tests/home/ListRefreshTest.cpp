@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 
 #include "HomeFixture.h"
-#include "SimProcess.h"
+#include "support/RavikSimProcess.h"
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
 #include "cloud/CameraServerTool.h"

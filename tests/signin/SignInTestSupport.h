@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "SimProcess.h"
+#include "support/RavikSimProcess.h"
 #include "store/CameraDB.h"
 
 // Accounts of the test world.

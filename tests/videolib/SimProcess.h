@@ -1,39 +1,35 @@
 #pragma once
-// Runs ravik-sim for a test or a benchmark: a world file of our own, free
-// ports, a temporary state folder; waits for its ready line.  Also speaks
-// plain HTTP to its loopback control endpoint.
-#include <sys/types.h>
-
+// The ravik-sim launcher in the start/stop form the video tests and the
+// benchmarks use; the process handling itself is the shared one.
+#include <memory>
 #include <string>
-#include <thread>
+
+#include "support/RavikSimProcess.h"
 
 namespace videolib_test {
 
 class SimProcess {
  public:
   SimProcess() = default;
-  ~SimProcess();
   SimProcess(const SimProcess&) = delete;
   SimProcess& operator=(const SimProcess&) = delete;
 
-  // False (with *error) when the program did not get ready within 90 s.
+  // False (with *error) when the program did not get ready.
   bool Start(const std::string& simPath, const std::string& worldJson, std::string* error);
-  void Stop();
-  std::string LinkServer() const { return "127.0.0.1:" + std::to_string(linkPort_); }
-  int LinkPort() const { return linkPort_; }
+  void Stop() { sim_.reset(); }
+  std::string LinkServer() const { return sim_ ? sim_->LinkServer() : std::string(); }
+  int LinkPort() const { return sim_ ? sim_->LinkPort() : 0; }
 
   // method "GET", "POST", "DELETE"; returns the HTTP status (0: no answer) and the body.
-  int Control(const std::string& method, const std::string& path, std::string* body = nullptr) const;
+  int Control(const std::string& method, const std::string& path, std::string* body = nullptr) const {
+    return sim_ ? sim_->Request(method, path, body) : 0;
+  }
 
  private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::thread drain_;  // keeps reading the program's output so it never blocks on a full pipe
-  std::string stateDir_;
-  int linkPort_ = 0, controlPort_ = 0;
+  std::unique_ptr<::SimProcess> sim_;
 };
 
 // A TCP port nobody listens on right now.
-int FreePort();
+inline int FreePort() { return UnusedLoopbackPort(); }
 
 }  // namespace videolib_test

@@ -1,4 +1,4 @@
-#include "SimProcess.h"
+#include "support/RavikSimProcess.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -63,6 +63,14 @@ SimProcess::SimProcess(const Json::Value& world) {
     error_ = "RAVIK_SIM_BIN is not set";
     return;
   }
+  Launch(bin, WriteJson(world));
+}
+
+SimProcess::SimProcess(const std::string& simPath, const std::string& worldJson) {
+  Launch(simPath, worldJson);
+}
+
+void SimProcess::Launch(const std::string& simPath, const std::string& worldText) {
   char pattern[] = "/tmp/ravik-sim-test-XXXXXX";
   if (!::mkdtemp(pattern)) {
     error_ = "mkdtemp failed";
@@ -70,7 +78,7 @@ SimProcess::SimProcess(const Json::Value& world) {
   }
   stateDir_ = pattern;
   std::string worldPath = stateDir_ + "/world.json";
-  std::ofstream(worldPath) << WriteJson(world);
+  std::ofstream(worldPath) << worldText;
 
   std::vector<int> ports = FreePorts(4);
   cloudPort_ = ports[0];
@@ -83,7 +91,7 @@ SimProcess::SimProcess(const Json::Value& world) {
     error_ = "pipe failed";
     return;
   }
-  std::vector<std::string> args = {bin,
+  std::vector<std::string> args = {simPath,
                                    "--world", worldPath,
                                    "--state", stateDir_,
                                    "--cloud-port", std::to_string(cloudPort_),
@@ -100,7 +108,7 @@ SimProcess::SimProcess(const Json::Value& world) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    ::execv(bin, argv.data());
+    ::execv(simPath.c_str(), argv.data());
     ::_exit(127);
   }
   ::close(out[1]);
@@ -109,6 +117,7 @@ SimProcess::SimProcess(const Json::Value& world) {
     error_ = "fork failed";
     return;
   }
+  out_ = out[0];
   std::string seen;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadyTimeoutMs);
   while (!ready_) {
@@ -116,23 +125,31 @@ SimProcess::SimProcess(const Json::Value& world) {
                                     deadline - std::chrono::steady_clock::now())
                                     .count());
     if (left <= 0) break;
-    pollfd p{out[0], POLLIN, 0};
+    pollfd p{out_, POLLIN, 0};
     if (::poll(&p, 1, left) <= 0) continue;
     char buffer[256];
-    ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    ssize_t n = ::read(out_, buffer, sizeof buffer);
     if (n <= 0) break;  // the simulator ended
     seen.append(buffer, static_cast<size_t>(n));
     ready_ = seen.find("ravik-sim ready\n") != std::string::npos;
   }
-  ::close(out[0]);
-  if (!ready_) {
+  if (ready_) {
+    const int fd = out_;
+    drain_ = std::thread([fd] {
+      char sink[512];
+      while (::read(fd, sink, sizeof sink) > 0) {
+      }
+    });
+  } else {
     std::ifstream log(logPath);
     std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     error_ = "ravik-sim did not get ready; its log:\n" + text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
   }
 }
 
-SimProcess::~SimProcess() {
+SimProcess::~SimProcess() { Stop(); }
+
+void SimProcess::Stop() {
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);
     int status = 0;
@@ -145,11 +162,28 @@ SimProcess::~SimProcess() {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, &status, 0);
     }
+    pid_ = -1;
   }
+  ready_ = false;
+  if (drain_.joinable()) drain_.join();  // ends with the simulator's output
+  if (out_ >= 0) ::close(out_);
+  out_ = -1;
   if (!stateDir_.empty() && std::getenv("RAVIK_KEEP_SIM_STATE") == nullptr) {
     std::error_code ignored;
     std::filesystem::remove_all(stateDir_, ignored);
   }
+  stateDir_.clear();
+}
+
+int SimProcess::Request(const std::string& method, const std::string& path, std::string* body) const {
+  httplib::Client client("127.0.0.1", controlPort_);
+  client.set_read_timeout(60, 0);
+  httplib::Result res = method == "GET"      ? client.Get(path.c_str())
+                        : method == "DELETE" ? client.Delete(path.c_str())
+                                             : client.Post(path.c_str(), "", "text/plain");
+  if (!res) return 0;
+  if (body) *body = res->body;
+  return res->status;
 }
 
 std::string SimProcess::Control(const std::string& path, const Json::Value& body) const {
