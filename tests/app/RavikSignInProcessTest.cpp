@@ -32,19 +32,7 @@ constexpr char kUser[] = "viewer@ravik.test";
 constexpr char kPassword[] = "viewer-pass1";
 
 Json::Value World() {
-  Json::Value camera;
-  camera["uid"] = "RVKP-000001-AAA";
-  camera["deviceName"] = "Hall";
-  camera["devicePass"] = "cam-pass";
-  camera["deviceType"] = 8;
-  camera["isShare"] = 0;
-  Json::Value size(Json::arrayValue);
-  size.append(64);
-  size.append(48);
-  camera["hdSize"] = size;
-  camera["sdSize"] = size;
-  camera["videoFps"] = 5;
-  camera["loopSeconds"] = 1;
+  const Json::Value camera = TinySimCamera("RVKP-000001-AAA", "Hall", "cam-pass", 8);
   Json::Value account;
   account["user"] = kUser;
   account["password"] = kPassword;

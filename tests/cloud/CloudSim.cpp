@@ -10,21 +10,7 @@ const char kPhonePassword[] = "phone-1";
 namespace {
 
 Json::Value Camera(const char* uid, const char* name, const char* pass, int type, int share) {
-  Json::Value c;
-  c["uid"] = uid;
-  c["deviceName"] = name;
-  c["devicePass"] = pass;
-  c["deviceType"] = type;
-  c["isShare"] = share;
-  // Tiny video so the camera side is ready quickly.
-  Json::Value size(Json::arrayValue);
-  size.append(64);
-  size.append(48);
-  c["hdSize"] = size;
-  c["sdSize"] = size;
-  c["videoFps"] = 5;
-  c["loopSeconds"] = 1;
-  return c;
+  return TinySimCamera(uid, name, pass, type, share);
 }
 
 Json::Value TestWorld() {

@@ -33,6 +33,16 @@ class LoginDialogTest : public SignInTest {
     QTest::mouseClick(&dialog, Qt::LeftButton, Qt::NoModifier, bounds.center());
   }
 
+  // Keeps the next sign-in request waiting, so the dialog is caught mid-request.
+  static void DelayNextSignInReply(int ms) {
+    Json::Value delay;
+    delay["path"] = "/cameraServer2/v2/userLogin.api";
+    delay["kind"] = "delay";
+    delay["delayMs"] = ms;
+    delay["count"] = 1;
+    Sim().Control("/control/cloud/fault", delay);
+  }
+
   static bool SignedIn() { return AppState().loginState == LoginSignedIn; }
   static bool Settled() { return AppState().loginState != LoginRequesting; }
 };
@@ -49,12 +59,7 @@ TEST_F(LoginDialogTest, InvalidInputIsReportedAndNothingIsSent) {
 }
 
 TEST_F(LoginDialogTest, EnterPressedTwiceSendsOneRequest) {
-  Json::Value delay;
-  delay["path"] = "/cameraServer2/v2/userLogin.api";
-  delay["kind"] = "delay";
-  delay["delayMs"] = 1500;
-  delay["count"] = 1;
-  Sim().Control("/control/cloud/fault", delay);
+  DelayNextSignInReply(1500);
   auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
   QTest::keyClick(dialog.get(), Qt::Key_Return);
   EXPECT_TRUE(dialog->IsSigningInShown());
@@ -300,12 +305,7 @@ TEST_F(LoginDialogTest, WindowButtons) {
 }
 
 TEST_F(LoginDialogTest, AReplyAfterTheUserClosedDoesNotUndoTheChoice) {
-  Json::Value delay;
-  delay["path"] = "/cameraServer2/v2/userLogin.api";
-  delay["kind"] = "delay";
-  delay["delayMs"] = 1500;
-  delay["count"] = 1;
-  Sim().Control("/control/cloud/fault", delay);
+  DelayNextSignInReply(1500);
   auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
   Click(*dialog, kLoginSignInId);
   Click(*dialog, kLoginCloseId);

@@ -21,20 +21,7 @@ const char kPhonePassword[] = "phone-pass1";
 namespace {
 
 Json::Value Camera(const char* uid, const char* name, int type) {
-  Json::Value c;
-  c["uid"] = uid;
-  c["deviceName"] = name;
-  c["devicePass"] = "cam-pass";
-  c["deviceType"] = type;
-  c["isShare"] = 0;
-  Json::Value size(Json::arrayValue);
-  size.append(64);
-  size.append(48);
-  c["hdSize"] = size;
-  c["sdSize"] = size;
-  c["videoFps"] = 5;
-  c["loopSeconds"] = 1;
-  return c;
+  return TinySimCamera(uid, name, "cam-pass", type);
 }
 
 Json::Value Account(const char* user, const char* password) {

@@ -57,6 +57,24 @@ std::string WriteJson(const Json::Value& value) {
 
 int UnusedLoopbackPort() { return FreePorts(1)[0]; }
 
+Json::Value TinySimCamera(const std::string& uid, const std::string& name, const std::string& password,
+                          int deviceType, int isShare) {
+  Json::Value camera;
+  camera["uid"] = uid;
+  camera["deviceName"] = name;
+  camera["devicePass"] = password;
+  camera["deviceType"] = deviceType;
+  camera["isShare"] = isShare;
+  Json::Value size(Json::arrayValue);
+  size.append(64);
+  size.append(48);
+  camera["hdSize"] = size;
+  camera["sdSize"] = size;
+  camera["videoFps"] = 5;
+  camera["loopSeconds"] = 1;
+  return camera;
+}
+
 SimProcess::SimProcess(const Json::Value& world) {
   const char* bin = std::getenv("RAVIK_SIM_BIN");
   if (!bin || !*bin) {

@@ -52,5 +52,10 @@ class SimProcess {
   int cloudPort_ = 0, downloadPort_ = 0, linkPort_ = 0, controlPort_ = 0;
 };
 
+// A world-file camera with a tiny, short video loop, so the simulator is ready
+// quickly when a test needs the account side rather than the pictures.
+Json::Value TinySimCamera(const std::string& uid, const std::string& name, const std::string& password,
+                          int deviceType, int isShare = 0);
+
 // A port nobody listens on right now (bound once, then released).
 int UnusedLoopbackPort();
