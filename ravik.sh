@@ -4,6 +4,8 @@
 #
 #   ./ravik.sh demo    install packages, build, run ravik-sim's demo world and ravik
 #   ./ravik.sh test    install packages, build, run every test
+#   ./ravik.sh sanitize  install packages, build with ASan + UBSan into a second
+#                      folder, run the labels of the native core there
 #   ./ravik.sh deps    install the Debian packages only
 #   ./ravik.sh build   configure and build only
 set -euo pipefail
@@ -43,6 +45,21 @@ run_tests() {
   "$top/scripts/with-test-env.sh" ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
 }
 
+# The subsystems whose threads, buffers and peer input the sanitizers watch.
+sanitize_labels='^(link|videolib|camera|store|cloud|liveview)$'
+
+sanitize() {
+  local dir="${RAVIK_SANITIZE_BUILD_DIR:-$top/build-sanitize}"
+  cmake -S "$top" -B "$dir" -G Ninja -DRAVIK_SANITIZE=ON ${RAVIK_CMAKE_ARGS:-}
+  cmake --build "$dir" -j "$jobs"
+  # Leaks count as failures; a report names its stack.
+  ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}" \
+  LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt:${LSAN_OPTIONS:-}" \
+    "$top/scripts/with-test-env.sh" ctest --test-dir "$dir" --output-on-failure -j "$jobs" \
+      -L "$sanitize_labels" "$@"
+}
+
 demo() {
   "$top/scripts/demo.sh" "$build"
 }
@@ -54,5 +71,6 @@ case "$cmd" in
   build) deps; build ;;
   test)  deps; build; run_tests "$@" ;;
   demo)  deps; build; demo "$@" ;;
-  *) echo "usage: $0 demo|test|deps|build" >&2; exit 2 ;;
+  sanitize) deps; sanitize "$@" ;;
+  *) echo "usage: $0 demo|test|sanitize|deps|build" >&2; exit 2 ;;
 esac

@@ -91,7 +91,7 @@ std::string LogText(const std::string& name) {
   return text;
 }
 
-// Runs ravik inside xvfb-run together with a watcher script that reports,
+// Runs ravik under a private Xvfb together with a watcher script that reports,
 // once a second, every viewable top-level window called "Ravik" as
 // "window <id> <width>x<height> <_NET_WM_STATE>", and runs `then` (a shell
 // snippet that sees $win, $w, $h) once such a window exists.
@@ -125,23 +125,22 @@ wait $pid; echo "exit $?"
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.insert("RAVIK_XRUN_LOG", QString::fromStdString(Home() + "/xrun-ravik.log"));
   XRun run;
-  // Servers started at the same moment by other test programs can race for
-  // a display number, so each attempt starts its search at a different one
-  // and an X server that never came up is tried again.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    const int firstDisplay = 100 + static_cast<int>((::getpid() * 7 + attempt * 131) % 800);
-    process.start("xvfb-run", {"-a", "-n", QString::number(firstDisplay), "-s", "-screen 0 1280x1024x24",
-                               "/bin/sh", "-c", QString::fromStdString(script), "watch",
-                               QString::fromLocal8Bit(std::getenv("RAVIK_BINARY"))});
-    if (!process.waitForFinished(kTimeoutMs * 2)) {
-      process.kill();
-      process.waitForFinished();
-    }
-    run.out = process.readAllStandardOutput().toStdString() + process.readAllStandardError().toStdString();
-    if (run.out.find("screen ") != std::string::npos) break;
+  // The X server picks a free display itself, so programs started at the
+  // same moment never meet on one display.
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.start(QString::fromLocal8Bit(std::getenv("RAVIK_WITH_XVFB")),
+                {"--screen", "1280x1024x24", "/bin/sh", "-c", QString::fromStdString(script), "watch",
+                 QString::fromLocal8Bit(std::getenv("RAVIK_BINARY"))});
+  if (!process.waitForFinished(kTimeoutMs * 2)) {
+    process.kill();
+    process.waitForFinished();
   }
+  run.out = process.readAllStandardOutput().toStdString() + process.readAllStandardError().toStdString();
+  // ravik's own words, so that a failure explains itself.
+  std::ifstream ravikOutput(Home() + "/xrun-ravik.log");
+  run.out += "--- ravik output:\n" + std::string((std::istreambuf_iterator<char>(ravikOutput)),
+                                                std::istreambuf_iterator<char>());
   std::smatch match;
   if (std::regex_search(run.out, match, std::regex(R"(exit (\d+))"))) run.exitCode = std::stoi(match[1]);
   std::printf("%s", run.out.c_str());  // what the watcher saw, for the test log
@@ -149,7 +148,7 @@ wait $pid; echo "exit $?"
 }
 
 bool HaveXTools(bool withPointer = false) {
-  for (const char* tool : {"xvfb-run", "xwininfo", "xprop", withPointer ? "xdotool" : "xvfb-run"}) {
+  for (const char* tool : {"Xvfb", "xwininfo", "xprop", withPointer ? "xdotool" : "Xvfb"}) {
     if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return false;
   }
   return true;
@@ -161,7 +160,7 @@ class RavikSignInProcess : public ::testing::Test {
 };
 
 TEST_F(RavikSignInProcess, RememberedAccountOpensAMaximisedMainWindowUnderX) {
-  if (!HaveXTools()) GTEST_SKIP() << "xvfb-run, xwininfo or xprop missing";
+  if (!HaveXTools()) GTEST_SKIP() << "Xvfb, xwininfo or xprop missing";
   RememberAccount("xauto", kPassword);
   const XRun run = RunUnderXvfb(EnvironmentFor("xauto"), "kill -TERM $pid;");
   SCOPED_TRACE(run.out);
@@ -180,7 +179,7 @@ TEST_F(RavikSignInProcess, RememberedAccountOpensAMaximisedMainWindowUnderX) {
 }
 
 TEST_F(RavikSignInProcess, ClosingTheLoginDialogEndsBeforeAnyMainWindow) {
-  if (!HaveXTools(true)) GTEST_SKIP() << "xvfb-run, xwininfo, xprop or xdotool missing";
+  if (!HaveXTools(true)) GTEST_SKIP() << "Xvfb, xwininfo, xprop or xdotool missing";
   RememberAccount("xclose", "wrong-pass1");  // the automatic sign-in is refused
   const XRun run = RunUnderXvfb(
       EnvironmentFor("xclose"),
