@@ -46,18 +46,22 @@ run_tests() {
 }
 
 # The subsystems whose threads, buffers and peer input the sanitizers watch.
-sanitize_labels='^(link|videolib|camera|store|cloud|liveview)$'
+sanitize_labels=(link videolib camera store cloud liveview)
 
 sanitize() {
   local dir="${RAVIK_SANITIZE_BUILD_DIR:-$top/build-sanitize}"
-  cmake -S "$top" -B "$dir" -G Ninja -DRAVIK_SANITIZE=ON ${RAVIK_CMAKE_ARGS:-}
-  cmake --build "$dir" -j "$jobs"
-  # Leaks count as failures; a report names its stack.
+  local list regex
+  list=$(IFS=';'; echo "${sanitize_labels[*]}")
+  regex="^($(IFS='|'; echo "${sanitize_labels[*]}"))\$"
+  cmake -S "$top" -B "$dir" -G Ninja -DRAVIK_SANITIZE=ON "-DRAVIK_SANITIZE_LABELS=$list" ${RAVIK_CMAKE_ARGS:-}
+  cmake --build "$dir" -j "$jobs" --target ravik_sanitized_tests
+  # Every report fails its test, leaks included.  The link fuzzer runs under
+  # the sanitizers in the plain test run already.
   ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}" \
   LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt:${LSAN_OPTIONS:-}" \
     "$top/scripts/with-test-env.sh" ctest --test-dir "$dir" --output-on-failure -j "$jobs" \
-      -L "$sanitize_labels" "$@"
+      -L "$regex" -E '^link_parser_fuzz$' "$@"
 }
 
 demo() {
