@@ -8,6 +8,7 @@
 #include "SignInTestSupport.h"
 #include "camera/CameraList.h"
 #include "controls/CEditEx.h"
+#include "cloud/CameraServerTool.h"
 #include "cloud/CloudSettings.h"
 #include "signin/CDlgSysLogin.h"
 #include "signin/RememberedAccount.h"
@@ -116,6 +117,7 @@ TEST_F(StartupSignInTest, EveryImpossibleAutomaticSignInFallsBackToTheDialog) {
   };
   for (const FallbackCase& c : cases) {
     SCOPED_TRACE(c.name);
+    AppState().loginState = LoginUndecided;  // as a fresh process starts; 0 would mean "quit"
     Sim().Control("/control/cloud/requests/clear");
     ASSERT_TRUE(db_->ClearUserInfo());
     ASSERT_TRUE(db_->SaveUserInfo(kOwnerUser, c.storedPassword, "", c.savePwdFlag, c.autoLogin));
