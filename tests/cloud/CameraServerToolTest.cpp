@@ -5,6 +5,7 @@
 #include "CloudSim.h"
 #include "cloud/CameraServerTool.h"
 #include "cloud/DeviceEntries.h"
+#include "util/Log.h"
 
 #include <chrono>
 #include <mutex>
@@ -184,6 +185,12 @@ TEST_F(CameraServerToolTest, AnUntrustedServerIsReportedAsSuch) {
     bool expired;
     bool foreignName;
   } cases[] = {{"expired certificate", true, false}, {"certificate for another name", false, true}};
+  std::mutex logMutex;
+  std::vector<std::string> log;
+  SetLogSink([&](const std::string& line) {
+    std::lock_guard<std::mutex> lock(logMutex);
+    log.push_back(line);
+  });
   CameraServerTool tool;
   for (const Case& c : cases) {
     Json::Value cert;
@@ -196,6 +203,11 @@ TEST_F(CameraServerToolTest, AnUntrustedServerIsReportedAsSuch) {
     EXPECT_EQ(outcome.Get().code, kCloudUnverifiedServer) << c.what;
     EXPECT_EQ(outcome.Get().message, "The server's identity could not be verified.") << c.what;
   }
+  SetLogSink(nullptr);
+  // libcurl's own reason is in the log, once per refusal.
+  int reasons = 0;
+  for (const std::string& line : log) reasons += line.find("dwError = 60: SSL") != std::string::npos;
+  EXPECT_EQ(reasons, 2) << ::testing::PrintToString(log);
 }
 
 // Requests queue on the tool's own thread: the caller never waits for an
