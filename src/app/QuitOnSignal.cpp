@@ -24,6 +24,20 @@ void OnQuitSignal(int) {
   errno = saved;
 }
 
+// Closes the modal windows from the top down.  One that refuses to close (a
+// message box without an escape button ignores close) is hidden, which ends
+// its loop just the same.  Bounded, so a window that reopens itself cannot
+// keep this going.
+void CloseModalWindows() {
+  constexpr int kMostNested = 32;
+  for (int i = 0; i < kMostNested; ++i) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    modal->close();
+    if (modal == QApplication::activeModalWidget()) modal->hide();
+  }
+}
+
 }  // namespace
 
 QuitOnSignal::QuitOnSignal(QObject* parent) : QObject(parent) {
@@ -33,10 +47,11 @@ QuitOnSignal::QuitOnSignal(QObject* parent) : QObject(parent) {
     char bytes[16];
     while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
     }
-    // A modal dialog (the login dialog during start-up) runs its own loop,
-    // and its owner may run a fresh one unless it sees that the user leaves.
+    // Every modal window runs its own loop, nested in the one below it (a
+    // message box over the login dialog over start-up): all of them end,
+    // innermost first, and their owners see that the user leaves.
     AppState().loginState = LoginLeave;
-    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    CloseModalWindows();
     QCoreApplication::quit();
   });
   struct sigaction action {};

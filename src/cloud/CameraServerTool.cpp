@@ -2,11 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
+#include <charconv>
 #include <system_error>
 
 #include "cloud/CloudSettings.h"
 #include "cloud/FirmwareInfo.h"
+#include "util/Log.h"
 #include "util/Validation.h"
 
 std::unique_ptr<CameraServerTool> accountTool;
@@ -29,94 +30,145 @@ void DestroyCloudTools() {
   updateTool.reset();
 }
 
-void CameraServerTool::ThreadRecord::Wait() {
-  if (!thread.joinable()) return;
-  // A callback that starts the next request runs on the thread being waited
-  // for; that thread is ending anyway, so let it go.
-  if (thread.get_id() == std::this_thread::get_id()) thread.detach();
-  else thread.join();
+CameraServerTool::CameraServerTool() : client_(std::make_unique<HttpClient>()) {
+  client_->SetAbortFlag(&abort_);
 }
 
-CameraServerTool::CameraServerTool() : client_(std::make_unique<HttpClient>()) {}
-
 CameraServerTool::~CameraServerTool() {
-  // The request threads use the client, so they end before it goes.
-  signInThread_.Wait();
-  renameThread_.Wait();
-  downloadThread_.Wait();
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    stopping_ = true;
+  }
+  abort_ = true;
+  queueChanged_.notify_all();
+  // The request thread uses the client, so it ends before the client goes.
+  if (thread_.joinable()) thread_.join();
   client_->Close();
   client_.reset();
 }
 
+bool CameraServerTool::Enqueue(Job job) {
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  if (!thread_.joinable()) {
+    try {
+      thread_ = std::thread([this] { RunJobs(); });
+    } catch (const std::system_error&) {
+      return false;
+    }
+  }
+  jobs_.push_back(std::move(job));
+  queueChanged_.notify_one();
+  return true;
+}
+
+void CameraServerTool::RunJobs() {
+  for (;;) {
+    Job job;
+    bool run = true;
+    {
+      std::unique_lock<std::mutex> lock(queueMutex_);
+      queueChanged_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;  // stopping, nothing left to report
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+      run = !stopping_;
+    }
+    if (run) job.run();
+    else if (job.fail) job.fail();
+  }
+}
+
+void CameraServerTool::QueueApiRequest(std::atomic<int>& pending, void* context, const std::string& endpoint,
+                                       std::vector<std::pair<std::string, std::string>> form,
+                                       ApiCallback callback) {
+  const std::string url = CloudApiBase() + endpoint;
+  auto shared = std::make_shared<ApiCallback>(std::move(callback));
+  ++pending;
+  Job job;
+  job.run = [this, &pending, context, url, form = std::move(form), shared] {
+    std::string body;
+    int result;
+    {
+      std::lock_guard<std::mutex> lock(clientMutex_);
+      client_->Close();
+      for (const auto& [key, value] : form) client_->AddParameter(key, value);
+      result = client_->Request(url, body);
+    }
+    DeliverResult(result, body, context, *shared);
+    --pending;
+  };
+  job.fail = [&pending, context, shared] {
+    DeliverResult(HttpFailed, std::string(), context, *shared);
+    --pending;
+  };
+  if (!Enqueue(std::move(job))) {
+    --pending;
+    if (*shared) (*shared)(kCloudNoReply, std::string(), Json::Value(), context);
+  }
+}
+
 void CameraServerTool::SignIn(void* context, const std::string& account, const std::string& password,
                               ApiCallback callback) {
-  // The form lives in the client the previous request may still be using.
-  signInThread_.Wait();
-  renameThread_.Wait();
-  client_->Close();
-  client_->AddParameter(IsEmailText(account) ? "email" : "phone", account);
-  client_->AddParameter("pass", password);
-  StartRequest(signInThread_, context, "userLogin.api", std::move(callback));
+  QueueApiRequest(signInsPending_, context, "userLogin.api",
+                  {{IsEmailText(account) ? "email" : "phone", account}, {"pass", password}},
+                  std::move(callback));
 }
 
 void CameraServerTool::RenameCamera(void* context, const std::string& account, const std::string& password,
                                     const std::string& uid, const std::string& newName,
                                     ApiCallback callback) {
-  signInThread_.Wait();
-  renameThread_.Wait();
-  client_->Close();
-  client_->AddParameter("email", account);
-  client_->AddParameter("pass", password);
-  client_->AddParameter("uid", uid);
-  client_->AddParameter("deviceName", newName);
-  StartRequest(renameThread_, context, "updatename.api", std::move(callback));
+  QueueApiRequest(renamesPending_, context, "updatename.api",
+                  {{"email", account}, {"pass", password}, {"uid", uid}, {"deviceName", newName}},
+                  std::move(callback));
 }
 
-void CameraServerTool::StartRequest(ThreadRecord& record, void* context, const std::string& endpoint,
-                                    ApiCallback callback) {
-  std::string url = CloudApiBase() + endpoint;
-  record.running = true;
-  try {
-    record.thread = std::thread([this, &record, context, url, callback = std::move(callback)] {
-      std::string body;
-      int result = client_->Request(url, body);
-      DeliverResult(result, body, context, callback);
-      record.running = false;
-    });
-  } catch (const std::system_error&) {
-    record.running = false;
-    client_->Close();
-    if (callback) callback(-1, std::string(), Json::Value(), context);
+int ResultCodeOfReply(const std::string& body, Json::Value& reply) {
+  reply = Json::Value();
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string errors;
+  if (!reader->parse(body.data(), body.data() + body.size(), &reply, &errors)) {
+    reply = Json::Value();
+    return kCloudNoReply;
   }
+  if (!reply.isObject() || !reply.isMember("ret")) return kCloudNoReply;
+  const Json::Value& ret = reply["ret"];
+  // A real with an integral value (204.0) also passes isInt(); only integers count.
+  if ((ret.type() == Json::intValue || ret.type() == Json::uintValue) && ret.isInt()) return ret.asInt();
+  if (ret.isString()) {
+    // Some services quote their numbers: the whole text must be one decimal integer.
+    const std::string text = ret.asString();
+    int value = 0;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (!text.empty() && error == std::errc() && end == last) return value;
+  }
+  return kCloudNoReply;
 }
 
 void CameraServerTool::DeliverResult(int requestResult, const std::string& body, void* context,
                                      const ApiCallback& callback) {
   if (!callback) return;
-  if (requestResult == 1) {
-    // A body that is not JSON (or not an object) counts as a reply without members.
-    Json::Value reply;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (!reader->parse(body.data(), body.data() + body.size(), &reply, &errors)) reply = Json::Value();
-    int code = 0;
-    if (reply.isObject() && reply.isMember("ret")) {
-      const Json::Value& ret = reply["ret"];
-      if (ret.isInt()) code = ret.asInt();
-      else if (ret.isString()) code = std::atoi(ret.asCString());  // some services quote numbers
-    }
-    callback(code, MessageForCode(code), reply, context);
-  } else if (requestResult == -1) {
-    callback(100, MessageForCode(100), Json::Value(), context);
-  } else {
-    callback(-1, MessageForCode(-1), Json::Value(), context);
+  int code = kCloudNoReply;
+  Json::Value reply;
+  switch (requestResult) {
+    case HttpOk: code = ResultCodeOfReply(body, reply); break;
+    case HttpTimedOut: code = kCloudTimedOut; break;
+    case HttpUnverifiedPeer: code = kCloudUnverifiedServer; break;
+    default: break;
   }
+  if (code == kCloudNoReply && requestResult == HttpOk) {
+    WriteLog("Cloud reply without a valid \"ret\" refused");
+    reply = Json::Value();  // nothing of it may be used
+  }
+  callback(code, MessageForCode(code), reply, context);
 }
 
 int CameraServerTool::FetchText(const std::string& url, std::string& text) {
+  std::lock_guard<std::mutex> lock(clientMutex_);
   client_->Close();
-  return client_->Request(url, text);
+  return client_->Request(url, text) == HttpOk ? 1 : 0;
 }
 
 bool CameraServerTool::StartDownload(void* context, const std::string& url, const std::string& localPath,
@@ -127,16 +179,16 @@ bool CameraServerTool::StartDownload(void* context, const std::string& url, cons
     if (progress) progress(DownloadDone, localPath, 0, 0, context);
     return true;
   }
-  downloadThread_.Wait();
-  client_->Close();
-  downloadThread_.running = true;
-  try {
-    downloadThread_.thread = std::thread([this, context, url, localPath, progress] {
-      client_->DownloadToFile(url, localPath, progress, context);
-      downloadThread_.running = false;
-    });
-  } catch (const std::system_error&) {
-    downloadThread_.running = false;
+  Job job;
+  job.run = [this, context, url, localPath, progress] {
+    std::lock_guard<std::mutex> lock(clientMutex_);
+    client_->Close();
+    client_->DownloadToFile(url, localPath, progress, context);
+  };
+  job.fail = [context, localPath, progress] {
+    if (progress) progress(DownloadFailed, localPath, 0, 0, context);
+  };
+  if (!Enqueue(std::move(job))) {
     if (progress) progress(DownloadFailed, std::string(), 0, 0, context);
     return false;
   }

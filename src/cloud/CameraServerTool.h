@@ -4,28 +4,44 @@
 // downloads.  Each of the four process-wide tools owns one HttpClient, so the
 // account, firmware and update traffic never share a client.
 //
-// Threads: SignIn, RenameCamera and StartDownload return at once and report
-// on a thread of their own; FetchText blocks its caller.  One request at a
-// time per tool: a new SignIn/RenameCamera first waits for the tool's
-// previous sign-in or rename thread, a new StartDownload for its previous
-// download (they share the tool's client).  The destructor waits for every
+// Threads: SignIn, RenameCamera and StartDownload never wait: they queue
+// the request for the tool's own request thread, which runs one at a time in
+// the order given (they share the tool's client) and reports from there.
+// So they may be called from the user-interface thread and from a callback.
+// FetchText blocks its caller (never call it there).  The destructor aborts
+// the running request, reports every queued one as failed and waits for the
 // request thread before the client goes away.
 #include <json/json.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "cloud/HttpClient.h"
 
-// code: the reply's "ret", 100 for a time-out, -1 for no reply.  message is
-// MessageForCode(code) (empty when the request thread could not start).
-// reply lives only during the call.  Runs on the request thread.
+// Result codes besides the service's own "ret".
+constexpr int kCloudNoReply = -1;              // no reply, or one that is not a valid answer
+constexpr int kCloudTimedOut = 100;            // the service took too long
+constexpr int kCloudUnverifiedServer = -1000;  // the server's certificate could not be trusted
+
+// code: the reply's "ret", or one of the codes above.  message is
+// MessageForCode(code).  reply lives only during the call.  Runs on the
+// request thread.
 using ApiCallback = std::function<void(int code, const std::string& message, const Json::Value& reply,
                                        void* context)>;
+
+// The result code of a 200 reply body: its "ret" when that is a JSON integer
+// (or a quoted decimal integer) that fits an int; kCloudNoReply for anything
+// else: no JSON object, no "ret", a fraction or exponent, a number out of
+// range, other text.  reply receives the parsed object.
+int ResultCodeOfReply(const std::string& body, Json::Value& reply);
 
 // The user text of a result code in the current language (empty for 0).
 std::string MessageForCode(int code);
@@ -55,27 +71,38 @@ class CameraServerTool {
   bool StartDownload(void* context, const std::string& url, const std::string& localPath,
                      DownloadProgress progress, bool reuseExisting);
 
-  // True while a sign-in / rename thread of this tool has not finished.
-  bool SignInRunning() const { return signInThread_.running.load(); }
-  bool RenameRunning() const { return renameThread_.running.load(); }
+  // True while a sign-in / rename of this tool is queued or running.
+  bool SignInRunning() const { return signInsPending_.load() > 0; }
+  bool RenameRunning() const { return renamesPending_.load() > 0; }
 
  private:
-  // The last request thread of one kind; `running` drops when its work ends.
-  struct ThreadRecord {
-    std::thread thread;
-    std::atomic<bool> running{false};
-    void Wait();
+  // A queued request: run() does the work and reports; fail() reports it
+  // failed without running (the tool is going away).
+  struct Job {
+    std::function<void()> run;
+    std::function<void()> fail;
   };
 
-  void StartRequest(ThreadRecord& record, void* context, const std::string& endpoint,
-                    ApiCallback callback);
-  void DeliverResult(int requestResult, const std::string& body, void* context,
-                     const ApiCallback& callback);
+  // False (job not queued, nothing reported) when the thread cannot start.
+  bool Enqueue(Job job);
+  void RunJobs();
+  void QueueApiRequest(std::atomic<int>& pending, void* context, const std::string& endpoint,
+                       std::vector<std::pair<std::string, std::string>> form, ApiCallback callback);
+  static void DeliverResult(int requestResult, const std::string& body, void* context,
+                            const ApiCallback& callback);
 
+  std::atomic<bool> abort_{false};  // raised by the destructor; the client checks it
+  std::mutex clientMutex_;          // one operation at a time on client_
   std::unique_ptr<HttpClient> client_;
-  ThreadRecord signInThread_;
-  ThreadRecord renameThread_;
-  ThreadRecord downloadThread_;
+
+  std::mutex queueMutex_;  // guards jobs_, stopping_ and thread_'s start
+  std::condition_variable queueChanged_;
+  std::deque<Job> jobs_;
+  bool stopping_ = false;
+  std::thread thread_;  // started with the first request
+
+  std::atomic<int> signInsPending_{0};
+  std::atomic<int> renamesPending_{0};
 };
 
 // The four tools, one per kind of traffic.  Created by CreateCloudTools at

@@ -15,9 +15,13 @@ struct CloudSettings {
   // PEM file of an extra certificate authority trusted beside the system store.
   std::string caFile;
   // A server that accepts no connection within connectTimeoutSeconds, or
-  // sends nothing for stallTimeoutSeconds, counts as timed out.
+  // sends nothing for stallTimeoutSeconds, counts as timed out; so does a
+  // request still unfinished after requestTimeoutSeconds (a download after
+  // downloadTimeoutSeconds), however steadily the server trickles.
   int connectTimeoutSeconds = 60;
   int stallTimeoutSeconds = 30;
+  int requestTimeoutSeconds = 90;
+  int downloadTimeoutSeconds = 1800;
 };
 
 void SetCloudSettings(const CloudSettings& settings);

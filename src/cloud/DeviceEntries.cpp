@@ -1,6 +1,7 @@
 #include "cloud/DeviceEntries.h"
 
 #include "cloud/CameraModels.h"
+#include "util/Log.h"
 
 namespace {
 std::string StringMember(const Json::Value& entry, const char* name) {
@@ -11,6 +12,14 @@ std::string StringMember(const Json::Value& entry, const char* name) {
 int IntMember(const Json::Value& entry, const char* name) {
   const Json::Value& v = entry[name];
   return v.isInt() ? v.asInt() : 0;
+}
+
+// The field that is too long, or null.
+const char* OverlongField(const DeviceEntry& entry) {
+  if (entry.uid.size() > kMaxDeviceUidBytes) return "uid";
+  if (entry.deviceName.size() > kMaxDeviceNameBytes) return "deviceName";
+  if (entry.devicePass.size() > kMaxDevicePassBytes) return "devicePass";
+  return nullptr;
 }
 }  // namespace
 
@@ -30,6 +39,12 @@ std::vector<DeviceEntry> AcceptedDeviceEntries(const Json::Value& reply, EntryCh
     entry.owner = entry.isShare == 0 ? 1 : 0;
     entry.modelCode = ModelCodeOf(entry.deviceType);
     if (entry.devicePass.empty() || entry.uid.empty()) continue;
+    if (const char* field = OverlongField(entry)) {
+      // The uid only when it is short enough to name; never the password.
+      WriteLog("Camera entry refused: %s too long (uid %s)", field,
+               entry.uid.size() <= kMaxDeviceUidBytes ? entry.uid.c_str() : "-");
+      continue;
+    }
     bool known = check == EntryCheck::ListedModel ? FindModelRow(entry.modelCode) >= 0
                                                   : entry.deviceType != 0;
     if (known) accepted.push_back(std::move(entry));

@@ -17,6 +17,13 @@ struct DeviceEntry {
   std::string modelCode;  // ModelCodeOf(deviceType)
 };
 
+// The longest texts a camera entry may carry, in bytes: the link carries a
+// UID of at most 64; names and passwords are kept to what the windows and
+// the camera's own fields hold.  Longer ones are refused, never cut.
+constexpr size_t kMaxDeviceUidBytes = 64;
+constexpr size_t kMaxDeviceNameBytes = 64;
+constexpr size_t kMaxDevicePassBytes = 64;
+
 // Which entries count as cameras besides having a uid and a password.
 enum class EntryCheck {
   ListedModel,    // login dialog and list refresh: the model code is in the model table
@@ -24,5 +31,7 @@ enum class EntryCheck {
 };
 
 // The accepted entries of reply["arr"] in reply order; others are skipped
-// silently.  Members that are missing or of another type read as empty / 0.
+// silently, except an entry with a text longer than its field, which is
+// skipped with one log line.  Members that are missing or of another type
+// read as empty / 0.
 std::vector<DeviceEntry> AcceptedDeviceEntries(const Json::Value& reply, EntryCheck check);

@@ -45,11 +45,37 @@ bool IsHttpUrl(const std::string& url) {
   return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
 }
 
-void ApplyTransportOptions(HttpClient::Handle& handle, const std::string& url) {
+namespace {
+
+// libcurl calls this about once a second even while nothing arrives.
+int CheckAbort(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* flag = static_cast<const std::atomic<bool>*>(abort);
+  return flag && flag->load() ? 1 : 0;
+}
+
+bool IsUnverifiedPeer(CURLcode rc) {
+  return rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_ISSUER_ERROR ||
+         rc == CURLE_SSL_PINNEDPUBKEYNOTMATCH || rc == CURLE_SSL_INVALIDCERTSTATUS;
+}
+
+}  // namespace
+
+void ApplyTransportOptions(HttpClient::Handle& handle, const std::string& url, TransferKind kind,
+                           const std::atomic<bool>* abort) {
   CloudSettings settings = GetCloudSettings();
   handle.caFile = settings.caFile;
+  handle.errorText[0] = '\0';
   CURL* curl = handle.curl;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, handle.errorText);
+  // A server that trickles a byte now and then passes the stall check; the
+  // total time ends it all the same.
+  const int totalSeconds =
+      kind == TransferKind::Download ? settings.downloadTimeoutSeconds : settings.requestTimeoutSeconds;
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(totalSeconds));
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckAbort);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abort));
   curl_easy_setopt(curl, CURLOPT_USERAGENT, HttpClient::AgentString().c_str());
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.connectTimeoutSeconds));
@@ -110,24 +136,43 @@ void HttpClient::Close() {
   if (handle_ && handle_->curl) curl_easy_reset(handle_->curl);
 }
 
+int FailedTransferResult(const HttpClient::Handle& handle, CURLcode rc, const char* operation) {
+  const char* reason = handle.errorText[0] ? handle.errorText : curl_easy_strerror(rc);
+  WriteLog("HttpClient->%s(), dwError = %d: %s", operation, static_cast<int>(rc), reason);
+  if (rc == CURLE_OPERATION_TIMEDOUT) return HttpTimedOut;
+  if (IsUnverifiedPeer(rc)) return HttpUnverifiedPeer;
+  return HttpFailed;
+}
+
 namespace {
 
-size_t AppendToString(char* data, size_t size, size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
-  return size * count;
+struct ReplyBuffer {
+  std::string text;
+  bool tooLong = false;
+};
+
+size_t AppendToReply(char* data, size_t size, size_t count, void* target) {
+  auto* reply = static_cast<ReplyBuffer*>(target);
+  const size_t n = size * count;
+  if (n > HttpClient::kMaxReplyBytes - reply->text.size()) {
+    reply->tooLong = true;
+    return 0;  // ends the transfer
+  }
+  reply->text.append(data, n);
+  return n;
 }
 
 }  // namespace
 
 int HttpClient::Request(const std::string& url, std::string& body) {
-  if (!IsHttpUrl(url)) return 0;
+  if (!IsHttpUrl(url)) return HttpFailed;
   CURL* curl = handle_->curl;
   if (!curl) {
     Close();
-    return 0;
+    return HttpFailed;
   }
-  std::string reply;
-  ApplyTransportOptions(*handle_, url);
+  ReplyBuffer reply;
+  ApplyTransportOptions(*handle_, url, TransferKind::Api, abort_);
   curl_slist* headers = nullptr;
   headers = curl_slist_append(headers, "Accept: */*");
   headers = curl_slist_append(headers, "Accept-Language: zh-cn");
@@ -138,20 +183,23 @@ int HttpClient::Request(const std::string& url, std::string& body) {
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form_.c_str());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(form_.size()));
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReplyReadSize);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendToString);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendToReply);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
 
   CURLcode rc = curl_easy_perform(curl);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  int result = HttpOk;
+  if (reply.tooLong) {
+    WriteLog("HttpClient->Request(): reply longer than %zu bytes refused", kMaxReplyBytes);
+    result = HttpFailed;
+  } else if (rc != CURLE_OK) {
+    result = FailedTransferResult(*handle_, rc, "Request");
+  } else if (status != 200) {
+    result = HttpFailed;
+  }
   Close();
   curl_slist_free_all(headers);
-
-  if (rc != CURLE_OK) {
-    WriteLog("HttpClient->Request(), dwError = %d\n", static_cast<int>(rc));
-    return rc == CURLE_OPERATION_TIMEDOUT ? -1 : 0;
-  }
-  if (status != 200) return 0;
-  body = std::move(reply);
-  return 1;
+  if (result == HttpOk) body = std::move(reply.text);
+  return result;
 }

@@ -1,8 +1,10 @@
 // HttpClient::DownloadToFile: streams a GET reply into a file.
 #include <cstdio>
+#include <filesystem>
 
 #include "cloud/HttpClient.h"
 #include "cloud/HttpTransport.h"
+#include "util/Log.h"
 
 namespace {
 
@@ -16,6 +18,7 @@ struct Transfer {
   void* context = nullptr;
   bool started = false;     // a 200 status was seen and the file is open
   bool createFailed = false;
+  bool announced = false;   // the server gave a Content-Length
   std::FILE* file = nullptr;
   int64_t total = 0;
   int64_t done = 0;
@@ -34,11 +37,31 @@ struct Transfer {
     curl_off_t length = -1;
     curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     total = length > 0 ? static_cast<int64_t>(length) : 0;
+    announced = length >= 0;
+    if (!Fits(total)) return false;
     started = true;
     Report(DownloadRunning, total, 0);
     file = std::fopen(localPath->c_str(), "wb");
     if (!file) {
       createFailed = true;
+      return false;
+    }
+    return true;
+  }
+
+  // Whether a file of this size may be written: below the fixed ceiling and
+  // within the free space of the target's disk.
+  bool Fits(int64_t size) const {
+    if (size > HttpClient::kMaxDownloadBytes) {
+      WriteLog("Download of %s refused: %lld bytes announced", localPath->c_str(), static_cast<long long>(size));
+      return false;
+    }
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::path(*localPath).parent_path();
+    const std::filesystem::space_info space = std::filesystem::space(folder.empty() ? "." : folder, error);
+    if (!error && static_cast<uintmax_t>(size) > space.available) {
+      WriteLog("Download of %s refused: %lld bytes announced, %llu free", localPath->c_str(),
+               static_cast<long long>(size), static_cast<unsigned long long>(space.available));
       return false;
     }
     return true;
@@ -61,6 +84,13 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
   if (!t->file) return 0;
+  // More than announced, or past the ceiling without an announcement: the
+  // server is not sending the file it promised.
+  const int64_t limit = t->announced ? t->total : HttpClient::kMaxDownloadBytes;
+  if (static_cast<int64_t>(n) > limit - t->done) {
+    WriteLog("Download of %s ended: more bytes than %lld", t->localPath->c_str(), static_cast<long long>(limit));
+    return 0;
+  }
   if (std::fwrite(data, 1, n, t->file) != n) return 0;
   t->done += static_cast<int64_t>(n);
   if (t->done != t->total) {
@@ -85,7 +115,7 @@ void HttpClient::DownloadToFile(const std::string& url, const std::string& local
   Close();
   CURL* curl = handle_->curl;
   t.curl = curl;
-  ApplyTransportOptions(*handle_, url);
+  ApplyTransportOptions(*handle_, url, TransferKind::Download, abort_);
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kDownloadReadSize);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -94,6 +124,7 @@ void HttpClient::DownloadToFile(const std::string& url, const std::string& local
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
 
   CURLcode rc = curl_easy_perform(curl);
+  if (rc != CURLE_OK) FailedTransferResult(*handle_, rc, "DownloadToFile");
   Close();
   bool ok = rc == CURLE_OK && t.started && t.file != nullptr;
   if (t.file && std::fclose(t.file) != 0) ok = false;

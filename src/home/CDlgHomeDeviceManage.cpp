@@ -234,6 +234,7 @@ void CDlgHomeDeviceManage::RefillTree(bool reopen) {
 }
 
 void CDlgHomeDeviceManage::SignOut() {
+  EndAccountEpoch();
   tree_->SetAll(0);
   tree_->ClearItems();
   Post(WM_GRID_LAYOUT, 4, 0);

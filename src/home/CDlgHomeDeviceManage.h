@@ -9,6 +9,7 @@
 // over as a queued call; the merge into cameraList, Camera.db and the tree
 // then runs here, so the tree is only ever touched by this thread.
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,10 +47,19 @@ class CDlgHomeDeviceManage : public QWidget {
   // a pane last time is marked open and sent back to that pane.
   void RefillTree(bool reopen);
   void OnCommand(int id);
+  // Starts the list refresh unless one is running; returns at once.
   void RefreshCameraList();
   // The refresh reply, on this thread: code 0 merges the accepted entries.
-  void FinishRefresh(int code, const std::vector<DeviceEntry>& accepted);
+  // A reply whose epoch is not the current account's, or that arrives while
+  // nobody is signed in, changes nothing.
+  void FinishRefresh(int code, const std::vector<DeviceEntry>& accepted, uint64_t epoch);
+  uint64_t AccountEpoch() const { return accountEpoch_; }
+  // Sign Out: ends the account epoch (see EndAccountEpoch) and hands the
+  // switch to the worker.
   void SignOut();
+  // Whatever the account's requests still answer is no longer wanted: called
+  // on this thread before the account is switched away from.
+  void EndAccountEpoch();
   void RewriteAccountText();
 
   CTreeCtrlCamera* Tree() const { return tree_; }
@@ -97,4 +107,6 @@ class CDlgHomeDeviceManage : public QWidget {
   std::map<int, CSkinButton*> buttons_;
   // Cameras posted to the worker for removal and not yet gone.
   std::set<const CMyCamera*> leaving_;
+  uint64_t accountEpoch_ = 0;    // bumped whenever the account is left
+  bool refreshRunning_ = false;  // a refresh of the current epoch awaits its reply
 };

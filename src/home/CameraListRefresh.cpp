@@ -3,7 +3,9 @@
 // the list stay exactly as they are (a new name or password in the cloud
 // waits for the next sign-in); new ones are added closed; cameras the
 // account no longer has leave the list through the worker, which closes
-// their pane first.  Their tree items stay, marked closed.
+// their pane first.  Their tree items stay, marked closed.  A reply that
+// arrives after Sign Out (or after a later refresh started) changes nothing:
+// each refresh carries the account epoch it began in.
 #include <QMetaObject>
 #include <mutex>
 #include <set>
@@ -56,19 +58,24 @@ void CDlgHomeDeviceManage::ShowRefreshAnimation() {
 }
 
 void CDlgHomeDeviceManage::RefreshCameraList() {
+  // One refresh at a time: a click while one runs is already answered by it.
+  if (refreshRunning_) return;
   ShowRefreshAnimation();
   if (!accountTool) {
-    FinishRefresh(-1, {});
+    FinishRefresh(-1, {}, accountEpoch_);
     return;
   }
   if (!refreshLink_) {
     refreshLink_ = std::make_shared<RefreshLink>();
     refreshLink_->panel = this;
   }
+  refreshRunning_ = true;
   std::shared_ptr<RefreshLink> link = refreshLink_;
   const ProcessState& state = AppState();
+  const uint64_t epoch = accountEpoch_;
+  // Queued for the tool's request thread: nothing here waits for the network.
   accountTool->SignIn(nullptr, state.loginUserName.Get(), state.loginPassword.Get(),
-                      [link](int code, const std::string&, const Json::Value& reply, void*) {
+                      [link, epoch](int code, const std::string&, const Json::Value& reply, void*) {
                         // Request thread: parse here, merge on the panel's thread.
                         std::vector<DeviceEntry> accepted;
                         if (code == 0) accepted = AcceptedDeviceEntries(reply, EntryCheck::ListedModel);
@@ -76,9 +83,19 @@ void CDlgHomeDeviceManage::RefreshCameraList() {
                         if (!link->panel) return;
                         CDlgHomeDeviceManage* panel = link->panel;
                         QMetaObject::invokeMethod(
-                            panel, [panel, code, accepted] { panel->FinishRefresh(code, accepted); },
+                            panel, [panel, code, accepted, epoch] { panel->FinishRefresh(code, accepted, epoch); },
                             Qt::QueuedConnection);
                       });
+}
+
+void CDlgHomeDeviceManage::EndAccountEpoch() {
+  ++accountEpoch_;
+  // The running refresh answers the old account; the next click may start one.
+  refreshRunning_ = false;
+  if (refreshAnimation_) {
+    refreshAnimation_->Stop();
+    refreshAnimation_->HidePicture();
+  }
 }
 
 void CDlgHomeDeviceManage::PruneLeaving() {
@@ -104,10 +121,21 @@ CMyCamera* CDlgHomeDeviceManage::FindListedCamera(const std::string& uid) {
   return found;
 }
 
-void CDlgHomeDeviceManage::FinishRefresh(int code, const std::vector<DeviceEntry>& accepted) {
+void CDlgHomeDeviceManage::FinishRefresh(int code, const std::vector<DeviceEntry>& accepted, uint64_t epoch) {
+  // A reply for an account that was signed out since (the list, the tree
+  // and deviceInfo now belong to the next one) changes nothing.
+  if (epoch != accountEpoch_) {
+    WriteLog("Camera list reply of an earlier sign-in ignored");
+    return;
+  }
+  refreshRunning_ = false;
   if (refreshAnimation_) {
     refreshAnimation_->Stop();
     refreshAnimation_->HidePicture();
+  }
+  if (AppState().loginState != LoginSignedIn) {
+    WriteLog("Camera list reply ignored: nobody is signed in");
+    return;
   }
   if (code != 0) {
     emit refreshFinished(code);

@@ -26,10 +26,12 @@
 
 // The part of a dialog the request thread may reach.  dialog is cleared by
 // the destructor under mutex, so a reply that arrives after the window is
-// gone finds nothing to post to.
+// gone finds nothing to post to.  attempt numbers the dialog's sign-ins, so
+// a reply knows whether it still answers the current one.
 struct LoginDialogLink {
   std::mutex mutex;
   CDlgSysLogin* dialog = nullptr;  // guarded by mutex
+  unsigned attempt = 0;            // guarded by mutex
 };
 
 namespace {
@@ -61,6 +63,14 @@ void PostToDialog(LoginDialogLink* link, std::function<void(CDlgSysLogin&)> work
 bool LeaveRequestingState(int next) {
   int expected = LoginRequesting;
   return AppState().loginState.compare_exchange_strong(expected, next);
+}
+
+// A reply answers the current sign-in only while its dialog is open and no
+// later attempt started; any other (a dialog closed and a new one signing in
+// meanwhile) changes nothing, not even loginState.
+bool IsCurrentAttempt(LoginDialogLink& link, unsigned attempt) {
+  std::lock_guard<std::mutex> lock(link.mutex);
+  return link.dialog != nullptr && link.attempt == attempt;
 }
 
 }  // namespace
@@ -217,8 +227,15 @@ void CDlgSysLogin::StartSignIn() {
   state.loginUserName.Set(account);
   state.loginPassword.Set(password);
   std::shared_ptr<LoginDialogLink> link = link_;
+  unsigned attempt;
+  {
+    std::lock_guard<std::mutex> lock(link->mutex);
+    attempt = ++link->attempt;
+  }
+  // Queued for the tool's request thread: nothing here waits for the network.
   accountTool->SignIn(link.get(), account, password,
-                      [link](int code, const std::string& message, const Json::Value& reply, void*) {
+                      [link, attempt](int code, const std::string& message, const Json::Value& reply, void*) {
+                        if (!IsCurrentAttempt(*link, attempt)) return;
                         signInResult(code, message, reply, link.get());
                       });
 }
@@ -280,15 +297,19 @@ void CDlgSysLogin::OnMinimise() {
   // stays signed out and the main window's timer decides what follows.
   if (parentWidget()) {
     AppState().loginState = LoginUndecided;
-    reject();
+    QDialog::reject();
   } else {
     showMinimized();
   }
 }
 
-void CDlgSysLogin::OnClose() {
+void CDlgSysLogin::OnClose() { reject(); }
+
+void CDlgSysLogin::reject() {
+  // Escape, the window manager's close and a quit signal all arrive here and
+  // mean what the Close button means: the user leaves, even mid-request.
   AppState().loginState = LoginLeave;
-  reject();
+  QDialog::reject();
 }
 
 bool CDlgSysLogin::InteractiveControlAt(const QPoint& point) const {

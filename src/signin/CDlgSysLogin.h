@@ -59,6 +59,10 @@ class CDlgSysLogin : public QDialog, public IControlHost {
   // What a click on "Sign In" or the Enter key does.
   void StartSignIn();
 
+  // Every way of closing the dialog (Close button, Escape, the window
+  // manager, a quit signal) ends here: loginState 0, the user leaves.
+  void reject() override;
+
   CEditEx* AccountEdit() const { return accountEdit_; }
   CEditEx* PasswordEdit() const { return passwordEdit_; }
   CCheckButton* RememberBox() const { return rememberBox_; }

@@ -1,9 +1,9 @@
 #include "signin/StartupSignIn.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <atomic>
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "cloud/CameraServerTool.h"
 #include "signin/CDlgSysLogin.h"
@@ -16,27 +16,49 @@
 
 namespace {
 
-constexpr auto kAutoLoginPoll = std::chrono::milliseconds(100);
+constexpr int kAutoLoginPollMs = 100;
+
+// Shared by the waiting call and the completion routine, which outlives a
+// wait that a quit request ended.
+struct AutoLoginWait {
+  std::atomic<int> result{AutoLoginRunning};
+  std::atomic<bool> abandoned{false};
+};
+
+bool QuitRequested() { return AppState().loginState == LoginLeave; }
 
 }  // namespace
 
 AutoLoginResult RunAutomaticSignIn(const std::string& userName, const std::string& password) {
   ProcessState& state = AppState();
-  if (!accountTool) return AutoLoginFailed;
-  // Shared with the completion routine, which may in principle outlive this call.
-  auto result = std::make_shared<std::atomic<int>>(AutoLoginRunning);
+  if (!accountTool || QuitRequested()) return AutoLoginFailed;
+  auto wait = std::make_shared<AutoLoginWait>();
   state.loginUserName.Set(userName);
   state.loginPassword.Set(password);
   accountTool->SignIn(nullptr, userName, password,
-                      [result](int code, const std::string&, const Json::Value& reply, void*) {
+                      [wait](int code, const std::string&, const Json::Value& reply, void*) {
+                        if (wait->abandoned) return;
                         const std::string user = AppState().loginUserName.Get();
                         WriteLog("User:%s StateCode:%d", user.c_str(), code);
                         if (code == 0) ApplyAutomaticSignIn(SignInDatabase(), reply, user);
                         // Written last: the waiting thread reads the list once it sees 0.
-                        *result = code == 0 ? AutoLoginSucceeded : AutoLoginFailed;
+                        wait->result = code == 0 ? AutoLoginSucceeded : AutoLoginFailed;
                       });
-  while (*result == AutoLoginRunning) std::this_thread::sleep_for(kAutoLoginPoll);
-  return static_cast<AutoLoginResult>(result->load());
+  // Events run meanwhile so that a quit signal is seen; the request's own
+  // time limit bounds the wait otherwise.
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (wait->result != AutoLoginRunning || QuitRequested()) loop.quit();
+  });
+  poll.start(kAutoLoginPollMs);
+  if (wait->result == AutoLoginRunning && !QuitRequested()) loop.exec();
+  if (wait->result == AutoLoginRunning) {
+    wait->abandoned = true;
+    WriteLog("Automatic sign-in abandoned: the process is quitting");
+    return AutoLoginFailed;
+  }
+  return static_cast<AutoLoginResult>(wait->result.load());
 }
 
 bool RunLoginDialogLoop() {
@@ -60,11 +82,26 @@ bool SignInAtStartup() {
     AppState().loginState = LoginSignedIn;
     return true;
   }
+  if (QuitRequested()) return false;
   return RunLoginDialogLoop();
 }
 
 int RunLoginDialog(QWidget* owner) {
-  CDlgSysLogin dialog(owner);
-  dialog.exec();
-  return AppState().loginState;
+  int state;
+  {
+    CDlgSysLogin dialog(owner);
+    dialog.exec();
+    state = AppState().loginState;
+  }
+  // Leaving forgets the password (the worker empties the row's copy), so the
+  // next opening cannot fill it in again from the secret store: both the
+  // stored account's entry and the one of the account in use go.
+  if (state == LoginLeave) {
+    std::string storedName;
+    if (CCameraDB* db = SignInDatabase()) db->ReadUserInfo(&storedName, nullptr, nullptr, nullptr);
+    const std::string current = AppState().loginUserName.Get();
+    ForgetRememberedPassword(SignInSecretStore(), storedName);
+    if (current != storedName) ForgetRememberedPassword(SignInSecretStore(), current);
+  }
+  return state;
 }

@@ -12,9 +12,11 @@ class QWidget;
 // autoLoginResult values.
 enum AutoLoginResult { AutoLoginSucceeded = 0, AutoLoginRunning = 1, AutoLoginFailed = 2 };
 
-// Signs in with the given account and waits, sleeping 100 ms between checks
-// and pumping no events (no window exists yet), until the reply has been
-// handled.  On success the reply's cameras with a non-zero device type are
+// Signs in with the given account and waits, running events (no window
+// exists yet) and checking every 100 ms, until the reply has been handled or
+// a quit request (loginState 0, set by a quit signal) ends the wait, which
+// then counts as failed and the late reply changes nothing.  The request's
+// own time limit bounds the wait.  On success the reply's cameras with a non-zero device type are
 // in cameraList and deviceInfo, loginUserName and loginPassword hold the
 // account and the firmware refresh runs.  Needs accountTool.
 AutoLoginResult RunAutomaticSignIn(const std::string& userName, const std::string& password);
@@ -25,10 +27,12 @@ bool RunLoginDialogLoop();
 
 // The whole sign-in of start-up: the remembered account signs in
 // automatically when both its flags are set and it has a name and a password;
-// otherwise, or when that fails, the login dialog loop decides.  True leaves
+// otherwise, or when that fails, the login dialog loop decides.  A quit
+// request during the automatic sign-in ends start-up (false).  True leaves
 // loginState 2.
 bool SignInAtStartup();
 
 // Account switch: one login dialog owned by the main window; the loginState
-// it left (2 signed in, 0 quit, 1 put away).
+// it left (2 signed in, 0 quit, 1 put away).  Leaving (0) also removes the
+// remembered password from the secret store.
 int RunLoginDialog(QWidget* owner);

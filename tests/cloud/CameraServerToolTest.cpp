@@ -5,6 +5,12 @@
 #include "CloudSim.h"
 #include "cloud/CameraServerTool.h"
 #include "cloud/DeviceEntries.h"
+#include "util/Log.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -22,6 +28,15 @@ ApiCallback Into(Outcome<Reply>& outcome) {
 }
 
 Json::Value Requests() { return Sim().ControlGet("/control/cloud/requests"); }
+
+// Waits until the simulator has received count requests.
+bool WaitForRequests(unsigned count) {
+  for (int i = 0; i < 6000; ++i) {
+    if (Requests().size() >= count) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
 
 std::vector<std::string> FormKeys(const Json::Value& request) {
   std::vector<std::string> keys;
@@ -121,8 +136,12 @@ TEST_F(CameraServerToolTest, FailuresMapToTheirCodes) {
   Case cases[] = {
       {"status 500", fault("status"), -1, "Network Anomaly"},
       {"stalled reply", fault("stall"), 100, "System Exception"},
-      {"200 that is not JSON", fault("body", "<html>busy</html>"), 0, ""},
-      {"200 with JSON but no ret", fault("body", "{\"arr\":[]}"), 0, ""},
+      {"200 that is not JSON", fault("body", "<html>busy</html>"), -1, "Network Anomaly"},
+      {"200 with JSON but no ret", fault("body", "{\"arr\":[]}"), -1, "Network Anomaly"},
+      {"ret as a fraction", fault("body", "{\"ret\":204.0}"), -1, "Network Anomaly"},
+      {"ret out of range", fault("body", "{\"ret\":3e9,\"arr\":[]}"), -1, "Network Anomaly"},
+      {"ret as text", fault("body", "{\"ret\":\"x\",\"arr\":[{\"uid\":\"U\",\"devicePass\":\"p\",\"deviceType\":8}]}"),
+       -1, "Network Anomaly"},
   };
   CameraServerTool tool;
   for (const Case& c : cases) {
@@ -160,21 +179,105 @@ TEST_F(CameraServerToolTest, RefusedConnectionIsNetworkAnomaly) {
   EXPECT_EQ(outcome.Get().message, "Network Anomaly");
 }
 
-TEST_F(CameraServerToolTest, DestroyingAToolWaitsForItsRunningRequest) {
-  Json::Value f;
-  f["path"] = "/cameraServer2/v2/userLogin.api";
-  f["kind"] = "delay";
-  f["delayMs"] = 1500;
-  Sim().Control("/control/cloud/fault", f);
-  Outcome<Reply> outcome;
+TEST_F(CameraServerToolTest, AnUntrustedServerIsReportedAsSuch) {
+  struct Case {
+    const char* what;
+    bool expired;
+    bool foreignName;
+  } cases[] = {{"expired certificate", true, false}, {"certificate for another name", false, true}};
+  std::mutex logMutex;
+  std::vector<std::string> log;
+  SetLogSink([&](const std::string& line) {
+    std::lock_guard<std::mutex> lock(logMutex);
+    log.push_back(line);
+  });
+  CameraServerTool tool;
+  for (const Case& c : cases) {
+    Json::Value cert;
+    cert["expired"] = c.expired;
+    cert["foreignName"] = c.foreignName;
+    Sim().Control("/control/cloud/certificate", cert);
+    Outcome<Reply> outcome;
+    tool.SignIn(nullptr, kEmailUser, kEmailPassword, Into(outcome));
+    ASSERT_TRUE(outcome.Wait()) << c.what;
+    EXPECT_EQ(outcome.Get().code, kCloudUnverifiedServer) << c.what;
+    EXPECT_EQ(outcome.Get().message, "The server's identity could not be verified.") << c.what;
+  }
+  SetLogSink(nullptr);
+  // libcurl's own reason is in the log, once per refusal.
+  int reasons = 0;
+  for (const std::string& line : log) reasons += line.find("dwError = 60: SSL") != std::string::npos;
+  EXPECT_EQ(reasons, 2) << ::testing::PrintToString(log);
+}
+
+// Requests queue on the tool's own thread: the caller never waits for an
+// earlier one, and the replies come in the order asked.
+TEST_F(CameraServerToolTest, RequestsQueueWithoutWaitingForTheOneInFlight) {
+  Json::Value stall;
+  stall["path"] = "/cameraServer2/v2/userLogin.api";
+  stall["kind"] = "stall";
+  stall["count"] = 1;
+  Sim().Control("/control/cloud/fault", stall);
+  CloudSettings settings = SimSettings();
+  settings.stallTimeoutSeconds = 600;  // only the test's clear ends the held reply
+  SetCloudSettings(settings);
+
+  CameraServerTool tool;
+  std::mutex orderMutex;
+  std::vector<int> order;
+  Outcome<Reply> first, second, rename;
+  auto noting = [&orderMutex, &order](int index, Outcome<Reply>& outcome) {
+    Outcome<Reply>* target = &outcome;
+    return [&orderMutex, &order, index, target](int code, const std::string& message, const Json::Value& reply,
+                                                 void* context) {
+      {
+        std::lock_guard<std::mutex> lock(orderMutex);
+        order.push_back(index);
+      }
+      target->Set(Reply{code, message, reply, context});
+    };
+  };
+  tool.SignIn(nullptr, kEmailUser, kEmailPassword, noting(1, first));
+  ASSERT_TRUE(WaitForRequests(1));  // the first is held by the server now
+  tool.SignIn(nullptr, kPhoneUser, kPhonePassword, noting(2, second));
+  tool.RenameCamera(nullptr, kPhoneUser, kPhonePassword, "RVKT-000003-CCC", "Shed", noting(3, rename));
+  // All three calls returned while the first request is still held.
+  EXPECT_TRUE(tool.SignInRunning());
+  EXPECT_TRUE(tool.RenameRunning());
+  EXPECT_FALSE(first.Wait(0));
+
+  Sim().Control("/control/cloud/clear");
+  ASSERT_TRUE(first.Wait());
+  ASSERT_TRUE(second.Wait());
+  ASSERT_TRUE(rename.Wait());
+  EXPECT_EQ(second.Get().code, 0);
+  EXPECT_EQ(rename.Get().code, 0);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+// Destroying a tool aborts the request in flight and reports every queued
+// one as failed before it returns; nothing waits for the server.
+TEST_F(CameraServerToolTest, DestroyingAToolAbortsAndReportsEveryRequest) {
+  Json::Value stall;
+  stall["path"] = "/cameraServer2/v2/userLogin.api";
+  stall["kind"] = "stall";
+  Sim().Control("/control/cloud/fault", stall);
+  CloudSettings settings = SimSettings();
+  settings.stallTimeoutSeconds = 600;
+  settings.requestTimeoutSeconds = 600;
+  SetCloudSettings(settings);
+  Outcome<Reply> running, queued;
   {
     CameraServerTool tool;
-    tool.SignIn(nullptr, kEmailUser, kEmailPassword, Into(outcome));
-    EXPECT_TRUE(tool.SignInRunning());
+    tool.SignIn(nullptr, kEmailUser, kEmailPassword, Into(running));
+    ASSERT_TRUE(WaitForRequests(1));
+    tool.SignIn(nullptr, kEmailUser, kEmailPassword, Into(queued));
   }
-  // The callback ran before the destructor returned.
-  ASSERT_TRUE(outcome.Wait(0));
-  EXPECT_EQ(outcome.Get().code, 0);
+  ASSERT_TRUE(running.Wait(0));
+  ASSERT_TRUE(queued.Wait(0));
+  EXPECT_EQ(running.Get().code, -1);
+  EXPECT_EQ(queued.Get().code, -1);
+  EXPECT_EQ(Requests().size(), 1u);  // the queued one never went out
 }
 
 TEST_F(CameraServerToolTest, FetchTextReadsDocumentsByPostAndLeavesTextOnFailure) {

@@ -137,3 +137,82 @@ TEST(DemoWorld, EveryDemoCameraIsAcceptedAndModelsVary) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only an integer that fits an int is a result; everything else is a failed
+// reply, never 0 (success).
+TEST(ReplyCode, OnlyIntegersInRangeAreResults) {
+  struct Case {
+    const char* body;
+    int code;
+  } cases[] = {
+      {R"({"ret":0})", 0},
+      {R"({"ret":204})", 204},
+      {R"({"ret":-3})", -3},
+      {R"({"ret":"305"})", 305},           // quoted by some services
+      {R"({"ret":2147483647})", 2147483647},
+      {R"({"ret":204.0})", kCloudNoReply},  // a fraction, however round
+      {R"({"ret":0.0})", kCloudNoReply},
+      {R"({"ret":3e9})", kCloudNoReply},
+      {R"({"ret":3000000000})", kCloudNoReply},
+      {R"({"ret":-2147483649})", kCloudNoReply},
+      {R"({"ret":"x"})", kCloudNoReply},
+      {R"({"ret":""})", kCloudNoReply},
+      {R"({"ret":"0x"})", kCloudNoReply},
+      {R"({"ret":" 0"})", kCloudNoReply},
+      {R"({"ret":"99999999999"})", kCloudNoReply},
+      {R"({"ret":true})", kCloudNoReply},
+      {R"({"ret":null})", kCloudNoReply},
+      {R"({"ret":[0]})", kCloudNoReply},
+      {R"({"arr":[]})", kCloudNoReply},
+      {R"([0])", kCloudNoReply},
+      {"<html>busy</html>", kCloudNoReply},
+      {"", kCloudNoReply},
+  };
+  for (const Case& c : cases) {
+    Json::Value reply;
+    EXPECT_EQ(ResultCodeOfReply(c.body, reply), c.code) << c.body;
+  }
+  Json::Value reply;
+  ASSERT_EQ(ResultCodeOfReply(R"({"ret":0,"arr":[{"uid":"U1"}]})", reply), 0);
+  EXPECT_EQ(reply["arr"][0]["uid"].asString(), "U1");
+}
+
+TEST(ReplyCode, OwnCodesHaveTheirTexts) {
+  SetUiLanguage(UiLanguage::English);
+  EXPECT_EQ(MessageForCode(kCloudNoReply), "Network Anomaly");
+  EXPECT_EQ(MessageForCode(kCloudUnverifiedServer), "The server's identity could not be verified.");
+  EXPECT_EQ(MessageForCode(0), "");
+}
+
+// A text longer than its field refuses the entry; one at the limit passes.
+TEST(AcceptedEntries, OverlongTextsAreRefusedNotCut) {
+  auto entry = [](const std::string& uid, const std::string& name, const std::string& pass) {
+    Json::Value e;
+    e["uid"] = uid;
+    e["deviceName"] = name;
+    e["devicePass"] = pass;
+    e["deviceType"] = 8;
+    e["isShare"] = 0;
+    return e;
+  };
+  const std::string uidAtLimit = "U" + std::string(kMaxDeviceUidBytes - 1, '1');
+  const std::string nameAtLimit(kMaxDeviceNameBytes, 'n');
+  const std::string passAtLimit(kMaxDevicePassBytes, 'p');
+  Json::Value reply;
+  reply["ret"] = 0;
+  reply["arr"].append(entry(uidAtLimit, nameAtLimit, passAtLimit));
+  reply["arr"].append(entry(uidAtLimit + "2", "Long uid", "p"));
+  reply["arr"].append(entry("U3", nameAtLimit + "n", "p"));
+  reply["arr"].append(entry("U4", "Long password", passAtLimit + "p"));
+  reply["arr"].append(entry("U5", "Fine", "p"));
+  std::vector<DeviceEntry> accepted = AcceptedDeviceEntries(reply, EntryCheck::ListedModel);
+  ASSERT_EQ(accepted.size(), 2u);
+  EXPECT_EQ(accepted[0].uid, uidAtLimit);
+  EXPECT_EQ(accepted[0].deviceName, nameAtLimit);
+  EXPECT_EQ(accepted[0].devicePass, passAtLimit);
+  EXPECT_EQ(accepted[1].uid, "U5");
+}
+
+}  // namespace

@@ -156,6 +156,23 @@ TEST_F(DownloadTest, FailuresReportFailedOnce) {
   }
 }
 
+// A server announcing more than a download may be gets no file at all.
+TEST_F(DownloadTest, AnOversizedAnnouncementIsRefusedBeforeAnyFile) {
+  Json::Value fault;
+  fault["path"] = "/cameraServer2/update/upgrade/pc/Setup-1.run";
+  fault["kind"] = "biglength";
+  fault["status"] = 2;  // GiB
+  Sim().Control("/control/cloud/fault", fault);
+  CameraServerTool tool;
+  Recorder recorder;
+  const std::string path = folder_ + "/Setup-1.run";
+  ASSERT_TRUE(tool.StartDownload(nullptr, InstallerBase() + "Setup-1.run", path, recorder.Callback(), false));
+  ASSERT_TRUE(recorder.finished.Wait());
+  std::lock_guard<std::mutex> lock(recorder.mutex);
+  EXPECT_EQ(recorder.reports.back().state, DownloadFailed);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST_F(DownloadTest, StartDownloadArguments) {
   CameraServerTool tool;
   Recorder recorder;

@@ -5,6 +5,10 @@
 #include "CloudSim.h"
 #include "cloud/HttpClient.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 const char kLoginPath[] = "/cameraServer2/v2/userLogin.api";
@@ -134,9 +138,9 @@ TEST_F(HttpClientTest, CertificateIsVerifiedAgainstTheConfiguredAuthority) {
   } cases[] = {
       {"trusted CA", true, false, false, "localhost", 1},
       {"trusted CA, address in the certificate", true, false, false, "127.0.0.1", 1},
-      {"system store only", false, false, false, "localhost", 0},
-      {"expired certificate", true, true, false, "localhost", 0},
-      {"certificate for another host name", true, false, true, "localhost", 0},
+      {"system store only", false, false, false, "localhost", HttpUnverifiedPeer},
+      {"expired certificate", true, true, false, "localhost", HttpUnverifiedPeer},
+      {"certificate for another host name", true, false, true, "localhost", HttpUnverifiedPeer},
   };
   for (const Case& c : cases) {
     Json::Value cert;
@@ -153,6 +157,61 @@ TEST_F(HttpClientTest, CertificateIsVerifiedAgainstTheConfiguredAuthority) {
     std::string body;
     EXPECT_EQ(client.Request(LoginUrl(), body), c.expected) << c.what;
   }
+}
+
+// What a hostile or broken server sends is bounded: the body by size, a
+// trickle by the request's total time.
+TEST_F(HttpClientTest, RepliesAreBoundedInSizeAndTime) {
+  struct Case {
+    const char* what;
+    Json::Value fault;
+    int expected;
+  };
+  auto body = [](size_t size) {
+    Json::Value f = Fault(kLoginPath, "body");
+    f["body"] = std::string(size, 'x');
+    return f;
+  };
+  Json::Value trickle = Fault(kLoginPath, "trickle");
+  trickle["delayMs"] = 300;  // faster than the stall check, endless
+  const Case cases[] = {
+      {"body of exactly the limit", body(HttpClient::kMaxReplyBytes), HttpOk},
+      {"body one byte over the limit", body(HttpClient::kMaxReplyBytes + 1), HttpFailed},
+      {"endless trickle", trickle, HttpTimedOut},
+  };
+  for (const Case& c : cases) {
+    Sim().Control("/control/cloud/clear");
+    Sim().Control("/control/cloud/fault", c.fault);
+    CloudSettings settings = SimSettings();
+    settings.requestTimeoutSeconds = 5;
+    SetCloudSettings(settings);
+    HttpClient client;
+    std::string reply = "untouched";
+    EXPECT_EQ(client.Request(LoginUrl(), reply), c.expected) << c.what;
+    if (c.expected == HttpOk) EXPECT_EQ(reply.size(), HttpClient::kMaxReplyBytes) << c.what;
+    else EXPECT_EQ(reply, "untouched") << c.what;
+  }
+}
+
+// The abort flag ends a request the server holds, well before any of the
+// client's own limits would.
+TEST_F(HttpClientTest, AbortFlagEndsAHeldRequest) {
+  Sim().Control("/control/cloud/fault", Fault(kLoginPath, "stall"));
+  CloudSettings settings = SimSettings();
+  settings.stallTimeoutSeconds = 600;
+  settings.requestTimeoutSeconds = 600;
+  SetCloudSettings(settings);
+  std::atomic<bool> abort{false};
+  HttpClient client;
+  client.SetAbortFlag(&abort);
+  std::thread raiser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    abort = true;
+  });
+  std::string reply = "untouched";
+  EXPECT_EQ(client.Request(LoginUrl(), reply), HttpFailed);
+  raiser.join();
+  EXPECT_EQ(reply, "untouched");
 }
 
 }  // namespace

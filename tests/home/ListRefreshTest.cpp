@@ -190,6 +190,45 @@ TEST_F(ListRefreshTest, AFailedRequestChangesNothing) {
   EXPECT_EQ(panel_->Tree()->topLevelItemCount(), 1);
 }
 
+// A reply that arrives after Sign Out belongs to the account that left: the
+// list, the tree and deviceInfo stay as Sign Out left them.  A second click
+// while a refresh runs neither waits nor sends another request.
+TEST_F(ListRefreshTest, AReplyAfterSignOutChangesNothing) {
+  SetAccountCameras({Camera("RVKT-R-001", "Porch", 8, 0), Camera("RVKT-R-005", "Cellar", 8, 0)});
+  Json::Value delay;
+  delay["path"] = "/cameraServer2/v2/userLogin.api";
+  delay["kind"] = "delay";
+  delay["delayMs"] = 1500;
+  delay["count"] = 1;
+  Sim().Control("/control/cloud/fault", delay);
+  Sim().Control("/control/cloud/requests/clear");
+  QSignalSpy finished(panel_.get(), &CDlgHomeDeviceManage::refreshFinished);
+
+  panel_->TabBar()->SetSelectedIndex(1);
+  panel_->Button(kRefreshButton)->click();
+  panel_->Button(kRefreshButton)->click();
+  ASSERT_TRUE(accountTool->SignInRunning());
+  panel_->SignOut();
+  // What the worker does for Sign Out before the login dialog opens.
+  cameraList.Clear();
+  db_->ClearDeviceInfo();
+  AppState().loginState = LoginUndecided;
+
+  ASSERT_TRUE(WaitUntil([] { return !accountTool->SignInRunning(); }, 120000));
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(finished.count(), 0);
+  EXPECT_EQ(cameraList.Size(), 0u);
+  EXPECT_EQ(panel_->Tree()->topLevelItemCount(), 0);
+  EXPECT_EQ(db_->GetUidByName("Cellar"), "");
+  EXPECT_EQ(db_->GetUidByName("Porch"), "");
+  EXPECT_EQ(Sim().ControlGet("/control/cloud/requests").size(), 1u);
+
+  // Signed in again, a refresh works as before.
+  AppState().loginState = LoginSignedIn;
+  ASSERT_EQ(Refresh(), 0);
+  EXPECT_EQ(cameraList.Size(), 2u);
+}
+
 TEST_F(ListRefreshTest, WithoutAWorkerALeavingCameraIsDeletedAtOnce) {
   auto noWorker = [](unsigned int, uintptr_t, intptr_t) { return false; };
   panel_ = std::make_unique<CDlgHomeDeviceManage>(nullptr, db_.get(), noWorker);
@@ -201,7 +240,7 @@ TEST_F(ListRefreshTest, WithoutAWorkerALeavingCameraIsDeletedAtOnce) {
   porch.uid = "RVKT-R-001";
   porch.deviceName = "Porch";
   porch.devicePass = "pw1234";
-  panel_->FinishRefresh(0, {porch});
+  panel_->FinishRefresh(0, {porch}, panel_->AccountEpoch());
   EXPECT_EQ(cameraList.Size(), 1u);
   EXPECT_EQ(FindCameraByUid("RVKT-R-002"), nullptr);
   EXPECT_EQ(panel_->Tree()->topLevelItemCount(), 2);

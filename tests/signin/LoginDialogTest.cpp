@@ -1,6 +1,7 @@
 // The login dialog against a real simulator: input checks, one request at a
 // time, what a success stores and what a refusal clears.
 #include <QDir>
+#include <functional>
 #include <QTest>
 
 #include "SignInTestSupport.h"
@@ -315,6 +316,72 @@ TEST_F(LoginDialogTest, AReplyAfterTheUserClosedDoesNotUndoTheChoice) {
   QApplication::processEvents();
   EXPECT_EQ(AppState().loginState, LoginLeave);
   EXPECT_EQ(cameraList.Size(), 0u);
+}
+
+// Escape and the window manager's close mean what the Close button means,
+// even while a request runs; its late reply changes nothing.
+TEST_F(LoginDialogTest, EveryWayOfClosingMidRequestLeaves) {
+  struct Case {
+    const char* what;
+    std::function<void(CDlgSysLogin&)> close;
+  } cases[] = {
+      {"Close button", [](CDlgSysLogin& d) { Click(d, kLoginCloseId); }},
+      {"Escape", [](CDlgSysLogin& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+      {"window manager close", [](CDlgSysLogin& d) { d.close(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppState().loginState = LoginUndecided;
+    DelayNextSignInReply(1500);
+    auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
+    Click(*dialog, kLoginSignInId);
+    ASSERT_EQ(AppState().loginState, LoginRequesting);
+    c.close(*dialog);
+    EXPECT_EQ(AppState().loginState, LoginLeave);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    ASSERT_TRUE(WaitUntil([] { return !accountTool->SignInRunning(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(AppState().loginState, LoginLeave);
+    EXPECT_EQ(cameraList.Size(), 0u);
+  }
+}
+
+// A reply for a dialog that was closed meanwhile does not count for the
+// next dialog's attempt, even though that one is waiting for a reply too.
+TEST_F(LoginDialogTest, AReplyForAClosedDialogChangesNothingInTheNextOne) {
+  DelayNextSignInReply(1500);
+  {
+    auto first = OpenDialog(kOwnerUser, kOwnerPassword);
+    Click(*first, kLoginSignInId);
+    Click(*first, kLoginCloseId);
+  }
+  auto second = OpenDialog(kEmptyUser, kEmptyPassword);
+  Click(*second, kLoginSignInId);
+  ASSERT_TRUE(WaitUntil(SignedIn));
+  ASSERT_TRUE(WaitUntil([] { return !accountTool->SignInRunning(); }));
+  QApplication::processEvents();
+  EXPECT_EQ(cameraList.Size(), 0u);  // the owner's camera never arrived
+  EXPECT_EQ(db_->GetVideoWndIndex("RVKS-000001-AAA"), -1);
+  std::string user;
+  db_->ReadUserInfo(&user, nullptr, nullptr, nullptr);
+  EXPECT_EQ(user, kEmptyUser);
+  EXPECT_EQ(AppState().loginUserName.Get(), kEmptyUser);
+  EXPECT_EQ(SignInRequestCount(), 2);
+}
+
+// A server whose certificate cannot be trusted is named as such, not as a
+// network fault.
+TEST_F(LoginDialogTest, AnUntrustedServerIsNamed) {
+  Json::Value cert;
+  cert["expired"] = true;
+  Sim().Control("/control/cloud/certificate", cert);
+  auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
+  Click(*dialog, kLoginSignInId);
+  ASSERT_TRUE(WaitUntil([&] { return Settled() && !messages_.empty(); }));
+  EXPECT_EQ(messages_[0], LoadText(60002));
+  EXPECT_EQ(AppState().loginState, LoginUndecided);
+  EXPECT_TRUE(dialog->isVisible());
 }
 
 TEST_F(LoginDialogTest, DraggingTheBackgroundMovesTheWindow) {

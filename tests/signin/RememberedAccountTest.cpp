@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <map>
 
+#include "SignInTestSupport.h"
 #include "signin/RememberedAccount.h"
 #include "signin/SecretStore.h"
 #include "store/CameraDB.h"
@@ -11,25 +12,6 @@
 #include "util/StoredPassword.h"
 
 namespace {
-
-// Stands in for the desktop's Secret Service, which no test machine runs.
-class MemorySecretStore : public SecretStore {
- public:
-  bool Write(const std::string& account, const std::string& password) override {
-    if (refuse) return false;
-    entries[account] = password;
-    return true;
-  }
-  std::optional<std::string> Read(const std::string& account) override {
-    auto found = entries.find(account);
-    if (found == entries.end()) return std::nullopt;
-    return found->second;
-  }
-  bool Remove(const std::string& account) override { return entries.erase(account) > 0; }
-
-  std::map<std::string, std::string> entries;
-  bool refuse = false;
-};
 
 class RememberedAccountTest : public ::testing::Test {
  protected:

@@ -7,12 +7,34 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/RavikSimProcess.h"
+#include "signin/SecretStore.h"
 #include "store/CameraDB.h"
+
+// Stands in for the desktop's Secret Service, which no test machine runs.
+class MemorySecretStore : public SecretStore {
+ public:
+  bool Write(const std::string& account, const std::string& password) override {
+    if (refuse) return false;
+    entries[account] = password;
+    return true;
+  }
+  std::optional<std::string> Read(const std::string& account) override {
+    auto found = entries.find(account);
+    if (found == entries.end()) return std::nullopt;
+    return found->second;
+  }
+  bool Remove(const std::string& account) override { return entries.erase(account) > 0; }
+
+  std::map<std::string, std::string> entries;
+  bool refuse = false;
+};
 
 // Accounts of the test world.
 extern const char kOwnerUser[];      // three cameras: listed model, unlisted model, type 0

@@ -8,7 +8,11 @@
 #include "SignInTestSupport.h"
 #include "camera/CameraList.h"
 #include "controls/CEditEx.h"
+#include "cloud/CameraServerTool.h"
+#include "cloud/CloudSettings.h"
 #include "signin/CDlgSysLogin.h"
+#include "signin/RememberedAccount.h"
+#include "signin/SignInServices.h"
 #include "signin/StartupSignIn.h"
 #include "util/AppState.h"
 #include "util/Log.h"
@@ -113,6 +117,7 @@ TEST_F(StartupSignInTest, EveryImpossibleAutomaticSignInFallsBackToTheDialog) {
   };
   for (const FallbackCase& c : cases) {
     SCOPED_TRACE(c.name);
+    AppState().loginState = LoginUndecided;  // as a fresh process starts; 0 would mean "quit"
     Sim().Control("/control/cloud/requests/clear");
     ASSERT_TRUE(db_->ClearUserInfo());
     ASSERT_TRUE(db_->SaveUserInfo(kOwnerUser, c.storedPassword, "", c.savePwdFlag, c.autoLogin));
@@ -133,19 +138,59 @@ TEST_F(StartupSignInTest, EveryImpossibleAutomaticSignInFallsBackToTheDialog) {
   }
 }
 
-TEST_F(StartupSignInTest, AnUndecidedDialogIsFollowedByAFreshOne) {
-  DialogUser user({[](CDlgSysLogin& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); },
-                   [](CDlgSysLogin& dialog) {
-                     dialog.AccountEdit()->SetText(QString::fromLatin1(kPhoneUser));
-                     dialog.PasswordEdit()->SetText(QString::fromLatin1(kPhonePassword));
-                     QTest::keyClick(&dialog, Qt::Key_Return);
-                   }});
-  ASSERT_TRUE(SignInAtStartup());
-  EXPECT_EQ(user.DialogsSeen(), 2);
-  EXPECT_EQ(AppState().loginState, LoginSignedIn);
-  std::string stored;
-  db_->ReadUserInfo(&stored, nullptr, nullptr, nullptr);
-  EXPECT_EQ(stored, kPhoneUser);
+TEST_F(StartupSignInTest, EscapeLeavesLikeTheCloseButton) {
+  DialogUser user({[](CDlgSysLogin& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }});
+  EXPECT_FALSE(SignInAtStartup());
+  EXPECT_EQ(user.DialogsSeen(), 1);
+  EXPECT_EQ(AppState().loginState, LoginLeave);
+}
+
+// A quit request (what SIGTERM turns into) ends the wait for a server that
+// holds the automatic sign-in, with no dialog after it; the late reply
+// changes nothing.
+TEST_F(StartupSignInTest, AQuitRequestEndsTheAutomaticSignInWait) {
+  ASSERT_TRUE(db_->SaveUserInfo(kOwnerUser, kOwnerPassword, "", 1, 1));
+  Json::Value stall;
+  stall["path"] = "/cameraServer2/v2/userLogin.api";
+  stall["kind"] = "stall";
+  Sim().Control("/control/cloud/fault", stall);
+  CloudSettings settings = GetCloudSettings();
+  settings.stallTimeoutSeconds = 600;
+  SetCloudSettings(settings);
+  DialogUser user({PressClose});
+  QTimer::singleShot(300, [] {
+    if (SignInRequestCount() == 0) ADD_FAILURE() << "the quit came before the request";
+    AppState().loginState = LoginLeave;
+  });
+  EXPECT_FALSE(SignInAtStartup());
+  EXPECT_EQ(user.DialogsSeen(), 0);
+  EXPECT_EQ(AppState().loginState, LoginLeave);
+  Sim().Control("/control/cloud/clear");  // the held reply may come now
+  DestroyCloudTools();
+  EXPECT_EQ(cameraList.Size(), 0u);
+}
+
+// Leaving at an account switch forgets the remembered password: the next
+// dialog cannot fill it in again from the secret store.
+TEST_F(StartupSignInTest, LeavingAtAccountSwitchForgetsTheRememberedPassword) {
+  auto owned = std::make_unique<MemorySecretStore>();
+  MemorySecretStore* secrets = owned.get();
+  secrets->entries[kOwnerUser] = kOwnerPassword;
+  SetSignInSecretStore(std::move(owned));
+  ASSERT_TRUE(db_->SaveUserInfo(kOwnerUser, "", "", 1, 0));
+  ASSERT_EQ(ReadRememberedAccount(*db_, secrets).password, kOwnerPassword);
+  AppState().loginUserName.Set(kOwnerUser);
+
+  QWidget mainWindow;
+  DialogUser user({PressClose});
+  EXPECT_EQ(RunLoginDialog(&mainWindow), LoginLeave);
+  EXPECT_EQ(user.DialogsSeen(), 1);
+  EXPECT_TRUE(secrets->entries.empty());
+  // What the worker then stores for leaving: the row keeps no password either.
+  ASSERT_TRUE(db_->SaveUserInfo(kOwnerUser, "", "", 1, 0));
+  CDlgSysLogin next(nullptr);
+  EXPECT_EQ(next.AccountEdit()->GetText().toStdString(), kOwnerUser);
+  EXPECT_EQ(next.PasswordEdit()->GetText(), QString());
 }
 
 TEST_F(StartupSignInTest, RefusedSignInLeavesNoPasswordInTheLog) {

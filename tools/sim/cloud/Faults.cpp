@@ -97,6 +97,11 @@ void SimFaults::Shutdown() {
   released_.notify_all();
 }
 
+bool SimFaults::ShuttingDown() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return shutdown_;
+}
+
 void SimFaults::Record(SimRequestRecord record) {
   std::lock_guard<std::mutex> lock(mutex_);
   requests_.push_back(std::move(record));

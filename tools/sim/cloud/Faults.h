@@ -17,10 +17,10 @@
 
 struct SimFault {
   std::string path;   // request path it applies to; "*" for every path
-  std::string kind;   // status | delay | stall | drop | body | nolength
-  int status = 500;   // for "status"
-  int delayMs = 0;    // for "delay"
-  std::string body;   // for "body": a 200 reply with exactly this body
+  std::string kind;   // status | delay | stall | drop | body | nolength | trickle | biglength
+  int status = 500;   // for "status"; for "biglength" the gibibytes announced
+  int delayMs = 0;    // for "delay"; for "trickle" the pause before each byte
+  std::string body;   // for "body": a 200 reply with exactly this body; for "trickle" what trickles
   int count = 0;      // requests left; 0 = until cleared
 };
 
@@ -49,6 +49,7 @@ class SimFaults {
   // Blocks the calling server thread until Clear()/Shutdown() or the limit.
   void Stall(int limitSeconds);
   void Shutdown();
+  bool ShuttingDown() const;
 
   void Record(SimRequestRecord record);
   Json::Value RequestsJson() const;

@@ -86,7 +86,7 @@ void SimCloud::RegisterControlRoutes(httplib::Server& control) {
     fault.delayMs = body.get("delayMs", 0).asInt();
     fault.body = body.get("body", "").asString();
     fault.count = body.get("count", 0).asInt();
-    static const char* kKinds[] = {"status", "delay", "stall", "drop", "body", "nolength"};
+    static const char* kKinds[] = {"status", "delay", "stall", "drop", "body", "nolength", "trickle", "biglength"};
     if (std::find(std::begin(kKinds), std::end(kKinds), fault.kind) == std::end(kKinds)) {
       return Fail(res, "unknown fault kind");
     }

@@ -95,6 +95,36 @@ bool ApplyFault(SimFaults& faults, const httplib::Request& req, httplib::Respons
     res.set_content(fault->body, "text/plain; charset=utf-8");
     return true;
   }
+  if (fault->kind == "trickle") {
+    // A 200 reply whose body (the fault's, or endless blanks) comes one byte
+    // per delayMs, until it is all sent, the client leaves or the simulator stops.
+    res.status = 200;
+    auto body = std::make_shared<std::string>(fault->body);
+    const int pauseMs = fault->delayMs > 0 ? fault->delayMs : 1000;
+    SimFaults* table = &faults;
+    res.set_chunked_content_provider("text/plain", [body, pauseMs, table](size_t offset, httplib::DataSink& sink) {
+      if (!body->empty() && offset >= body->size()) {
+        sink.done();
+        return true;
+      }
+      if (table->ShuttingDown()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+      const char byte = body->empty() ? ' ' : (*body)[offset];
+      return sink.write(&byte, 1);
+    });
+    return true;
+  }
+  if (fault->kind == "biglength") {
+    // Announces `status` gibibytes, sends a few bytes and ends the connection.
+    res.status = 200;
+    const size_t announced = static_cast<size_t>(fault->status) << 30;
+    res.set_content_provider(announced, "application/octet-stream",
+                             [](size_t, size_t, httplib::DataSink& sink) {
+                               sink.write("RVK", 3);
+                               return false;
+                             });
+    return true;
+  }
   if (fault->kind == "nolength" && noLength) *noLength = true;
   return false;
 }
