@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "support/RavikSimProcess.h"
+#include "support/XvfbServer.h"
 #include "store/CameraDB.h"
 #include "store/CppSQLite3DB.h"
 
@@ -127,11 +128,16 @@ wait $pid; echo "exit $?"
   XRun run;
   // The X server picks a free display itself, so programs started at the
   // same moment never meet on one display.
+  const XvfbServer x;
+  if (!x.Running()) {
+    run.out = "no X server: " + x.Error();
+    return run;
+  }
+  env.insert("DISPLAY", QString::fromStdString(x.Display()));
   QProcess process;
   process.setProcessEnvironment(env);
-  process.start(QString::fromLocal8Bit(std::getenv("RAVIK_WITH_XVFB")),
-                {"--screen", "1280x1024x24", "/bin/sh", "-c", QString::fromStdString(script), "watch",
-                 QString::fromLocal8Bit(std::getenv("RAVIK_BINARY"))});
+  process.start("/bin/sh", {"-c", QString::fromStdString(script), "watch",
+                            QString::fromLocal8Bit(std::getenv("RAVIK_BINARY"))});
   if (!process.waitForFinished(kTimeoutMs * 2)) {
     process.kill();
     process.waitForFinished();
@@ -148,7 +154,8 @@ wait $pid; echo "exit $?"
 }
 
 bool HaveXTools(bool withPointer = false) {
-  for (const char* tool : {"Xvfb", "xwininfo", "xprop", withPointer ? "xdotool" : "Xvfb"}) {
+  if (!XvfbServer::Available()) return false;
+  for (const char* tool : {"xwininfo", "xprop", withPointer ? "xdotool" : "xprop"}) {
     if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return false;
   }
   return true;

@@ -26,6 +26,7 @@
 #include "home/HomeGeometry.h"
 #include "home/HomeIds.h"
 #include "store/CameraDB.h"
+#include "support/XvfbServer.h"
 
 namespace fs = std::filesystem;
 
@@ -256,6 +257,11 @@ class EndToEndTest : public ::testing::Test {
 };
 
 TEST_F(EndToEndTest, SignsInReopensShowsLiveSwitchesLayoutAndClosesInOrder) {
+  // A private X server that chose its own free display; ravik and this
+  // program's screenshots both use it.
+  const XvfbServer x;
+  ASSERT_TRUE(x.Running()) << x.Error();
+  ::setenv("DISPLAY", x.Display().c_str(), 1);
   int argc = 1;
   char name[] = "e2e_ravik_test";
   char* argv[] = {name, nullptr};
