@@ -64,7 +64,8 @@ class CMyCamera {
   void SendUpgradeStepReq(int step);
   void SendSetAlarmPeriodsReq(int startHour, int startMinute, int endHour, int endMinute);
   void SendSetAlarmPhoneReq(AlarmPhoneWhat what, int switchValue, int callCount = 0);
-  void SendSetAlarmPhoneReq(const std::vector<std::string>& numbers);
+  // False (with a notice) when a number is not valid text; nothing is sent.
+  bool SendSetAlarmPhoneReq(const std::vector<std::string>& numbers);
   void SendSyncTimeReq();
 
   // --- identity, fixed after creation ---
