@@ -146,8 +146,8 @@ bool CMyCamera::SendSetAlarmPhoneReq(const std::vector<std::string>& numbers) {
   std::string error;
   auto request = BuildSetAlarmPhoneNumbersReq(numbers, &error);
   if (!request) {
+    // The page lets only digits through, so this is no user's typing: no notice.
     WriteLog("alarm phone numbers for %s not sent: %s", uid.c_str(), error.c_str());
-    ShowHudError("", error, 3000);
     return false;
   }
   Send(*request);

@@ -64,7 +64,7 @@ class CMyCamera {
   void SendUpgradeStepReq(int step);
   void SendSetAlarmPeriodsReq(int startHour, int startMinute, int endHour, int endMinute);
   void SendSetAlarmPhoneReq(AlarmPhoneWhat what, int switchValue, int callCount = 0);
-  // False (with a notice) when a number is not valid text; nothing is sent.
+  // False (logged, nothing sent) when a number is not whole UTF-8 characters.
   bool SendSetAlarmPhoneReq(const std::vector<std::string>& numbers);
   void SendSyncTimeReq();
 

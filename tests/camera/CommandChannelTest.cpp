@@ -115,6 +115,14 @@ TEST_F(CommandChannel, OverlongWifiTextsAreRefusedBeforeSending) {
   EXPECT_NE(hud.requests[0].text.find("32 bytes"), std::string::npos);
 }
 
+TEST_F(CommandChannel, PhoneNumbersThatAreNoWholeCharactersAreNotSent) {
+  EXPECT_FALSE(camera->SendSetAlarmPhoneReq({"555", std::string(20, '\x80')}));
+  EXPECT_TRUE(lib.sent.empty());
+  EXPECT_EQ(db->SweepIOSendInfo(1 << 30, nullptr, nullptr), 0) << "nothing waits for an answer";
+  EXPECT_TRUE(camera->SendSetAlarmPhoneReq({"555"}));
+  EXPECT_EQ(lib.sent.size(), 1u);
+}
+
 TEST_F(CommandChannel, SettingsAnswerIsStoredThenRoutedAndClearsItsEntry) {
   pane.settingsWindowOpen = true;
   camera->SendGetSettingsReq();
