@@ -25,12 +25,14 @@ void CMainDockPageBar::Collapse() {
   if (!expanded_) return;
   expanded_ = 0;
   frame_->HideIntoStrip(this);
+  emit expandedChanged(false);
 }
 
 void CMainDockPageBar::Expand() {
   if (expanded_) return;
   expanded_ = 1;
   frame_->ShowFromStrip(this);
+  emit expandedChanged(true);
 }
 
 CMainFrame::CMainFrame(CCameraDB* db, MainFrameServices services, WorkerPoster poster)

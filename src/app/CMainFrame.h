@@ -29,6 +29,10 @@ class CMainDockPageBar : public CDockPageBar {
   void Collapse();
   void Expand();
 
+ signals:
+  // Whoever folded or unfolded the bar (gripper, strip tab, side button).
+  void expandedChanged(bool expanded);
+
  private:
   CAutoHideFrame* frame_;
   int expanded_ = 1;

@@ -100,6 +100,12 @@ CRavikView::~CRavikView() {
   apiReleaseVelmorVideoSDK();
 }
 
+void CRavikView::SetPageBar(CMainDockPageBar* bar) {
+  pageBar_ = bar;
+  if (bar) connect(bar, &CMainDockPageBar::expandedChanged, this, [this] { UpdateSideButtons(); });
+  UpdateSideButtons();
+}
+
 CSkinButton* CRavikView::SideButton(int id) const {
   return id == kCollapseButtonId ? collapseButton_ : id == kExpandButtonId ? expandButton_ : nullptr;
 }
@@ -127,7 +133,6 @@ void CRavikView::ToggleLeftBar() {
     pageBar_->Collapse();
   else
     pageBar_->Expand();
-  UpdateSideButtons();
 }
 
 void CRavikView::paintEvent(QPaintEvent*) {
@@ -176,7 +181,6 @@ void CRavikView::DoubleClickAt(const QPoint& point) {
   QWidget* frame = window();
   if (savedFrameRect.isEmpty()) {
     if (pageBar_) pageBar_->Collapse();
-    UpdateSideButtons();
     savedFrameRect = frame->geometry();
     // The view's offset inside the frame, once the collapsed bar's room is gone.
     const QPoint offset = mapTo(frame, QPoint(0, 0));
@@ -189,7 +193,6 @@ void CRavikView::DoubleClickAt(const QPoint& point) {
     frame->show();
   } else {
     if (pageBar_) pageBar_->Expand();
-    UpdateSideButtons();
     frame->setWindowFlag(Qt::WindowStaysOnTopHint, false);
     frame->setGeometry(savedFrameRect);
     frame->show();

@@ -36,8 +36,9 @@ class CRavikView : public QWidget {
   // HUD, deletes every camera, then releases the video library.
   ~CRavikView() override;
 
-  // The left page bar the side buttons fold and unfold.
-  void SetPageBar(CMainDockPageBar* bar) { pageBar_ = bar; }
+  // The left page bar the side buttons fold and unfold; the buttons follow
+  // its state whoever changes it.
+  void SetPageBar(CMainDockPageBar* bar);
   CVideoWndManager* Grid() const { return grid_.get(); }
   bool SideButtonsVisible() const { return sideButtonsVisible_; }
   QRect ClickArea() const { return clickArea_; }

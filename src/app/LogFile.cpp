@@ -37,6 +37,13 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
+// Callers may end their text with a line end of their own; the line gets one.
+std::string WithoutLineEnd(const std::string& message) {
+  size_t end = message.size();
+  while (end > 0 && (message[end - 1] == '\n' || message[end - 1] == '\r')) --end;
+  return message.substr(0, end);
+}
+
 }  // namespace
 
 CLogFile::CLogFile(const std::string& baseName, const std::string& extension, const std::string& parentFolder,
@@ -68,7 +75,7 @@ bool CLogFile::WriteLine(const std::string& message, int level) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return true;
   flock(fd, LOCK_EX);
-  WriteAll(fd, "[" + FormatLocal(now, "%Y-%m-%d %H:%M:%S") + "]: " + message + "\n");
+  WriteAll(fd, "[" + FormatLocal(now, "%Y-%m-%d %H:%M:%S") + "]: " + WithoutLineEnd(message) + "\n");
   flock(fd, LOCK_UN);
   close(fd);
   return true;

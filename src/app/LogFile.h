@@ -1,6 +1,7 @@
 #pragma once
 // The process-wide log writer: one line per call, appended to
-// <root>/<YYYYMMDD>/<base>.<ext> with the local time in front.  The file is
+// <root>/<YYYYMMDD>/<base>.<ext> with the local time in front and one line
+// feed after (line ends the text already has are not doubled).  The file is
 // opened and closed for every line, so a day change simply starts the next
 // day's folder and nothing stays open when the process dies.
 //

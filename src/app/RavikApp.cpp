@@ -9,6 +9,7 @@
 #include "camera/CommandChannel.h"
 #include "cloud/CameraServerTool.h"
 #include "cloud/CloudSettings.h"
+#include "controls/UiMetrics.h"
 #include "platform/AppIdentity.h"
 #include "platform/CrashHandler.h"
 #include "platform/Folders.h"
@@ -149,8 +150,10 @@ bool CRavikApp::SetUpProcessState() {
   CreateCloudTools();
 
   AppSettingValues settings;
-  LoadStoredSettings(*database_, sysConfig_, settings, GetDefaultPicFolder(), GetDefaultVideoFolder());
+  // The defaults are created only when appSetting names no folder of its own.
+  LoadStoredSettings(*database_, sysConfig_, settings, DefaultPicFolderPath(), DefaultVideoFolderPath());
   App().sysConfig = &sysConfig_;
+  SetSkinColor(sysConfig_.skinColor);
   state.autoHideTool = settings.autoHideTool;
   state.autoHideToolTime = settings.autoHideToolTime;
   state.autoRecordVideo = settings.autoRecordVideo;

@@ -142,8 +142,16 @@ void CMyCamera::SendSetAlarmPhoneReq(AlarmPhoneWhat what, int switchValue, int c
   Send(BuildSetAlarmPhoneReq(what, uint8_t(switchValue), uint8_t(callCount), held));
 }
 
-void CMyCamera::SendSetAlarmPhoneReq(const std::vector<std::string>& numbers) {
-  Send(BuildSetAlarmPhoneNumbersReq(numbers));
+bool CMyCamera::SendSetAlarmPhoneReq(const std::vector<std::string>& numbers) {
+  std::string error;
+  auto request = BuildSetAlarmPhoneNumbersReq(numbers, &error);
+  if (!request) {
+    // The page lets only digits through, so this is no user's typing: no notice.
+    WriteLog("alarm phone numbers for %s not sent: %s", uid.c_str(), error.c_str());
+    return false;
+  }
+  Send(*request);
+  return true;
 }
 
 void CMyCamera::SendSyncTimeReq() { Send(BuildSyncTimeReq(std::time(nullptr))); }

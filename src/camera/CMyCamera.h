@@ -64,7 +64,8 @@ class CMyCamera {
   void SendUpgradeStepReq(int step);
   void SendSetAlarmPeriodsReq(int startHour, int startMinute, int endHour, int endMinute);
   void SendSetAlarmPhoneReq(AlarmPhoneWhat what, int switchValue, int callCount = 0);
-  void SendSetAlarmPhoneReq(const std::vector<std::string>& numbers);
+  // False (logged, nothing sent) when a number is not whole UTF-8 characters.
+  bool SendSetAlarmPhoneReq(const std::vector<std::string>& numbers);
   void SendSyncTimeReq();
 
   // --- identity, fixed after creation ---

@@ -1,8 +1,11 @@
 #include "camera/CommandChannel.h"
 
 #include <atomic>
+#include <cstdint>
 #include <ctime>
+#include <map>
 #include <mutex>
+#include <utility>
 
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
@@ -13,12 +16,48 @@
 #include "store/CameraDB.h"
 #include "util/Hud.h"
 #include "util/Log.h"
+#include "util/LogLimit.h"
 
 namespace {
 
 std::atomic<CCameraDB*> commandStore{nullptr};
 std::mutex clockMutex;  // guards testClock
 std::function<int64_t()> testClock;
+
+// The answers someone waits for, (uid, answer type) -> the pending clock at
+// which the wait ends: the pending rows in memory, so that an answer nobody
+// asked for is dropped before it touches the database or any queue.  Like
+// the table, a second request of the same kind keeps the first deadline.
+// Bounded by our own requests: one entry per camera and answer type.
+using AwaitedKey = std::pair<std::string, uint32_t>;
+std::mutex awaitedMutex;  // guards awaited
+std::map<AwaitedKey, int64_t> awaited;
+
+void Await(const std::string& uid, uint32_t answerType, int64_t deadline) {
+  std::lock_guard<std::mutex> lock(awaitedMutex);
+  awaited.try_emplace({uid, answerType}, deadline);
+}
+
+bool IsAwaited(const std::string& uid, uint32_t answerType) {
+  std::lock_guard<std::mutex> lock(awaitedMutex);
+  return awaited.count({uid, answerType}) != 0;
+}
+
+// answerType 0: every wait of the camera.
+void ForgetAwaited(const std::string& uid, uint32_t answerType) {
+  std::lock_guard<std::mutex> lock(awaitedMutex);
+  if (answerType != 0) {
+    awaited.erase({uid, answerType});
+    return;
+  }
+  awaited.erase(awaited.lower_bound({uid, 0}), awaited.upper_bound({uid, UINT32_MAX}));
+}
+
+void ForgetExpired(int64_t now) {
+  std::lock_guard<std::mutex> lock(awaitedMutex);
+  for (auto it = awaited.begin(); it != awaited.end();)
+    it = it->second <= now ? awaited.erase(it) : std::next(it);
+}
 
 int64_t RealPendingClock() {
   std::time_t now = std::time(nullptr);
@@ -80,10 +119,12 @@ void SendCommand(CMyCamera& camera, uint32_t type, const uint8_t* payload, int s
     ShowHudError(kCameraOfflineText);
     return;
   }
+  const int64_t now = PendingClockNow();
+  Await(camera.uid, answerTypeOf(type), now + timeoutSeconds);
   if (CCameraDB* db = commandStore.load()) {
     // A second request of the same kind keeps the first entry's time: the
     // store refuses the duplicate and that is the intended outcome.
-    db->AddIOSendInfo(camera.uid, int(answerTypeOf(type)), PendingClockNow(), timeoutSeconds,
+    db->AddIOSendInfo(camera.uid, int(answerTypeOf(type)), now, timeoutSeconds,
                       CCameraList::IdentityOf(&camera));
   }
   CameraApi().sendIOCtrlData(h, 0, type, payload, size);
@@ -108,10 +149,18 @@ void OnRecvIOCtrl(VELMOR_HANDLE h, unsigned int type, const uint8_t* payload, in
   if (!h || !pane || !payload || size <= 0) return;
   CMyCamera* camera = pane->Camera();
   if (!camera || camera->cameraHandle.load() != h) return;
+  if (!IsAwaited(camera->uid, type)) {
+    // Unknown types land here too.  Limited: a camera may send these at any rate.
+    WriteLogLimited(camera->uid + "\nunsolicited answer",
+                    "answer 0x%x of %d bytes from %s that no request waits for; dropped", type,
+                    size, camera->uid.c_str());
+    return;
+  }
   if (!IsAcceptableAnswer(type, payload, size_t(size))) {
     // Treated as if it never came: the pending entry stays and times out.
-    WriteLog("answer 0x%x of %d bytes from %s does not fit its layout; ignored", type, size,
-             camera->uid.c_str());
+    WriteLogLimited(camera->uid + "\nanswer layout",
+                    "answer 0x%x of %d bytes from %s does not fit its layout; ignored", type, size,
+                    camera->uid.c_str());
     return;
   }
   DropPendingCommands(camera->uid, type);
@@ -129,13 +178,19 @@ void OnRecvIOCtrl(VELMOR_HANDLE h, unsigned int type, const uint8_t* payload, in
 }
 
 void SweepPendingCommands(int64_t now) {
+  ForgetExpired(now);
   if (CCameraDB* db = commandStore.load()) db->SweepIOSendInfo(now, nullptr, OnExpired);
 }
 
 void DropPendingCommands(const std::string& uid, uint32_t answerType) {
+  ForgetAwaited(uid, answerType);
   if (CCameraDB* db = commandStore.load()) db->DeleteIOSendInfo(uid, int(answerType));
 }
 
 void ClearPendingCommands() {
+  {
+    std::lock_guard<std::mutex> lock(awaitedMutex);
+    awaited.clear();
+  }
   if (CCameraDB* db = commandStore.load()) db->ClearIOSendInfo();
 }

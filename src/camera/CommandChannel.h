@@ -5,11 +5,15 @@
 // is routed to the settings window open for the camera's pane; the sweep
 // turns an entry that outlived its time-out into a time-out notice.
 //
+// An answer nobody waits for (no pending entry of its camera and type) is
+// dropped on arrival, before it costs a database call or a queued message;
+// the pending entries are mirrored in memory for that check.
+//
 // Threads: SendCommand from the user-interface and worker threads,
 // OnRecvIOCtrl on library threads, SweepPendingCommands on the
 // user-interface thread.  The pending table lives in the one Camera.db
-// connection, which serialises them; no lock of this file's own is held
-// while calling out.
+// connection, which serialises them; the in-memory mirror has its own
+// mutex.  No lock of this file's own is held while calling out.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -42,6 +42,19 @@ size_t Utf16Length(const std::string& utf8) {
   return units;
 }
 
+bool IsWholeUtf8Characters(const std::string& utf8) {
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
+                                    : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || i + length > utf8.size()) return false;  // stray continuation, bad lead, cut short
+    for (size_t k = 1; k < length; ++k)
+      if (!IsContinuation(static_cast<unsigned char>(utf8[i + k]))) return false;
+    i += length;
+  }
+  return true;
+}
+
 std::string Utf8Prefix(const std::string& utf8, size_t maxChars) {
   size_t chars = 0, i = 0;
   while (i < utf8.size()) {
@@ -97,9 +110,11 @@ IoCtrlRequest BuildSetAlarmPeriodsReq(int startHour, int startMinute, int endHou
   return r;
 }
 
-IoCtrlRequest BuildSetAlarmSlotReq(int slot, bool enabled, int startHour, int endHour) {
+std::optional<IoCtrlRequest> BuildSetAlarmSlotReq(int slot, bool enabled, int startHour,
+                                                  int endHour) {
   static const uint32_t kTypes[] = {SetAlarmSlot1Req, SetAlarmSlot2Req, SetAlarmSlot3Req};
-  IoCtrlRequest r = Blank(kTypes[(slot >= 1 && slot <= 3) ? slot - 1 : 0]);
+  if (slot < 1 || slot > 3) return std::nullopt;  // never another slot's schedule
+  IoCtrlRequest r = Blank(kTypes[slot - 1]);
   r.payload[0] = enabled ? 1 : 0;
   r.payload[1] = uint8_t(startHour);
   r.payload[3] = uint8_t(endHour);
@@ -141,13 +156,23 @@ IoCtrlRequest BuildSetAlarmPhoneReq(AlarmPhoneWhat what, uint8_t switchValue, ui
   return r;
 }
 
-IoCtrlRequest BuildSetAlarmPhoneNumbersReq(const std::vector<std::string>& numbers) {
+std::optional<IoCtrlRequest> BuildSetAlarmPhoneNumbersReq(const std::vector<std::string>& numbers,
+                                                          std::string* error) {
   IoCtrlRequest r = Blank(SetAlarmPhoneReq);
   for (size_t i = 0; i < numbers.size() && i < 3; ++i) {
+    // The character counts below rely on whole sequences.
+    if (!IsWholeUtf8Characters(numbers[i])) {
+      SetError(error, "The phone number is not valid text");
+      return std::nullopt;
+    }
     std::string cut = Utf8Prefix(numbers[i], 15);
     // Only digits pass the page's check; a cut on bytes keeps the terminator
     // even for text that slipped through with wide characters.
-    while (cut.size() > 15) cut = Utf8Prefix(cut, Utf16Length(cut) - 1);
+    while (cut.size() > 15) {
+      size_t end = cut.size() - 1;
+      while (end > 0 && IsContinuation(static_cast<unsigned char>(cut[end]))) --end;
+      cut.resize(end);
+    }
     PutText(r.payload.data() + 16 * i, kAlarmPhoneWidth, cut);
   }
   PutI32(r.payload.data() + 48, AlarmPhoneNumbers);

@@ -52,8 +52,10 @@ IoCtrlRequest BuildSetMobileUploadReq(int32_t allow);
 IoCtrlRequest BuildSetAllDayAlarmReq();
 // The same period repeated into all six slots.
 IoCtrlRequest BuildSetAlarmPeriodsReq(int startHour, int startMinute, int endHour, int endMinute);
-// slot 1 to 3; minutes are always 0 on the three-period schedule.
-IoCtrlRequest BuildSetAlarmSlotReq(int slot, bool enabled, int startHour, int endHour);
+// slot 1 to 3 (any other slot is refused); minutes are always 0 on the
+// three-period schedule.
+std::optional<IoCtrlRequest> BuildSetAlarmSlotReq(int slot, bool enabled, int startHour,
+                                                  int endHour);
 
 // Encryption chosen from the password alone: 1 empty, 2 under 8 characters,
 // 10 otherwise (characters as the user typed them, not UTF-8 bytes).
@@ -65,9 +67,11 @@ std::optional<IoCtrlRequest> BuildSetWifiReq(const std::string& ssid, const std:
 // callCount 1 to 3), with the numbers the camera already holds.
 IoCtrlRequest BuildSetAlarmPhoneReq(AlarmPhoneWhat what, uint8_t switchValue, uint8_t callCount,
                                     const CameraSettings& current);
-// What 0: the first three numbers, each cut to 15 characters; an empty
-// number leaves its field zero.
-IoCtrlRequest BuildSetAlarmPhoneNumbersReq(const std::vector<std::string>& numbers);
+// What 0: the first three numbers, each cut to 15 characters (and whole
+// characters to 15 bytes); an empty number leaves its field zero.  A number
+// that is not well-formed UTF-8 is refused.
+std::optional<IoCtrlRequest> BuildSetAlarmPhoneNumbersReq(const std::vector<std::string>& numbers,
+                                                          std::string* error);
 
 // Time as seconds since 1970 UTC and the standard-time offset of the local
 // zone (east positive, daylight saving taken out), both at `now`.
@@ -88,5 +92,9 @@ std::optional<IoCtrlRequest> BuildUpgradeFromServerReq(const std::string& update
 
 // Characters as a wide (UTF-16) string counts them.
 size_t Utf16Length(const std::string& utf8);
+// Whether every lead byte has its continuation bytes and no continuation
+// byte stands alone: what the two counts here rely on.  (The catalogue has no
+// dependencies, so the full check of util/TextConvert is not reachable.)
+bool IsWholeUtf8Characters(const std::string& utf8);
 // The longest prefix of at most maxChars characters, never splitting one.
 std::string Utf8Prefix(const std::string& utf8, size_t maxChars);

@@ -9,7 +9,10 @@ std::atomic<int> skinColor{kDefaultSkinColor};
 QString resourceFolder;  // UI thread only; empty = beside the executable
 }  // namespace
 
-void SetSkinColor(int rgb) { skinColor.store(rgb); }
+void SetSkinColor(int rgb) {
+  // A stored value outside 24 bits is no colour; the default stays.
+  skinColor.store(rgb >= 0 && rgb <= 0xFFFFFF ? rgb : kDefaultSkinColor);
+}
 int GetSkinColor() { return skinColor.load(); }
 
 QColor ColorFromRgbValue(int rgb) {

@@ -10,7 +10,9 @@
 // The skin colour as stored in the configuration: red × 65536 + green × 256 + blue.
 constexpr int kDefaultSkinColor = 34252;  // RGB 0, 133, 204
 
-// Set by the application after it has read the configuration record.
+// Set by the application after it has read the configuration record, before
+// any window is made (windows read it as they draw or build their styles).
+// A value outside 0..0xFFFFFF sets the default.
 void SetSkinColor(int rgb);
 int GetSkinColor();
 QColor SkinQColor();

@@ -16,7 +16,6 @@
 #include "strings/StringTable.h"
 
 namespace {
-const QColor kHoverFill(0, 133, 204);
 const QColor kGradientTop(156, 189, 232);
 const QColor kGradientBottom(238, 245, 255);
 constexpr int kTextInset = 8;
@@ -37,10 +36,11 @@ CTreeCtrlCamera::CTreeCtrlCamera(QWidget* parent, CCameraDB* db, WorkerPoster po
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setMouseTracking(true);
   viewport()->setAutoFillBackground(false);
-  verticalScrollBar()->setStyleSheet(QStringLiteral(
-      "QScrollBar:vertical { background: rgb(4, 20, 32); width: 8px; }"
-      "QScrollBar::handle:vertical { background: rgb(0, 133, 204); min-height: 20px; border-radius: 4px; }"
-      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"));
+  verticalScrollBar()->setStyleSheet(
+      QStringLiteral("QScrollBar:vertical { background: rgb(4, 20, 32); width: 8px; }"
+                     "QScrollBar::handle:vertical { background: %1; min-height: 20px; border-radius: 4px; }"
+                     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }")
+          .arg(SkinQColor().name()));
   background_.LoadFromFile(ResourcePath(QStringLiteral("bg_leftbar_devicelist.bmp")));
   openIcon_.load(ResourcePath(QStringLiteral("icon_camera_head.png")));
   connect(this, &QTreeWidget::currentItemChanged, this,
@@ -202,7 +202,7 @@ void CTreeCtrlCamera::PaintBackground(QPainter& painter) const {
 
 void CTreeCtrlCamera::PaintItem(QPainter& painter, QTreeWidgetItem* item, const QRect& row) const {
   const CameraItemRecord* record = Record(item);
-  if (item == hovered_ && item->childCount() == 0) painter.fillRect(row, kHoverFill);
+  if (item == hovered_ && item->childCount() == 0) painter.fillRect(row, SkinQColor());
   const bool topLevel = item->parent() == nullptr;
   const bool open = record && record->open;
   QString text = QString::fromStdString(record ? record->name : NameOfTreeItemText(item->text(0).toStdString()));

@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "util/Log.h"
-
 LinkConnection::LinkConnection(int fd, int sendTimeoutMs)
     : fd_(fd), sendTimeoutMs_(sendTimeoutMs), lastReceiveMs_(LinkNowMs()),
       lastSendMs_(LinkNowMs()), chunk_(LinkFrameDecoder::kMaxChunk) {
@@ -61,7 +59,8 @@ LinkConnection::ReadResult LinkConnection::Read(LinkMessage* out, int timeoutMs)
       case LinkFrameDecoder::Step::Frame:
         return ReadResult::Message;
       case LinkFrameDecoder::Step::Error:
-        WriteLog("link: closing, malformed input: %s", decoder_.Error().c_str());
+        // Logged by whoever handles the close (the reason travels with it),
+        // so a peer repeating the fault is limited in one place.
         Close(LinkByeReason::ProtocolError, decoder_.Error());
         return ReadResult::Closed;
       case LinkFrameDecoder::Step::NeedMore:

@@ -300,7 +300,8 @@ bool ParseBye(const LinkMessage& m, LinkBye* out, std::string* why) {
 bool ParseStatus(const LinkMessage& m, LinkStatus* out, std::string* why) {
   if (!CheckBounds(m, LinkMsgType::Status, why)) return false;
   const uint8_t* p = m.payload.data();
-  if (p[0] > 100 || p[2] > 100) return Refuse(why, "battery or signal above 100");
+  // A battery above 100 is how a camera on mains power reports itself.
+  if (p[2] > 100) return Refuse(why, "signal above 100");
   out->battery = p[0];
   out->networkType = p[1];
   out->signal = p[2];

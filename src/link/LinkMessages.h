@@ -39,7 +39,7 @@ struct LinkBye {
 };
 
 struct LinkStatus {
-  uint8_t battery = 0;      // percent, 0..100
+  uint8_t battery = 0;      // percent, 0..100; above 100: on mains power
   uint8_t networkType = 1;  // 2 mobile data, anything else Wi-Fi
   uint8_t signal = 0;       // percent, 0..100
   uint32_t firmware = 0;    // the camera's firmware value

@@ -218,7 +218,8 @@ bool CVideoWnd::PostToSettingsWindow(ThreadMessage message) {
 void CVideoWnd::PostToWorker(unsigned int message) { PostToGridWorker(message, 0, AsParam()); }
 
 void CVideoWnd::mouseMoveEvent(QMouseEvent* event) {
-  PostToGridWorker(WM_GRID_MOUSE_MOVE, static_cast<uintptr_t>(index_), AsParam());
+  // A zoomed pane fills the screen without title bars; a move must not bring them back.
+  if (!zoomed_) PostToGridWorker(WM_GRID_MOUSE_MOVE, static_cast<uintptr_t>(index_), AsParam());
   event->ignore();
 }
 

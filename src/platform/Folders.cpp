@@ -16,12 +16,15 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
-std::string CreatedAppFolder(const std::string& parent) {
-  const std::string folder = WithSlash(parent) + appName + "/";
+std::string AppFolder(const std::string& parent) { return WithSlash(parent) + appName + "/"; }
+
+std::string Created(const std::string& folder) {
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
   return folder;
 }
+
+std::string CreatedAppFolder(const std::string& parent) { return Created(AppFolder(parent)); }
 
 // The xdg-user-dirs variable when set (tests and some sessions export it),
 // else what Qt reads from user-dirs.dirs, else the usual default below HOME.
@@ -39,13 +42,17 @@ std::string GetDataFolder() {
   return CreatedAppFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString());
 }
 
-std::string GetDefaultPicFolder() {
-  return CreatedAppFolder(UserFolder("XDG_PICTURES_DIR", QStandardPaths::PicturesLocation, "Pictures"));
+std::string DefaultPicFolderPath() {
+  return AppFolder(UserFolder("XDG_PICTURES_DIR", QStandardPaths::PicturesLocation, "Pictures"));
 }
 
-std::string GetDefaultVideoFolder() {
-  return CreatedAppFolder(UserFolder("XDG_VIDEOS_DIR", QStandardPaths::MoviesLocation, "Videos"));
+std::string DefaultVideoFolderPath() {
+  return AppFolder(UserFolder("XDG_VIDEOS_DIR", QStandardPaths::MoviesLocation, "Videos"));
 }
+
+std::string GetDefaultPicFolder() { return Created(DefaultPicFolderPath()); }
+
+std::string GetDefaultVideoFolder() { return Created(DefaultVideoFolderPath()); }
 
 std::string GetInstallFolder() {
   const std::string folder = GetDataFolder() + "Install/";

@@ -10,6 +10,10 @@ std::string GetDataFolder();
 // XDG pictures / videos folder + "Ravik/", created likewise.
 std::string GetDefaultPicFolder();
 std::string GetDefaultVideoFolder();
+// The same paths, not created: for a caller that uses them only when no
+// other folder is chosen (and creates them then).
+std::string DefaultPicFolderPath();
+std::string DefaultVideoFolderPath();
 // GetDataFolder() + "Install/", created.
 std::string GetInstallFolder();
 // The folder of the running executable; empty when it cannot be read, so

@@ -13,6 +13,7 @@
 #include "videolib/Clock.h"
 #include "videolib/FileNames.h"
 #include "videolib/JpegWriter.h"
+#include "videolib/LibraryLog.h"
 #include "videolib/Mp4Writer.h"
 #include "videolib/SoundDevices.h"
 
@@ -29,7 +30,7 @@ void CameraObject::OnVideo(const LinkMessage& message, int64_t receiptUs) {
   LinkVideoFrameView view;
   std::string why;
   if (!ParseVideoFrame(message, &view, &why)) {
-    WriteLog("videolib: camera %s sent a bad video frame: %s", uid_.c_str(), why.c_str());
+    LibraryLog(uid_, why, "videolib: camera %s sent a bad video frame: %s", uid_.c_str(), why.c_str());
     return;
   }
   framesReceived_.fetch_add(1);
@@ -126,7 +127,7 @@ void CameraObject::OnAudio(const LinkMessage& message, int64_t receiptUs) {
   LinkAudioFrameView view;
   std::string why;
   if (!ParseAudioFrame(message, &view, &why)) {
-    WriteLog("videolib: camera %s sent a bad audio frame: %s", uid_.c_str(), why.c_str());
+    LibraryLog(uid_, why, "videolib: camera %s sent a bad audio frame: %s", uid_.c_str(), why.c_str());
     return;
   }
   audioBytes_.fetch_add(int64_t(view.size));
@@ -155,7 +156,7 @@ void CameraObject::OnStatus(const LinkMessage& message) {
   LinkStatus status;
   std::string why;
   if (!ParseStatus(message, &status, &why)) {
-    WriteLog("videolib: camera %s sent a bad status: %s", uid_.c_str(), why.c_str());
+    LibraryLog(uid_, why, "videolib: camera %s sent a bad status: %s", uid_.c_str(), why.c_str());
     return;
   }
   battery_ = status.battery;
@@ -168,7 +169,7 @@ void CameraObject::OnIoCtrl(const LinkMessage& message) {
   LinkIoCtrlView view;
   std::string why;
   if (!ParseIoCtrl(message, &view, &why)) {
-    WriteLog("videolib: camera %s sent a bad IOCtrl: %s", uid_.c_str(), why.c_str());
+    LibraryLog(uid_, why, "videolib: camera %s sent a bad IOCtrl: %s", uid_.c_str(), why.c_str());
     return;
   }
   std::lock_guard<std::mutex> guard(callbacks_.lock);

@@ -6,6 +6,7 @@
 #include "link/LinkClient.h"
 #include "util/Log.h"
 #include "videolib/Clock.h"
+#include "videolib/LibraryLog.h"
 #include "videolib/SoundDevices.h"
 #include "videolib/ThreadMessages.h"
 
@@ -169,8 +170,8 @@ void CameraObject::Run() {
         std::lock_guard<std::mutex> guard(control_);
         if (stop_) return;
       }
-      WriteLog("videolib: link to camera %s lost: %s; trying again", uid_.c_str(),
-               client->LastError().c_str());
+      LibraryLog(uid_, "link lost", "videolib: link to camera %s lost: %s; trying again",
+                 uid_.c_str(), client->LastError().c_str());
       Report(STATUS_KIND_CONNECTION, CONNECTION_STATE_DISCONNECTED, CHANNEL_STATE_LOST);
       decoder_.Reset();
     }
@@ -192,8 +193,8 @@ bool CameraObject::Attempt(LinkClient& client) {
   const int state = LinkStateOf(result);
   if (state != CONNECTION_STATE_CONNECTED) {
     if (state != lastReportedLink_)
-      WriteLog("videolib: camera %s: %s (%s)", uid_.c_str(), LinkConnectResultName(result),
-               client.LastError().c_str());
+      LibraryLog(uid_, "connect", "videolib: camera %s: %s (%s)", uid_.c_str(),
+                 LinkConnectResultName(result), client.LastError().c_str());
     Report(STATUS_KIND_CONNECTION, state, CHANNEL_STATE_NONE);
     // A wrong password or unknown UID does not change by trying again.
     return state != CONNECTION_STATE_WRONG_PASSWORD && state != CONNECTION_STATE_UNKNOWN_UID;

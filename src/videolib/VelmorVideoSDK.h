@@ -108,7 +108,7 @@ struct VelmorDeviceInfo {
   int connectionState; // CAMERA_CONNECTION_STATE
   int battery;         // percent; above 100 means mains power
   int networkType;     // 2 mobile network, else Wi-Fi
-  int signal;          // dBm, -100 when unknown
+  int signal;          // per cent (0..100), -100 when unknown
   int firmwareVersion; // packed firmware value, 0 when unknown
 };
 
@@ -155,6 +155,9 @@ typedef void (*PFN_OnRecvAudioFrame)(VELMOR_HANDLE h, const uint8_t* data, int s
 // ---------------------------------------------------------------- library
 
 int apiInitVelmorVideoSDK();
+// 0 turns off the library's log of what its cameras send and how their links
+// go (on until turned off); failures of a caller's own request are still
+// written.  Every line reaches the process log (util/Log.h).
 void apiEnableVelmorVideoSDKLog(int enable);
 void apiReleaseVelmorVideoSDK();
 void apiSetThreadMessagePoster(PFN_PostThreadMessage poster);

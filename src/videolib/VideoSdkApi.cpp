@@ -8,6 +8,7 @@
 
 #include "util/Log.h"
 #include "videolib/CameraObject.h"
+#include "videolib/LibraryLog.h"
 #include "videolib/PictureSlot.h"
 #include "videolib/ThreadMessages.h"
 #include "videolib/VelmorVideoSDK.h"
@@ -19,7 +20,6 @@ namespace {
 std::mutex gRegistryLock;
 std::map<void*, std::unique_ptr<CameraObject>> gCameras;   // protected by gRegistryLock
 std::map<void*, std::unique_ptr<PictureSlot>> gPictures;   // protected by gRegistryLock
-bool gLogEnabled = false;
 
 CameraObject* Camera(VELMOR_HANDLE h) { return static_cast<CameraObject*>(h); }
 PictureSlot* Slot(VELMOR_PICTURE p) { return static_cast<PictureSlot*>(p); }
@@ -45,7 +45,7 @@ void Register(VELMOR_HANDLE h, videolib::Registered<Cb> videolib::CameraCallback
 
 int apiInitVelmorVideoSDK() { return 1; }
 
-void apiEnableVelmorVideoSDKLog(int enable) { gLogEnabled = enable != 0; }
+void apiEnableVelmorVideoSDKLog(int enable) { videolib::SetLibraryLogEnabled(enable != 0); }
 
 void apiReleaseVelmorVideoSDK() {
   std::map<void*, std::unique_ptr<CameraObject>> cameras;

@@ -1,6 +1,8 @@
 // The ravik executable as a user starts it: real processes, a private HOME.
 #include "platform/DeploymentSettings.h"
 #include "platform/SingleInstance.h"
+#include "store/CameraDB.h"
+#include "store/CppSQLite3DB.h"
 #include "strings/StringTable.h"
 #include "util/AppState.h"
 #include "util/Versions.h"
@@ -132,6 +134,40 @@ TEST(RavikProcess, SecondCopyShowsItsMessageAndEndsWhileTheFirstRuns) {
   EXPECT_EQ(afterwards.exitCode, 0);
   SingleInstanceGuard free(appName);
   EXPECT_TRUE(free.TryAcquire()) << "the lock goes with the first copy";
+}
+
+// appSetting names folders of the user's own: start-up leaves the default
+// picture and video folders alone.
+TEST(RavikProcess, FoldersNamedInAppSettingLeaveTheDefaultsUncreated) {
+  const std::string base = Home() + "/ownfolders";
+  fs::remove_all(base);
+  const std::string data = base + "/share/Ravik/";
+  fs::create_directories(data);
+  {
+    CCameraDB db(data + "Camera.db");
+    ASSERT_TRUE(db.SaveAppSetting(1, 5, 0, base + "/mine/pictures/", base + "/mine/videos/"));
+    // Start-up empties the pending commands right before it reads appSetting.
+    ASSERT_TRUE(db.AddIOSendInfo("UID", 1, 0, 8, 0));
+  }
+  QProcess ravik;
+  ravik.setProcessEnvironment(EnvironmentFor("ownfolders"));
+  ravik.start(QString::fromLocal8Bit(std::getenv("RAVIK_BINARY")), {});
+  ASSERT_TRUE(ravik.waitForStarted(kTimeoutMs));
+  const bool started = WaitFor([&] {
+    try {
+      CppSQLite3DB probe;
+      probe.open((data + "Camera.db").c_str());
+      return probe.execQuery("SELECT count(*) FROM IOSendInfo").getIntField(0) == 0;
+    } catch (...) {
+      return false;
+    }
+  });
+  // A quit signal is kept until start-up is through, so the settings are read.
+  kill(static_cast<pid_t>(ravik.processId()), SIGTERM);
+  ASSERT_TRUE(ravik.waitForFinished(kTimeoutMs));
+  ASSERT_TRUE(started);
+  EXPECT_FALSE(fs::exists(base + "/Pictures/Ravik"));
+  EXPECT_FALSE(fs::exists(base + "/Videos/Ravik"));
 }
 
 }  // namespace

@@ -96,9 +96,9 @@ TEST(RequestBuilders, WriteExactBytes) {
        Layout(24, {{2, 23}, {3, 59}, {6, 23}, {7, 59}, {10, 23}, {11, 59},
                    {14, 23}, {15, 59}, {18, 23}, {19, 59}, {22, 23}, {23, 59}})},
       {"CustomPeriods", BuildSetAlarmPeriodsReq(8, 0, 18, 0), SetAlarmPeriodsReq, periods},
-      {"Slot1", BuildSetAlarmSlotReq(1, true, 8, 18), SetAlarmSlot1Req,
+      {"Slot1", *BuildSetAlarmSlotReq(1, true, 8, 18), SetAlarmSlot1Req,
        Bytes{1, 8, 0, 18, 0}},
-      {"Slot3Off", BuildSetAlarmSlotReq(3, false, 0, 23), SetAlarmSlot3Req,
+      {"Slot3Off", *BuildSetAlarmSlotReq(3, false, 0, 23), SetAlarmSlot3Req,
        Bytes{0, 0, 0, 23, 0}},
       {"PhoneCallCount", BuildSetAlarmPhoneReq(AlarmPhoneCallCount, 1, 2, held),
        SetAlarmPhoneReq, callCount},
@@ -147,11 +147,36 @@ TEST(RequestBuilders, SetWifiTakesFullFieldsAndRefusesLonger) {
 }
 
 TEST(RequestBuilders, AlarmPhoneNumbersTakeFirstThreeCutTo15) {
-  auto r = BuildSetAlarmPhoneNumbersReq({"12345678901234567", "", "987", "555"});
+  std::string error;
+  auto r = BuildSetAlarmPhoneNumbersReq({"12345678901234567", "", "987", "555"}, &error);
+  ASSERT_TRUE(r) << error;
   Bytes expected(60, 0);
   PutText(expected.data(), 16, "123456789012345");
   PutText(expected.data() + 32, 16, "987");
-  EXPECT_EQ(r.payload, expected);
+  EXPECT_EQ(r->payload, expected);
+  // Wide characters are cut whole to fit 15 bytes: five of three bytes each.
+  std::string wide;
+  for (int i = 0; i < 7; ++i) wide += "\xE5\xAF\x86";
+  r = BuildSetAlarmPhoneNumbersReq({wide}, &error);
+  ASSERT_TRUE(r) << error;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r->payload.data())), wide.substr(0, 15));
+}
+
+// Text the character counts cannot walk is refused rather than looped over
+// or cut into a broken sequence; a slot outside 1..3 is never slot 1.
+TEST(RequestBuilders, MalformedPhoneTextAndUnknownSlotsAreRefused) {
+  const std::string refused[] = {
+      std::string("\x80", 1) + "123",              // starts with a continuation byte
+      std::string(20, '\x80'),                      // nothing but continuation bytes
+      "12\xE5\xAF",                                 // a character cut short
+      "12\xF8\x88\x80\x80\x80",                      // no such lead byte
+  };
+  for (const std::string& text : refused) {
+    std::string error;
+    EXPECT_FALSE(BuildSetAlarmPhoneNumbersReq({"555", text}, &error)) << text;
+    EXPECT_FALSE(error.empty());
+  }
+  for (int slot : {0, 4, -1, 1000}) EXPECT_FALSE(BuildSetAlarmSlotReq(slot, true, 8, 18)) << slot;
 }
 
 TEST(RequestBuilders, CameraNameAt144) {

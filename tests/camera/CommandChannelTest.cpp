@@ -10,6 +10,8 @@
 #include "camera/CommandChannel.h"
 #include "camera/IoCtrlAnswers.h"
 #include "store/CameraDB.h"
+#include "util/Log.h"
+#include "util/LogLimit.h"
 
 namespace {
 
@@ -113,6 +115,14 @@ TEST_F(CommandChannel, OverlongWifiTextsAreRefusedBeforeSending) {
   EXPECT_NE(hud.requests[0].text.find("32 bytes"), std::string::npos);
 }
 
+TEST_F(CommandChannel, PhoneNumbersThatAreNoWholeCharactersAreNotSent) {
+  EXPECT_FALSE(camera->SendSetAlarmPhoneReq({"555", std::string(20, '\x80')}));
+  EXPECT_TRUE(lib.sent.empty());
+  EXPECT_EQ(db->SweepIOSendInfo(1 << 30, nullptr, nullptr), 0) << "nothing waits for an answer";
+  EXPECT_TRUE(camera->SendSetAlarmPhoneReq({"555"}));
+  EXPECT_EQ(lib.sent.size(), 1u);
+}
+
 TEST_F(CommandChannel, SettingsAnswerIsStoredThenRoutedAndClearsItsEntry) {
   pane.settingsWindowOpen = true;
   camera->SendGetSettingsReq();
@@ -135,6 +145,7 @@ TEST_F(CommandChannel, SettingsAnswerIsStoredThenRoutedAndClearsItsEntry) {
 
 TEST_F(CommandChannel, WifiListTravelsAsItsOwnMessage) {
   pane.settingsWindowOpen = true;
+  camera->SendListWifiApReq();
   Answer(ListWifiApResp, EncodeWifiApList({{"HomeNet", 1, 10, 80, 1}}));
   auto msgs = pane.SettingsMessages();
   ASSERT_EQ(msgs.size(), 1u);
@@ -142,11 +153,39 @@ TEST_F(CommandChannel, WifiListTravelsAsItsOwnMessage) {
   EXPECT_TRUE(pane.WorkerMessages().empty());
 }
 
-TEST_F(CommandChannel, AnswerWithoutPendingEntryIsStillRouted) {
+// A hostile camera repeating the settings answer (0x842: a HUD close and a
+// worker message each) must cost nothing once nobody waits for it.
+TEST_F(CommandChannel, AnswersNobodyWaitsForAreDroppedBeforeTheyCostAnything) {
+  std::vector<std::string> lines;
+  SetLogSink([&](const std::string& line) { lines.push_back(line); });
   pane.settingsWindowOpen = true;
-  Answer(SetStatusLedResp, {0, 0, 0, 0});
-  Answer(SetStatusLedResp, {0, 0, 0, 0});
-  EXPECT_EQ(pane.SettingsMessages().size(), 2u);
+  CameraSettings s;
+  const std::vector<uint8_t> settings(s.data(), s.data() + CameraSettings::kSize);
+  const std::vector<uint8_t> result{0, 0, 0, 0};
+
+  for (int i = 0; i < 1000; ++i) Answer(GetSettingsResp, settings);  // never asked for
+  EXPECT_TRUE(pane.SettingsMessages().empty());
+  EXPECT_TRUE(pane.WorkerMessages().empty());
+  EXPECT_EQ(hud.Closes(), 0);
+  EXPECT_FALSE(camera->Settings());
+  EXPECT_LE(lines.size(), size_t(LogLimiter::kBurst)) << "the flood is not logged line by line";
+
+  camera->SendGetSettingsReq();
+  Answer(GetSettingsResp, settings);
+  Answer(GetSettingsResp, settings);  // one request, one answer
+  EXPECT_EQ(pane.SettingsMessages().size(), 1u);
+  EXPECT_EQ(pane.WorkerMessages(), std::vector<unsigned>{kWorkerOpenSettings});
+  EXPECT_EQ(hud.Closes(), 1);
+
+  camera->Send(BuildSetNightVisionReq(kNightVisionAuto));
+  Answer(SetStatusLedResp, result);  // a type other than the one asked for
+  SweepPendingCommands(1008);
+  Answer(SetNightVisionResp, result);  // after its time-out
+  auto msgs = pane.SettingsMessages();
+  ASSERT_EQ(msgs.size(), 2u);
+  EXPECT_EQ(msgs[1].message, unsigned(SetNightVisionResp));
+  EXPECT_EQ(msgs[1].wParam, 1u) << "only the time-out notice";
+  SetLogSink({});
 }
 
 TEST_F(CommandChannel, MalformedAnswersAreTreatedAsNeverArriving) {

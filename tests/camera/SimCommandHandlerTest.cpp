@@ -65,7 +65,7 @@ TEST(SimCommands, SettersChangeTheirByteAndAnswerWithTheirType) {
        SettingsOffset::PhoneCallOn, 1},
       {"calls", BuildSetAlarmPhoneReq(AlarmPhoneCallCount, 1, 3, CameraSettings()),
        SettingsOffset::CallsPerAlarm, 3},
-      {"slot2", BuildSetAlarmSlotReq(2, true, 7, 9), SettingsOffset::AlarmSlotEnabled + 1, 1},
+      {"slot2", *BuildSetAlarmSlotReq(2, true, 7, 9), SettingsOffset::AlarmSlotEnabled + 1, 1},
   };
   for (const auto& c : cases) {
     Sim sim;
@@ -88,13 +88,13 @@ TEST(SimCommands, SettingsAndSchedulesAndStorage) {
 
   sim.One(BuildSetAlarmPeriodsReq(8, 0, 18, 0));
   for (int i = 0; i < 6; ++i) EXPECT_EQ(sim.Record().alarmPeriod(i), (AlarmPeriod{8, 0, 18, 0}));
-  sim.One(BuildSetAlarmSlotReq(3, true, 20, 23));
+  sim.One(*BuildSetAlarmSlotReq(3, true, 20, 23));
   EXPECT_EQ(sim.Record().alarmPeriod(2), (AlarmPeriod{20, 0, 23, 0}));
   EXPECT_FALSE(sim.Record().allDayAlarm());
   sim.One(BuildSetAllDayAlarmReq());
   EXPECT_TRUE(sim.Record().allDayAlarm());
 
-  sim.One(BuildSetAlarmPhoneNumbersReq({"999", "", "777"}));
+  sim.One(*BuildSetAlarmPhoneNumbersReq({"999", "", "777"}, nullptr));
   EXPECT_EQ(sim.Record().alarmPhone(0), "999");
   EXPECT_EQ(sim.Record().alarmPhone(1), "");
   EXPECT_EQ(sim.Record().alarmPhone(2), "777");

@@ -4,6 +4,7 @@
 
 #include "HomeFixture.h"
 #include "camera/CMyCamera.h"
+#include "controls/UiMetrics.h"
 #include "home/CTreeCtrlCamera.h"
 #include "home/TreeItemText.h"
 #include "liveview/WorkerMessages.h"
@@ -143,18 +144,25 @@ TEST_F(CameraTreeTest, PaintsNameShareMarkHoverAndOpenIcon) {
   AddCamera("Porch", "RVKT-H-001");
   QTreeWidgetItem* item = tree_->Insert("Porch", true, true);
   const QRect row = tree_->visualItemRect(item);
-  QTest::mouseMove(tree_->viewport(), row.center());
-  ASSERT_TRUE(WaitUntil([&] { return tree_->HoveredItem() == item; }, 5000));
-  const QImage shot = tree_->viewport()->grab().toImage();
-  // The hovered row is filled with the skin colour; the open icon sits at the right edge.
-  EXPECT_EQ(shot.pixelColor(row.left() + 2, row.top() + 2), QColor(0, 133, 204));
-  int iconPixels = 0;
-  for (int x = shot.width() - 25; x < shot.width(); ++x)
-    for (int y = row.top(); y <= row.bottom(); ++y)
-      if (shot.pixelColor(x, y) != QColor(0, 133, 204)) ++iconPixels;
-  EXPECT_GT(iconPixels, 20);
-  QTest::mouseMove(tree_->viewport(), QPoint(5, tree_->viewport()->height() - 3));
-  ASSERT_TRUE(WaitUntil([&] { return tree_->HoveredItem() == nullptr; }, 5000));
+  // The default skin colour, then one stored in sysConfigInfo.
+  for (int skin : {kDefaultSkinColor, 0xC03020}) {
+    SetSkinColor(skin);
+    const QColor fill = ColorFromRgbValue(skin);
+    QTest::mouseMove(tree_->viewport(), row.center());
+    ASSERT_TRUE(WaitUntil([&] { return tree_->HoveredItem() == item; }, 5000));
+    const QImage shot = tree_->viewport()->grab().toImage();
+    // The hovered row is filled with the skin colour; the open icon sits at the right edge.
+    EXPECT_EQ(shot.pixelColor(row.left() + 2, row.top() + 2), fill) << std::hex << skin;
+    int iconPixels = 0;
+    for (int x = shot.width() - 25; x < shot.width(); ++x)
+      for (int y = row.top(); y <= row.bottom(); ++y)
+        if (shot.pixelColor(x, y) != fill) ++iconPixels;
+    EXPECT_GT(iconPixels, 20);
+    QTest::mouseMove(tree_->viewport(), QPoint(5, tree_->viewport()->height() - 3));
+    ASSERT_TRUE(WaitUntil([&] { return tree_->HoveredItem() == nullptr; }, 5000));
+  }
+  SetSkinColor(-1);  // no colour: the default comes back
+  EXPECT_EQ(GetSkinColor(), kDefaultSkinColor);
 }
 
 }  // namespace

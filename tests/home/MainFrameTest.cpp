@@ -3,6 +3,7 @@
 // full screen with zoom, Escape, the restore rule and the start-up check.
 #include <QScreen>
 #include <QTest>
+#include <QToolButton>
 
 #include "HomeFixture.h"
 #include "app/CMainFrame.h"
@@ -78,12 +79,21 @@ TEST_F(MainFrameTest, TheSideButtonAreaFoldsAndUnfoldsTheBar) {
     QTest::qWait(200);
     EXPECT_EQ(View().Grid()->SelectedIndex(), selected) << "a fold is no selection";
   }
-  // The strip's tab brings the bar back as well.
-  bar->Collapse();
+  // The gripper's button folds the bar and the strip's tab brings it back;
+  // the side button shows the picture of the bar's new state each time.
+  View().ShowSideButtons();
+  auto* gripperButton = bar->titleBarWidget()->findChild<QToolButton*>();
+  ASSERT_NE(gripperButton, nullptr);
+  QTest::mouseClick(gripperButton, Qt::LeftButton);
+  ASSERT_FALSE(bar->IsExpanded());
   ASSERT_FALSE(strip->isHidden());
+  EXPECT_FALSE(View().SideButton(CRavikView::kCollapseButtonId)->isVisible());
+  EXPECT_TRUE(View().SideButton(CRavikView::kExpandButtonId)->isVisible());
   QTest::mouseClick(strip, Qt::LeftButton, {}, strip->TabRect(0).center());
   EXPECT_TRUE(bar->IsExpanded());
   EXPECT_TRUE(bar->isVisible());
+  EXPECT_TRUE(View().SideButton(CRavikView::kCollapseButtonId)->isVisible());
+  EXPECT_FALSE(View().SideButton(CRavikView::kExpandButtonId)->isVisible());
 }
 
 TEST_F(MainFrameTest, AClickSelectsThePaneButTheEmptyGridPostsNothing) {

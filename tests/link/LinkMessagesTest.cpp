@@ -39,7 +39,6 @@ TEST(LinkMessages, InconsistentPayloadsAreRefused) {
       {"resolve answer host length", Message(T::ResolveAnswer, {0, 0x21, 0x98, 4, 'a'})},
       {"hello UID length", Message(T::Hello, hello)},
       {"auth result 4", Message(T::AuthResult, {4})},
-      {"battery 101", Message(T::Status, {101, 1, 50, 0, 0, 0, 0, 1})},
       {"signal 200", Message(T::Status, {50, 1, 200, 0, 0, 0, 0, 1})},
       {"video flags", Message(T::VideoFrame, VideoPrefix(0x80, 640, 360, 25))},
       {"video width 0", Message(T::VideoFrame, VideoPrefix(1, 0, 360, 25))},
@@ -74,6 +73,23 @@ TEST(LinkMessages, InconsistentPayloadsAreRefused) {
     }
     EXPECT_FALSE(ok);
     EXPECT_FALSE(why.empty());
+  }
+}
+
+// A battery above 100 is mains power: the whole status, network, signal and
+// firmware with it, arrives.
+TEST(LinkMessages, StatusWithMainsPowerIsAccepted) {
+  for (uint8_t battery : {uint8_t(100), uint8_t(101), uint8_t(255)}) {
+    LinkBytes frame;
+    ASSERT_TRUE(EncodeStatus({battery, 2, 64, 0x01020304}, frame));
+    LinkMessage m = Message(LinkMsgType::Status, LinkBytes(frame.begin() + kLinkHeaderSize, frame.end()));
+    LinkStatus status;
+    std::string why;
+    ASSERT_TRUE(ParseStatus(m, &status, &why)) << int(battery) << ": " << why;
+    EXPECT_EQ(status.battery, battery);
+    EXPECT_EQ(status.networkType, 2);
+    EXPECT_EQ(status.signal, 64);
+    EXPECT_EQ(status.firmware, 0x01020304u);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QThread>
 #include <chrono>
 #include <cstdlib>
@@ -410,6 +411,31 @@ TEST_F(LiveViewSimTest, AutoHideHidesTitleBarsAfterTheQuietTimeAndMouseBringsThe
   manager->Post(WM_GRID_MOUSE_MOVE, 1, manager->Pane(1)->AsParam());
   ASSERT_TRUE(WaitFor([&] { return manager->Pane(3)->ToolbarShown(); }, 10));
   EXPECT_TRUE(WaitFor([&] { return manager->Pane(2)->PictureRect().top() == pictureTop; }, 10));
+}
+
+// Full screen is a zoomed pane: the pointer moving over it must not bring
+// the hidden title bars back; once un-zoomed the same move does.
+TEST_F(LiveViewSimTest, MouseOverAZoomedPaneLeavesTheTitleBarsHidden) {
+  AppState().autoHideTool = 1;
+  AppState().autoHideToolTime = 0;
+  MakeGrid(4);
+  manager->Post(WM_GRID_MOUSE_MOVE, 0, manager->Pane(0)->AsParam());
+  ASSERT_TRUE(WaitFor([&] { return !manager->Pane(0)->ToolbarShown(); }, 10));
+  const auto moveOver = [&](CVideoWnd* pane) {
+    const QPointF at = pane->rect().center();
+    QMouseEvent move(QEvent::MouseMove, at, pane->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(pane, &move);
+  };
+
+  manager->Zoom(1);
+  moveOver(manager->Pane(1));
+  WaitFor([] { return false; }, 1);
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(manager->Pane(i)->ToolbarShown()) << i;
+
+  manager->UnZoom(1);
+  manager->SetGridRect(view->rect());
+  moveOver(manager->Pane(1));
+  EXPECT_TRUE(WaitFor([&] { return manager->Pane(0)->ToolbarShown(); }, 10));
 }
 
 }  // namespace

@@ -77,13 +77,20 @@ TEST_F(LogFileTest, WriteJustAfterMidnightStartsTheNextDayFolder) {
   EXPECT_EQ(ReadFile(parent_ + "Log/20270101/Ravik.log"), "[2027-01-01 00:00:01]: new year\n");
 }
 
-TEST_F(LogFileTest, TextIsStoredAsUtf8AndMessagesEndingInNewlineLeaveAnEmptyLine) {
+TEST_F(LogFileTest, TextIsStoredAsUtf8AndEveryLineEndsOnce) {
   CLogFile log = MakeLog();
   log.WriteLine("Switch account：客厅 מצלמה łąka");
   log.WriteLine("RealStr:<redacted> DecStr:\n");
+  log.InstallAsLogSink();
+  WriteLog("HttpClient->Request(), dwError = %d\n", 60);
+  WriteLog("ended twice\r\n\n");
+  WriteLog("%s", "");
   EXPECT_EQ(ReadFile(parent_ + "Log/20260314/Ravik.log"),
             "[2026-03-14 09:26:53]: Switch account：客厅 מצלמה łąka\n"
-            "[2026-03-14 09:26:53]: RealStr:<redacted> DecStr:\n\n");
+            "[2026-03-14 09:26:53]: RealStr:<redacted> DecStr:\n"
+            "[2026-03-14 09:26:53]: HttpClient->Request(), dwError = 60\n"
+            "[2026-03-14 09:26:53]: ended twice\n"
+            "[2026-03-14 09:26:53]: \n");
 }
 
 TEST_F(LogFileTest, LevelsAboveThreeAreNotWritten) {

@@ -29,6 +29,16 @@ TEST(Folders, PerUserFoldersFollowXdgAndAreCreated) {
   }
 }
 
+TEST(Folders, DefaultMediaPathsAloneCreateNothing) {
+  const std::string home = TestHome();
+  fs::remove_all(home + "/Pictures/Ravik");
+  fs::remove_all(home + "/Videos/Ravik");
+  EXPECT_EQ(DefaultPicFolderPath(), home + "/Pictures/Ravik/");
+  EXPECT_EQ(DefaultVideoFolderPath(), home + "/Videos/Ravik/");
+  EXPECT_FALSE(fs::exists(home + "/Pictures/Ravik"));
+  EXPECT_FALSE(fs::exists(home + "/Videos/Ravik"));
+}
+
 TEST(Folders, DataFolderIsCreatedOnAFreshAccountWithoutParents) {
   const std::string fresh = TestHome() + "/fresh/share";
   fs::remove_all(TestHome() + "/fresh");

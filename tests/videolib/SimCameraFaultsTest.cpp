@@ -6,8 +6,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <vector>
+
+#include "util/Log.h"
 
 #include "SimCameraFixture.h"
 
@@ -207,6 +212,51 @@ TEST_F(SimCamera, SoundPlaysAndTalksThroughSharedDevicesOrReportsTheFailedDevice
   ASSERT_NE(at, std::string::npos) << body;
   EXPECT_NEAR(std::atof(body.c_str() + at + 14), 440.0, 25.0) << body;
   EXPECT_EQ(a.MicFailed(), 0);
+}
+
+// A battery above 100 is mains power: the status still arrives whole.
+TEST_F(SimCamera, MainsPowerArrivesWithTheRestOfTheStatus) {
+  CamSession cam("Yard", kUid2, kPass2);
+  int state = 0;
+  ASSERT_TRUE(cam.Open(kConnectMs, &state)) << CamSession::StateName(state);
+  const std::string route = std::string("/control/camera/") + kUid2 + "/status?";
+  ASSERT_EQ(sim_->Control("POST", route + "battery=120&signal=55&networkType=2&firmwareValue=4660"), 200);
+  VelmorDeviceInfo info{};
+  EXPECT_TRUE(PollUntil(
+      [&] { return apiCameraGetDeviceInfo(cam.Handle(), &info) == 1 && info.battery == 120; }, kConnectMs));
+  EXPECT_EQ(info.signal, 55);
+  EXPECT_EQ(info.networkType, 2);
+  EXPECT_EQ(info.firmwareVersion, 4660);
+  ASSERT_EQ(sim_->Control("POST", route + "battery=100&signal=80&networkType=1&firmwareValue=0"), 200);
+}
+
+// apiEnableVelmorVideoSDKLog switches the library's own lines about its
+// cameras (here: a connection refused for an unknown UID).
+TEST_F(SimCamera, TheLibraryLogFollowsItsSwitch) {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  SetLogSink([&](const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex);
+    lines.push_back(line);
+  });
+  for (int on : {0, 1}) {
+    apiEnableVelmorVideoSDKLog(on);
+    const std::string uid = "RVKT-LOGSWITCH-" + std::to_string(on);
+    {
+      CamSession cam("x", uid.c_str(), kPass);
+      int state = 0;
+      EXPECT_FALSE(cam.Open(kConnectMs, &state));
+      EXPECT_EQ(state, CONNECTION_STATE_UNKNOWN_UID);
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto about = std::count_if(lines.begin(), lines.end(),
+                                     [&](const std::string& l) { return l.find(uid) != std::string::npos; });
+    if (on)
+      EXPECT_GE(about, 1) << "the refusal is logged while the log is on";
+    else
+      EXPECT_EQ(about, 0) << "nothing while it is off";
+  }
+  SetLogSink({});
 }
 
 }  // namespace

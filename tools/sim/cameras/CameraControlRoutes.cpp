@@ -121,7 +121,7 @@ void SimCameraSide::RegisterControlRoutes(httplib::Server& control) {
     if (!c) return;
     LinkStatus s = c->Status();
     long battery = s.battery, signal = s.signal, network = s.networkType, firmware = s.firmware;
-    if (!IntParam(req, res, "battery", 0, 100, &battery) || !IntParam(req, res, "signal", 0, 100, &signal) ||
+    if (!IntParam(req, res, "battery", 0, 255, &battery) || !IntParam(req, res, "signal", 0, 100, &signal) ||
         !IntParam(req, res, "networkType", 0, 255, &network) ||
         !IntParam(req, res, "firmwareValue", 0, 0x7fffffff, &firmware))
       return;

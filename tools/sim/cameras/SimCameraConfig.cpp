@@ -55,7 +55,7 @@ std::vector<SimCameraConfig> ReadSimCameraConfigs(const Json::Value& world,
       cfg.hdKbps = IntField(c, "hdKbps", cfg.hdKbps, 50, 20000, warnings);
       cfg.sdKbps = IntField(c, "sdKbps", cfg.sdKbps, 50, 20000, warnings);
       cfg.loopSeconds = IntField(c, "loopSeconds", cfg.loopSeconds, 1, 20, warnings);
-      cfg.battery = IntField(c, "battery", cfg.battery, 0, 100, warnings);
+      cfg.battery = IntField(c, "battery", cfg.battery, 0, 255, warnings);
       cfg.networkType = IntField(c, "networkType", cfg.networkType, 0, 255, warnings);
       cfg.signal = IntField(c, "signal", cfg.signal, 0, 100, warnings);
       cfg.firmware = uint32_t(IntField(c, "firmwareValue", 0, 0, 0x7fffffff, warnings));
