@@ -1,6 +1,7 @@
 #include "signin/SignInOutcome.h"
 
 #include "camera/CameraList.h"
+#include "camera/CommandChannel.h"
 #include "cloud/DeviceEntries.h"
 #include "cloud/FirmwareInfo.h"
 #include "platform/Folders.h"
@@ -35,6 +36,9 @@ void ResetAppSettingsToDefaults(CCameraDB* db) {
 SignInChanges ApplyDialogSignIn(CCameraDB* db, const Json::Value& reply, const std::string& userName) {
   SignInChanges changes;
   StartFirmwareRefresh();
+  // The command channel's own list of awaited answers goes with the table,
+  // so a late answer for the previous account is dropped unread.
+  ClearPendingCommands();
   if (db) {
     db->ClearIOSendInfo();
     db->ClearDeviceInfo();
