@@ -101,8 +101,17 @@ int Record(CamSession& s, long seconds, const std::string& dir) {
   apiCameraGetRecordingPath(s.Handle(), path, sizeof path);
   std::printf("recording %s\n", path);
   std::fflush(stdout);
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  apiCameraStopRecording(s.Handle());
+  // A write error (a full disk) ends the recording early.
+  const int error = s.WaitRecordError(int(seconds * 1000));
+  if (!error) apiCameraStopRecording(s.Handle());
+  if (!s.WaitRecordingsEnded(1, 120000)) {
+    std::printf("the recording did not finish within 2 minutes: %s\n", path);
+    return 1;
+  }
+  if (error) {
+    std::printf("recording stopped by a write error: %s: %s\n", path, std::strerror(error));
+    return 1;
+  }
   VelmorCameraStats stats{};
   apiCameraGetStats(s.Handle(), &stats);
   std::printf("done: %s (%lld frames dropped by the disk)\n", path, (long long)stats.recordDroppedFrames);
