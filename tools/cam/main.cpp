@@ -22,7 +22,7 @@ namespace {
 const char* kUsage =
     "usage: ravik-cam [options] COMMAND\n"
     "  status UID                  connect and print the camera's state and status values\n"
-    "  record UID SECONDS DIR      record an MP4 file into DIR\n"
+    "  record UID SECONDS DIR      record an MP4 file into DIR (a full disk stops it: exit 1)\n"
     "  snapshot UID DIR            write a JPEG of the newest picture into DIR\n"
     "  watch UID SECONDS           print frames, skipped pictures, bit rate and latency each second\n"
     "  ioctl UID TYPE [HEXPAYLOAD] send one IOCtrl message and print the answer;\n"
