@@ -220,8 +220,8 @@ int CameraObject::StartRecording(const std::string& folder, int width, int heigh
     return RECORD_REFUSED;
   }
   if (const uint64_t free = FreeBytes(folder); free < kMinFreeBytes) {
-    WriteLog("videolib: recording not started: only %llu KiB free in %s", (unsigned long long)(free / 1024),
-             folder.c_str());
+    WriteLog("videolib: recording not started: only %llu KiB free in %s",
+             (unsigned long long)(free / 1024), folder.c_str());
     return RECORD_FAILED;
   }
   {
@@ -240,7 +240,8 @@ std::unique_ptr<Recorder> CameraObject::MakeRecorderLocked(std::unique_ptr<Recor
   RecorderEvents events;
   events.failed = [this, id](int error) { OnRecordingFailed(id, error); };
   events.finished = [this](int64_t dropped) { recordDropped_.fetch_add(dropped); };
-  return std::make_unique<Recorder>(std::move(writer), Recorder::kDefaultMaxBytes, std::move(events));
+  return std::make_unique<Recorder>(std::move(writer), Recorder::kDefaultMaxBytes,
+                                    std::move(events));
 }
 
 int CameraObject::StartRecordingLocked(const std::string& folder, const std::string& name,
@@ -309,7 +310,8 @@ void CameraObject::ReportRecordingFailed(int error) {
   if (!listening_)
     if (auto client = Client()) client->Send(LinkMsgType::StopAudio);
   std::lock_guard<std::mutex> guard(callbacks_.lock);
-  PostThreadMessageTo(callbacks_.extraThread, VELMOR_MSG_RECORD_FAILED, nullptr, uintptr_t(error));
+  PostThreadMessageTo(callbacks_.extraThread, VELMOR_MSG_RECORD_FAILED, nullptr,
+                     uintptr_t(error));
 }
 
 void CameraObject::NotifyRecord(int state) {
