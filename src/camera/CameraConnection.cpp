@@ -80,6 +80,11 @@ bool HandleStatusMessage(ICameraPane& pane, const ThreadMessage& m) {
       ShowHudError(kMicFailedText);
       pane.PostToWorker(kWorkerMicFailed);
       break;
+    case VELMOR_MSG_RECORD_FAILED:
+      // Every write error gets the full-disk text: the only one the tables have.
+      ShowHudError(kRecordingDiskFullText);
+      pane.RecordingStoppedByError(int(m.wParam));
+      break;
     default:
       break;
   }

@@ -22,7 +22,7 @@ void AttachCamera(ICameraPane& pane, CMyCamera& camera, bool keep);
 // commands dropped.  Waits for the status thread and the picture pump.
 void DetachCamera(ICameraPane& pane, bool keep);
 
-// One message of a pane's status thread (0x400 to 0x403); false ends the
+// One message of a pane's status thread (0x400 to 0x404); false ends the
 // thread.  Exposed for tests; the status thread calls it.
 bool HandleStatusMessage(ICameraPane& pane, const ThreadMessage& message);
 
@@ -35,3 +35,4 @@ void ReconnectPollTick(CCameraList& list, const std::function<bool()>& keepRunni
 // Text ids of the notices raised here.
 constexpr int kSpeakerFailedText = 269;
 constexpr int kMicFailedText = 270;
+constexpr int kRecordingDiskFullText = 60001;

@@ -56,6 +56,10 @@ class ICameraPane {
   virtual void MarkButtonsForLayout() = 0;
   virtual void RequestRepaint() = 0;  // 0x80A to the drawing thread
   virtual void StopRecording() = 0;   // a running recording, as the record button does
+  // The library ended the recording after a write error (errno; the file is
+  // kept up to its last whole fragment): show it stopped, and let all-day
+  // recording wait before it tries again.
+  virtual void RecordingStoppedByError(int error) = 0;
 
   // Posts to the settings window's answer thread when the pane has an open
   // settings window whose thread runs; false when it has none.

@@ -64,6 +64,6 @@ class CMessageThread {
 // Posts to the message thread with that id; false when none runs.
 bool PostThreadMessageTo(unsigned long threadId, ThreadMessage message);
 
-// Lets the video library post 0x401 to 0x403 to our message threads; the
+// Lets the video library post 0x401 to 0x404 to our message threads; the
 // 0x401 status record is copied into the message's data.
 void InstallVideoLibraryPoster();

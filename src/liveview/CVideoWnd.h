@@ -115,6 +115,7 @@ class CVideoWnd : public QWidget, public ICameraPane {
   void MarkButtonsForLayout() override;
   void RequestRepaint() override { drawing_.Request(); }
   void StopRecording() override { StopRecordingNow(); }
+  void RecordingStoppedByError(int error) override;
   bool PostToSettingsWindow(ThreadMessage message) override;
   void PostToWorker(unsigned int message) override;
 
@@ -174,6 +175,10 @@ class CVideoWnd : public QWidget, public ICameraPane {
   std::atomic<int> qualityChoice_{-1};
   std::atomic<int> lastQualityTip_{0};
   std::atomic<int64_t> pushedCaptureUs_{0};  // capture time of the newest pushed picture
+  // All-day recording does not start again before this (steady clock, ms):
+  // set when the disk failed a recording or a start, so a full disk is not
+  // given a new file on every picture.
+  std::atomic<int64_t> allDayHoldUntilMs_{0};
   std::atomic<bool> pumpRun_{false};
 
   // UI thread only.

@@ -17,6 +17,14 @@ namespace {
 constexpr int kAllDayNoticeText = 134;
 constexpr int kAllDayNoticeMs = 3000;
 constexpr int kQualityTimeoutSeconds = 8;
+// After the disk failed a recording, all-day recording tries again after this.
+constexpr int64_t kAllDayRetryAfterErrorMs = 60000;
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 }  // namespace
 
 CVideoWnd* CVideoWnd::FromUser(void* user) {
@@ -66,7 +74,8 @@ void CVideoWnd::OnFrameInfo(VELMOR_HANDLE h, int, int height, int, int videoBits
 }
 
 void CVideoWnd::StartAllDayRecordingIfDue(CMyCamera& camera) {
-  if (AppState().autoRecordVideo && !camera.recording) StartRecording();
+  if (AppState().autoRecordVideo && !camera.recording && SteadyMs() >= allDayHoldUntilMs_)
+    StartRecording();
 }
 
 void CVideoWnd::StartPicturePump() {
@@ -118,6 +127,7 @@ int CVideoWnd::StartRecording() {
   } else if (result != RECORD_REFUSED) {
     camera->recording = 0;
     camera->recordSeconds = 0;
+    allDayHoldUntilMs_ = SteadyMs() + kAllDayRetryAfterErrorMs;  // e.g. the disk is nearly full
   }
   return result == RECORD_STARTED ? 1 : result == RECORD_REFUSED ? 2 : 0;
 }
@@ -125,6 +135,7 @@ int CVideoWnd::StartRecording() {
 int CVideoWnd::StopRecordingNow() {
   CMyCamera* camera = camera_;
   if (!camera || !camera->recording) return -1;
+  // Returns at once: the library finishes the file on its own thread.
   apiCameraStopRecording(camera->cameraHandle);
   camera->recording = 0;
   camera->recordSeconds = 0;
@@ -133,6 +144,16 @@ int CVideoWnd::StopRecordingNow() {
   if (!AppState().autoRecordVideo) Shell().OpenFolder(AppState().saveVideoPath.Get());
   ScheduleRepaint();
   return 0;
+}
+
+void CVideoWnd::RecordingStoppedByError(int) {
+  allDayHoldUntilMs_ = SteadyMs() + kAllDayRetryAfterErrorMs;
+  CMyCamera* camera = camera_;
+  if (!camera || !camera->recording) return;
+  camera->recording = 0;
+  camera->recordSeconds = 0;
+  SetTipLater(kButtonRecord, 129);
+  ScheduleRepaint();
 }
 
 void CVideoWnd::PressCloseButton() {

@@ -1,6 +1,9 @@
 // The media half of CameraObject: what the connection thread does with each
 // received message, and the snapshot, recording and decoded-queue operations
 // that other threads call.
+#include <sys/statvfs.h>
+
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -16,12 +19,23 @@
 #include "videolib/LibraryLog.h"
 #include "videolib/Mp4Writer.h"
 #include "videolib/SoundDevices.h"
+#include "videolib/ThreadMessages.h"
 
 namespace videolib {
 
 namespace {
 thread_local const PicturePtr* tDelivering = nullptr;
 constexpr size_t kMaxQueuedPictures = 8;
+// A recording does not start into a file system with less room than this:
+// it would fail within seconds (and all-day recording would keep trying).
+constexpr uint64_t kMinFreeBytes = 8u << 20;
+
+// Free bytes for this process in the folder's file system; max when unknown.
+uint64_t FreeBytes(const std::string& folder) {
+  struct statvfs fs;
+  if (::statvfs(folder.c_str(), &fs) != 0) return UINT64_MAX;
+  return uint64_t(fs.f_bavail) * uint64_t(fs.f_frsize);
+}
 }  // namespace
 
 const PicturePtr* DeliveringPicture() { return tDelivering; }
@@ -44,19 +58,19 @@ void CameraObject::OnVideo(const LinkMessage& message, int64_t receiptUs) {
   unit->captureTimeUs = int64_t(view.captureTimeUs);
   unit->receiptTimeUs = receiptUs;
   unit->bytes.assign(view.data, view.data + view.size);
-  bool recordingEnded = false;
+  int recordError = 0;
   {
     std::lock_guard<std::mutex> guard(media_);
     gop_.Add(unit);
     if (recorder_) {
       if (unit->keyFrame && !recordParameterSets_.empty() &&
           ParameterSets(unit->bytes.data(), unit->bytes.size()) != recordParameterSets_)
-        recordingEnded = !RestartRecordingLocked(unit);  // the stream changed size: a new file
+        recordError = RestartRecordingLocked(unit);  // the stream changed size: a new file
       else
         recorder_->Push(unit);
     }
   }
-  if (recordingEnded) NotifyRecord(0);
+  if (recordError) ReportRecordingFailed(recordError);
   {
     std::lock_guard<std::mutex> guard(callbacks_.lock);
     if (callbacks_.videoFrame.fn)
@@ -206,6 +220,11 @@ int CameraObject::StartRecording(const std::string& folder, int width, int heigh
     WriteLog("videolib: recording refused: folder %s is not writable", folder.c_str());
     return RECORD_REFUSED;
   }
+  if (const uint64_t free = FreeBytes(folder); free < kMinFreeBytes) {
+    WriteLog("videolib: recording not started: only %llu KiB free in %s",
+             (unsigned long long)(free / 1024), folder.c_str());
+    return RECORD_FAILED;
+  }
   {
     std::lock_guard<std::mutex> guard(media_);
     const int result = StartRecordingLocked(folder, name, width, height);
@@ -215,6 +234,15 @@ int CameraObject::StartRecording(const std::string& folder, int width, int heigh
     if (auto client = Client()) client->Send(LinkMsgType::StartAudio);
   NotifyRecord(1);
   return RECORD_STARTED;
+}
+
+std::unique_ptr<Recorder> CameraObject::MakeRecorderLocked(std::unique_ptr<RecordSink> writer) {
+  const uint64_t id = ++recordingId_;
+  RecorderEvents events;
+  events.failed = [this, id](int error) { OnRecordingFailed(id, error); };
+  events.finished = [this](int64_t dropped) { recordDropped_.fetch_add(dropped); };
+  return std::make_unique<Recorder>(std::move(writer), Recorder::kDefaultMaxBytes,
+                                    std::move(events));
 }
 
 int CameraObject::StartRecordingLocked(const std::string& folder, const std::string& name,
@@ -228,7 +256,7 @@ int CameraObject::StartRecordingLocked(const std::string& folder, const std::str
   const std::string path = TimedFilePath(folder, name, std::time(nullptr), ".mp4");
   if (!writer->Open(path, *units.front(), w, h)) return RECORD_FAILED;
   recordParameterSets_ = ParameterSets(units.front()->bytes.data(), units.front()->bytes.size());
-  recorder_ = std::make_unique<Recorder>(std::move(writer));
+  recorder_ = MakeRecorderLocked(std::move(writer));
   for (size_t i = 1; i < units.size(); ++i) recorder_->Push(units[i]);
   recordFolder_ = folder;
   recordPath_ = path;
@@ -237,10 +265,8 @@ int CameraObject::StartRecordingLocked(const std::string& folder, const std::str
   return RECORD_STARTED;
 }
 
-bool CameraObject::RestartRecordingLocked(const MediaUnitPtr& key) {
-  recorder_->Stop();
-  recordDropped_.fetch_add(recorder_->DroppedVideoUnits());
-  recorder_.reset();
+int CameraObject::RestartRecordingLocked(const MediaUnitPtr& key) {
+  std::unique_ptr<Recorder> old = std::move(recorder_);
   auto writer = std::make_unique<Mp4Writer>();
   std::string name;
   {
@@ -250,25 +276,43 @@ bool CameraObject::RestartRecordingLocked(const MediaUnitPtr& key) {
   const std::string path = TimedFilePath(recordFolder_, name, std::time(nullptr), ".mp4");
   const int w = lastPicture_ ? lastPicture_->width : recordWidth_;
   const int h = lastPicture_ ? lastPicture_->height : recordHeight_;
-  if (!writer->Open(path, *key, w, h)) return false;
+  if (!writer->Open(path, *key, w, h)) {
+    // The recording cannot go on: it ends as if the disk had failed.
+    finisher_.Add(std::move(old), true);
+    return writer->ErrorCode() ? writer->ErrorCode() : EIO;
+  }
+  finisher_.Add(std::move(old), false);  // one recording goes on in the new file
   recordParameterSets_ = ParameterSets(key->bytes.data(), key->bytes.size());
-  recorder_ = std::make_unique<Recorder>(std::move(writer));
+  recorder_ = MakeRecorderLocked(std::move(writer));
   recordPath_ = path;
-  return true;
+  return 0;
 }
 
 void CameraObject::StopRecording() {
-  std::unique_ptr<Recorder> recorder;
   {
     std::lock_guard<std::mutex> guard(media_);
-    recorder = std::move(recorder_);
+    if (!recorder_) return;
+    finisher_.Add(std::move(recorder_), true);
   }
-  if (!recorder) return;
-  recorder->Stop();
-  recordDropped_.fetch_add(recorder->DroppedVideoUnits());
   if (!listening_)
     if (auto client = Client()) client->Send(LinkMsgType::StopAudio);
-  NotifyRecord(0);
+}
+
+void CameraObject::OnRecordingFailed(uint64_t recordingId, int error) {
+  {
+    std::lock_guard<std::mutex> guard(media_);
+    if (!recorder_ || recordingId != recordingId_) return;  // already stopped or cut
+    finisher_.Add(std::move(recorder_), true);
+  }
+  ReportRecordingFailed(error);  // the writer has logged the file and the reason
+}
+
+void CameraObject::ReportRecordingFailed(int error) {
+  if (!listening_)
+    if (auto client = Client()) client->Send(LinkMsgType::StopAudio);
+  std::lock_guard<std::mutex> guard(callbacks_.lock);
+  PostThreadMessageTo(callbacks_.extraThread, VELMOR_MSG_RECORD_FAILED, nullptr,
+                     uintptr_t(error));
 }
 
 void CameraObject::NotifyRecord(int state) {

@@ -52,6 +52,7 @@ CameraObject::~CameraObject() {
   StopListening();
   StopSpeaking();
   StopAndDisconnect();
+  finisher_.Shutdown();  // the files are complete before the object goes
 }
 
 void CameraObject::Connect() {

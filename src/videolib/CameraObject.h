@@ -10,6 +10,12 @@
 // takes media_ while holding control_.  The callback lock (callbacks_.lock)
 // is held only around calls out and never while taking media_ or control_
 // from our side.
+//
+// Recordings end off the caller's thread: a stopped, cut or failed recorder
+// goes to finisher_, whose thread waits for its file and then reports the
+// end through the record callback.  A write error is reported by the
+// recorder's own thread (OnRecordingFailed): the recording ends and 0x404
+// goes to the extra-message thread.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -24,6 +30,7 @@
 #include "videolib/GopCache.h"
 #include "videolib/H264Decoder.h"
 #include "videolib/Recorder.h"
+#include "videolib/RecordingFinisher.h"
 #include "videolib/VelmorVideoSDK.h"
 
 class LinkClient;
@@ -86,9 +93,14 @@ class CameraObject {
   void OnIoCtrl(const LinkMessage& message);
   void DeliverPicture(const PicturePtr& picture);
   void TickFrameInfo(int64_t nowUs, bool sizeChanged);
-  bool RestartRecordingLocked(const MediaUnitPtr& key);  // media_ held; false: recording ended
+  // media_ held; 0, or the errno that ended the recording (report it unlocked).
+  int RestartRecordingLocked(const MediaUnitPtr& key);
   int StartRecordingLocked(const std::string& folder, const std::string& name, int width,
                            int height);  // media_ held
+  // media_ held: a recorder for an opened writer, reporting to this object.
+  std::unique_ptr<Recorder> MakeRecorderLocked(std::unique_ptr<RecordSink> writer);
+  void OnRecordingFailed(uint64_t recordingId, int error);  // a recorder's thread
+  void ReportRecordingFailed(int error);
   void NotifyRecord(int state);
 
   CameraCallbacks callbacks_;
@@ -124,6 +136,7 @@ class CameraObject {
   std::mutex media_;  // guards everything below up to the counters
   GopCache gop_;
   std::unique_ptr<Recorder> recorder_;
+  uint64_t recordingId_ = 0;  // of recorder_; a failure of an older one changes nothing
   std::string recordFolder_, recordPath_, snapshotPath_;
   int recordWidth_ = 0, recordHeight_ = 0;
   std::vector<uint8_t> recordParameterSets_;
@@ -137,6 +150,9 @@ class CameraObject {
 
   std::atomic<int64_t> framesReceived_{0}, picturesDecoded_{0}, decodeErrors_{0};
   std::atomic<int64_t> videoBytes_{0}, audioBytes_{0}, recordDropped_{0}, reconnects_{0};
+
+  // Last member: its thread reports through callbacks_ until the destructor shuts it down.
+  RecordingFinisher finisher_{[this] { NotifyRecord(0); }};
 };
 
 // Link server used by new connection attempts.

@@ -1,6 +1,9 @@
 #include "videolib/Mp4Writer.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 extern "C" {
@@ -11,6 +14,7 @@ extern "C" {
 
 #include "util/Log.h"
 #include "videolib/AnnexB.h"
+#include "videolib/SpsReorder.h"
 
 namespace videolib {
 
@@ -19,6 +23,15 @@ constexpr int kAudioRate = 8000;
 // Video runs ahead of audio by more than this when the camera sends no sound:
 // the gap is filled with silence so the audio track always covers the file.
 constexpr int64_t kAudioGapUs = 1000000;
+// Silence is handed to the encoder in pieces of this many samples, so a fill
+// never allocates in proportion to a gap.
+constexpr size_t kSilenceChunk = 4096;
+
+// The errno behind a libav error code; EIO for one that is not an errno.
+int ErrnoOf(int rc) {
+  const int e = -rc;
+  return e > 0 && e < 4096 ? e : EIO;
+}
 
 std::string AvError(int rc) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {0};
@@ -28,6 +41,8 @@ std::string AvError(int rc) {
 }  // namespace
 
 Mp4Writer::~Mp4Writer() { Close(); }
+
+int Mp4Writer::ErrorCode() const { return error_; }
 
 bool Mp4Writer::Open(const std::string& path, const MediaUnit& first, int width, int height) {
   path_ = path;
@@ -80,6 +95,7 @@ bool Mp4Writer::Open(const std::string& path, const MediaUnit& first, int width,
 
   if ((rc = avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
     WriteLog("videolib: cannot create recording file %s: %s", path.c_str(), AvError(rc).c_str());
+    error_ = ErrnoOf(rc);
     return false;
   }
   AVDictionary* options = nullptr;
@@ -91,53 +107,64 @@ bool Mp4Writer::Open(const std::string& path, const MediaUnit& first, int width,
   av_dict_free(&options);
   if (rc < 0) {
     WriteLog("videolib: cannot write MP4 header to %s: %s", path.c_str(), AvError(rc).c_str());
+    error_ = ErrnoOf(rc);
     return false;
   }
   headerWritten_ = true;
+  wholeBytes_ = headerBytes_ = avio_tell(format_->pb);
   held_ = av_packet_alloc();
-  startUs_ = first.captureTimeUs;
+  timeline_.emplace(ReorderDepthOf(parameterSets.data(), parameterSets.size()));
   return WriteVideo(first);
 }
 
 bool Mp4Writer::Write(const MediaUnit& unit) {
-  if (!headerWritten_) return false;
+  if (!headerWritten_ || error_) return false;
   if (unit.kind == MediaUnit::Video) return WriteVideo(unit);
   if (!audioStarted_) {
-    // Place the first sound where it belongs on the video's time line.
+    // Place the first sound where it belongs on the video's time line (which
+    // bounds it, whatever the stamp), less the encoder's priming delay that
+    // players sound before the first sample.
     audioStarted_ = true;
-    // Less the encoder's priming delay, which players sound before the first sample.
     const int64_t offset =
-        (unit.captureTimeUs - startUs_) * kAudioRate / 1000000 - aac_->initial_padding;
+        timeline_->Map(unit.captureTimeUs) * kAudioRate / 1000000 - aac_->initial_padding;
     if (offset < 0) {
       const size_t skip = size_t(std::min<int64_t>(-offset, int64_t(unit.samples.size())));
       return WriteAudio(unit.samples.data() + skip, unit.samples.size() - skip);
     }
-    if (offset > audioSamples_ + int64_t(pending_.size()))
-      pending_.resize(size_t(offset - audioSamples_), 0);
+    if (!WriteSilence(offset - audioSamples_ - int64_t(pending_.size()))) return false;
   }
   return WriteAudio(unit.samples.data(), unit.samples.size());
 }
 
 bool Mp4Writer::WriteVideo(const MediaUnit& unit) {
-  int64_t t = unit.captureTimeUs - startUs_;
-  if (t <= lastVideoUs_) t = lastVideoUs_ + lastDurationUs_;  // backward or repeated stamp
+  const VideoTimeline::Stamp stamp = timeline_->Next(unit.captureTimeUs);
+  if (stamp.discontinuity && discontinuities_++ == 0)
+    WriteLog("videolib: the camera clock jumped by %lld ms in %s; the recording continues "
+             "without the gap",
+             (long long)(stamp.jumpUs / 1000), path_.c_str());
   if (held_->data) {
-    lastDurationUs_ = std::clamp<int64_t>(t - lastVideoUs_, 1000, 1000000);
-    held_->duration = lastDurationUs_;
+    held_->duration = stamp.dtsUs - held_->dts;
     if (!Emit(held_, video_, 1000000)) return false;
   }
   av_packet_unref(held_);
   if (av_new_packet(held_, int(unit.bytes.size())) < 0) return false;
   std::memcpy(held_->data, unit.bytes.data(), unit.bytes.size());
-  held_->pts = held_->dts = t;
+  held_->pts = stamp.ptsUs;
+  held_->dts = stamp.dtsUs;
   if (unit.keyFrame) held_->flags |= AV_PKT_FLAG_KEY;
-  lastVideoUs_ = t;
   // No sound for a while: keep the audio track level with the picture.
   const int64_t audioUs = (audioSamples_ + int64_t(pending_.size())) * 1000000 / kAudioRate;
-  if (t - audioUs > kAudioGapUs) {
-    const size_t fill = size_t((t - audioUs - kAudioGapUs / 5) * kAudioRate / 1000000);
-    std::vector<int16_t> silence(fill, 0);
-    return WriteAudio(silence.data(), silence.size());
+  if (stamp.dtsUs - audioUs > kAudioGapUs)
+    return WriteSilence((stamp.dtsUs - audioUs - kAudioGapUs / 5) * kAudioRate / 1000000);
+  return true;
+}
+
+bool Mp4Writer::WriteSilence(int64_t count) {
+  static const int16_t kZeros[kSilenceChunk] = {};
+  while (count > 0) {
+    const size_t n = size_t(std::min<int64_t>(count, int64_t(kSilenceChunk)));
+    if (!WriteAudio(kZeros, n)) return false;
+    count -= int64_t(n);
   }
   return true;
 }
@@ -178,24 +205,33 @@ bool Mp4Writer::Drain(AVPacket* packet) {
 }
 
 bool Mp4Writer::Emit(AVPacket* packet, AVStream* stream, int64_t timeBaseDen) {
+  if (error_) {
+    av_packet_unref(packet);
+    return false;
+  }
   av_packet_rescale_ts(packet, AVRational{1, int(timeBaseDen)}, stream->time_base);
   packet->stream_index = stream->index;
   const int rc = av_write_frame(format_, packet);
   av_packet_unref(packet);
   if (rc < 0) {
-    WriteLog("videolib: writing %s failed: %s", path_.c_str(), AvError(rc).c_str());
+    WriteLog("videolib: writing %s failed: %s; the recording stops", path_.c_str(),
+             AvError(rc).c_str());
+    error_ = ErrnoOf(rc);
     return false;
   }
+  // Fragments reach the file whole (the muxer collects each one in memory),
+  // so after a successful write the file ends at a fragment boundary.
+  wholeBytes_ = avio_tell(format_->pb);
   return true;
 }
 
-void Mp4Writer::Close() {
+bool Mp4Writer::Close() {
   if (format_ && headerWritten_) {
-    if (held_ && held_->data) {
-      held_->duration = lastDurationUs_;
+    if (!error_ && held_ && held_->data) {
+      held_->duration = timeline_->PeriodUs();
       Emit(held_, video_, 1000000);
     }
-    if (aac_) {
+    if (!error_ && aac_) {
       if (!pending_.empty()) {
         pending_.resize(size_t(aac_->frame_size), 0);
         EncodeAudioFrame(pending_.data(), aac_->frame_size);
@@ -206,17 +242,43 @@ void Mp4Writer::Close() {
       Drain(packet);
       av_packet_free(&packet);
     }
-    av_write_trailer(format_);
+    if (!error_) {
+      const int rc = av_write_trailer(format_);
+      if (rc < 0 || format_->pb->error < 0) {
+        const int why = rc < 0 ? rc : format_->pb->error;
+        WriteLog("videolib: finishing %s failed: %s", path_.c_str(), AvError(why).c_str());
+        error_ = ErrnoOf(why);
+      } else {
+        wholeBytes_ = avio_tell(format_->pb);
+      }
+    }
+    if (discontinuities_ > 1)
+      WriteLog("videolib: the camera clock jumped %d times in %s", discontinuities_, path_.c_str());
     headerWritten_ = false;
   }
   if (format_) {
+    // After a write error nothing more is written: the buffer is dropped.
     if (format_->pb) avio_closep(&format_->pb);
     avformat_free_context(format_);
     format_ = nullptr;
+    if (error_) CutToWholeFragments();
   }
   av_packet_free(&held_);
   av_frame_free(&audioFrame_);
   avcodec_free_context(&aac_);
+  return error_ == 0;
+}
+
+void Mp4Writer::CutToWholeFragments() {
+  // A file holding no whole fragment has no picture either: it goes.
+  if (wholeBytes_ <= headerBytes_) {
+    if (::unlink(path_.c_str()) != 0 && errno != ENOENT)
+      WriteLog("videolib: cannot remove %s: %s", path_.c_str(), std::strerror(errno));
+    return;
+  }
+  if (::truncate(path_.c_str(), off_t(wholeBytes_)) != 0)
+    WriteLog("videolib: cannot cut %s back to its last whole fragment: %s", path_.c_str(),
+             std::strerror(errno));
 }
 
 }  // namespace videolib

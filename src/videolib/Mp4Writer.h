@@ -2,14 +2,30 @@
 // Writes received H.264 access units (no re-encoding) and 8 kHz audio (encoded
 // to AAC) into a fragmented MP4 file.  Fragments of at most half a second are
 // flushed to the file as they complete, so a file cut short by a crash plays
-// up to its last fragment.  Time stamps are rebased so the file starts at 0;
-// each video unit is held one step so its duration is known, and a time stamp
-// that goes backwards is moved forward.  The first unit written must be a key
-// frame carrying its parameter sets.
+// up to its last fragment.
+//
+// Times: VideoTimeline turns the camera's capture stamps (decode order,
+// possibly out of presentation order with B-frames, possibly jumping) into
+// presentation and decode times from 0 with a bounded step; the reorder depth
+// comes from the first unit's SPS.  Each video unit is held one step so its
+// duration (the next decode time less its own) is known.  Sound is placed once
+// on that time line and then runs on by sample count; silence fills in when
+// the camera sends none, in fixed-size pieces.
+//
+// Write errors (a full disk, EIO): the first one stops all further writing;
+// Close then cuts the file back to the end of its last whole fragment (or
+// removes a file without one), so what stays always plays.  ErrorCode tells
+// the errno behind it.
+//
+// Threads: one owner at a time (the recorder's writer thread).  The first unit
+// written must be a key frame carrying its parameter sets.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "videolib/RecordSink.h"
+#include "videolib/VideoTimeline.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -29,11 +45,14 @@ class Mp4Writer : public RecordSink {
   // Opens the file; `first` must be a key frame with SPS and PPS.
   bool Open(const std::string& path, const MediaUnit& first, int width, int height);
   bool Write(const MediaUnit& unit) override;
-  void Close() override;
+  bool Close() override;
+  int ErrorCode() const override;
 
  private:
   bool WriteVideo(const MediaUnit& unit);
   bool WriteAudio(const int16_t* samples, size_t count);
+  bool WriteSilence(int64_t count);
+  void CutToWholeFragments();
   bool EncodeAudioFrame(const int16_t* samples, int count);
   bool Drain(AVPacket* packet);
   bool Emit(AVPacket* packet, AVStream* stream, int64_t timeBaseDen);
@@ -46,9 +65,11 @@ class Mp4Writer : public RecordSink {
   AVFrame* audioFrame_ = nullptr;
   AVPacket* held_ = nullptr;      // the video packet waiting for its duration
   bool headerWritten_ = false;
-  int64_t startUs_ = 0;           // capture time of the first video unit
-  int64_t lastVideoUs_ = -1;      // rebased time of the last video unit
-  int64_t lastDurationUs_ = 40000;
+  std::optional<VideoTimeline> timeline_;
+  int discontinuities_ = 0;       // camera clock jumps seen in this file
+  int error_ = 0;                 // errno of the first write error; nothing is written after it
+  int64_t headerBytes_ = 0;       // file size after the header
+  int64_t wholeBytes_ = 0;        // file size after the last whole fragment
   int64_t audioSamples_ = 0;      // samples handed to the AAC encoder so far
   std::vector<int16_t> pending_;  // audio waiting for a whole AAC frame
   bool audioStarted_ = false;

@@ -1,6 +1,8 @@
 #pragma once
 // Where a recording's units end up; the MP4 writer in the product, a slow or
 // failing stand-in in tests.  Called by the recorder's thread only.
+#include <cerrno>
+
 #include "videolib/MediaUnit.h"
 
 namespace videolib {
@@ -10,7 +12,10 @@ class RecordSink {
   virtual ~RecordSink() = default;
   // False stops the recording (the error has been logged).
   virtual bool Write(const MediaUnit& unit) = 0;
-  virtual void Close() = 0;
+  // Finishes the file; false when that failed (logged).
+  virtual bool Close() = 0;
+  // After a failed Write or Close: the errno behind it (ENOSPC for a full disk).
+  virtual int ErrorCode() const { return EIO; }
 };
 
 }  // namespace videolib

@@ -12,8 +12,11 @@ namespace {
 size_t UnitBytes(const MediaUnit& unit) { return unit.bytes.size() + unit.samples.size() * 2 + 64; }
 }  // namespace
 
-Recorder::Recorder(std::unique_ptr<RecordSink> sink, size_t maxBytes)
-    : sink_(std::move(sink)), maxBytes_(maxBytes), thread_([this] { Run(); }) {}
+Recorder::Recorder(std::unique_ptr<RecordSink> sink, size_t maxBytes, RecorderEvents events)
+    : sink_(std::move(sink)),
+      maxBytes_(maxBytes),
+      events_(std::move(events)),
+      thread_([this] { Run(); }) {}
 
 Recorder::~Recorder() { Stop(); }
 
@@ -44,27 +47,48 @@ void Recorder::Run() {
   // The recording yields to decoding and painting when the machine is busy.
   setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
   std::unique_lock<std::mutex> guard(lock_);
+  bool ok = true;
   for (;;) {
     wake_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
     if (queue_.empty() && stopping_) break;
     MediaUnitPtr unit = std::move(queue_.front());
     queue_.pop_front();
-    guard.unlock();
-    const bool ok = failed_ ? true : sink_->Write(*unit);
-    guard.lock();
     queuedBytes_ -= UnitBytes(*unit);
-    if (!ok) failed_ = true;
+    guard.unlock();
+    ok = sink_->Write(*unit);
+    unit.reset();
+    guard.lock();
+    if (!ok) break;
   }
+  if (!ok) {
+    // Nothing more reaches the sink; Push ignores what comes.
+    failed_ = stopping_ = true;
+    queue_.clear();
+    queuedBytes_ = 0;
+  }
+  const int64_t dropped = dropped_;
   guard.unlock();
-  sink_->Close();
+  const bool closed = sink_->Close();
+  if (!ok || !closed) {
+    {
+      std::lock_guard<std::mutex> failedGuard(lock_);
+      failed_ = true;
+    }
+    if (events_.failed) events_.failed(sink_->ErrorCode());
+  }
+  if (events_.finished) events_.finished(dropped);
 }
 
-void Recorder::Stop() {
+void Recorder::Finish() {
   {
     std::lock_guard<std::mutex> guard(lock_);
     stopping_ = true;
   }
   wake_.notify_one();
+}
+
+void Recorder::Stop() {
+  Finish();
   if (thread_.joinable()) thread_.join();
 }
 

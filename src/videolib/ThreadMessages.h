@@ -1,5 +1,5 @@
 #pragma once
-// Delivery of the library's thread messages (0x401 to 0x403) through the
+// Delivery of the library's thread messages (0x401 to 0x404) through the
 // poster the application installs.  Without a poster the messages are dropped.
 #include <cstdint>
 
@@ -8,6 +8,7 @@
 namespace videolib {
 
 void SetThreadMessagePoster(PFN_PostThreadMessage poster);
-void PostThreadMessageTo(unsigned long threadId, unsigned int message, const void* lParam);
+void PostThreadMessageTo(unsigned long threadId, unsigned int message, const void* lParam,
+                         uintptr_t wParam = 0);
 
 }  // namespace videolib

@@ -58,6 +58,9 @@ enum VELMOR_THREAD_MESSAGE {
   VELMOR_MSG_CONNECT_STATUS = 0x401, // lParam: const CameraConnectStatus*
   VELMOR_MSG_SPEAKER_FAILED = 0x402, // lParam: 0
   VELMOR_MSG_MIC_FAILED = 0x403,     // lParam: 0
+  // A write error (wParam: its errno, ENOSPC for a full disk) stopped the
+  // recording; the file ends at its last whole fragment.  lParam: 0.
+  VELMOR_MSG_RECORD_FAILED = 0x404,
 };
 
 enum SIGNAL_STRENGTH_3G_ENUM {
@@ -147,7 +150,8 @@ typedef void (*PFN_OnSetDelegateObj)(VELMOR_HANDLE h, void* delegate, void* user
 typedef void (*PFN_OnRecvVideoFrame)(VELMOR_HANDLE h, const uint8_t* data, int size, int keyFrame,
                                      int64_t captureTimeUs, void* user);
 typedef void (*PFN_OnRecvTimeLine)(VELMOR_HANDLE h, int64_t captureTimeUs, void* user);
-// state: 1 a recording started, 0 it ended.
+// state: 1 a recording started; 0 it ended (stopped, or by a write error) and
+// its files are complete.
 typedef void (*PFN_OnRecordVideo)(VELMOR_HANDLE h, int state, void* user);
 // One G.711 packet as received.
 typedef void (*PFN_OnRecvAudioFrame)(VELMOR_HANDLE h, const uint8_t* data, int size, void* user);
@@ -179,7 +183,11 @@ int apiCameraSendIOCtrlData(VELMOR_HANDLE h, int channel, unsigned int type, con
 void apiCameraSetConInfo(VELMOR_HANDLE h, const char* name, const char* uid, const char* password);
 
 int apiCameraSnapshot(VELMOR_HANDLE h, int channel, const char* folder);
+// RECORD_FAILED also when the folder's file system has less than 8 MiB free.
 int apiCameraStartRecordingForMP4(VELMOR_HANDLE h, const char* folder, int width, int height);
+// Returns at once: the queued video is written and the file finished on a
+// library thread, then the record callback says 0.  A new recording may start
+// at once.
 void apiCameraStopRecording(VELMOR_HANDLE h);
 
 int apiCameraStartSoundFromDevice(VELMOR_HANDLE h, int channel);
@@ -206,7 +214,7 @@ int apiCameraGetSnapshotPath(VELMOR_HANDLE h, char* buffer, int size);
 
 SIGNAL_STRENGTH_3G_ENUM apiGetSignalLevel(int networkType, int signal);
 
-// Thread ids receive 0x401 (connect status) and 0x402 / 0x403 (extra messages); 0 clears.
+// Thread ids receive 0x401 (connect status) and 0x402 to 0x404 (extra messages); 0 clears.
 void apiRegCB_OnConnectStatus(VELMOR_HANDLE h, unsigned long threadId);
 void apiRegCB_OnRecvCameraExtraMsg(VELMOR_HANDLE h, unsigned long threadId);
 void apiRegCB_OnRecvVideoPicture(VELMOR_HANDLE h, PFN_OnRecvVideoPicture cb, void* user);

@@ -2,6 +2,7 @@
 // reconnection poll over ticks, attach and detach.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -123,8 +124,11 @@ TEST_F(CameraConnection, StatusMessagesOtherThanConnect) {
   HudRecorder hud;
   EXPECT_TRUE(HandleStatusMessage(pane, ThreadMessage{VELMOR_MSG_SPEAKER_FAILED, 0, 0, {}}));
   EXPECT_TRUE(HandleStatusMessage(pane, ThreadMessage{VELMOR_MSG_MIC_FAILED, 0, 0, {}}));
-  EXPECT_EQ(hud.ErrorIds(), (std::vector<int>{kSpeakerFailedText, kMicFailedText}));
+  EXPECT_TRUE(HandleStatusMessage(pane, ThreadMessage{VELMOR_MSG_RECORD_FAILED, ENOSPC, 0, {}}));
+  EXPECT_EQ(hud.ErrorIds(),
+            (std::vector<int>{kSpeakerFailedText, kMicFailedText, kRecordingDiskFullText}));
   EXPECT_EQ(pane.WorkerMessages(), (std::vector<unsigned>{kWorkerSpeakerFailed, kWorkerMicFailed}));
+  EXPECT_EQ(pane.Count("recording failed " + std::to_string(ENOSPC)), 1);
 }
 
 TEST_F(CameraConnection, LosingTheConnectionStopsARecording) {

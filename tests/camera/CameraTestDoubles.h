@@ -128,6 +128,7 @@ class FakePane : public ICameraPane {
   void MarkButtonsForLayout() override { Log("layout"); }
   void RequestRepaint() override {}
   void StopRecording() override { Log("stop recording"); }
+  void RecordingStoppedByError(int error) override { Log("recording failed " + std::to_string(error)); }
   bool PostToSettingsWindow(ThreadMessage m) override {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!settingsWindowOpen) return false;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "SimProcess.h"
+#include "SmallTmpfs.h"
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
 #include "camera/CommandChannel.h"
@@ -264,6 +266,37 @@ TEST_F(LiveViewSimTest, AllDayRecordingRestartsAfterTenMinutesAndNeverOpensTheFo
   camera.recordSeconds = 601;
   ASSERT_TRUE(WaitFor([&] { return camera.recording == 1 && camera.recordSeconds < 601 && files() >= 2; }))
       << "a new file starts after the segment ends; files: " << files();
+  EXPECT_TRUE(shell->Opened().empty());
+}
+
+TEST_F(LiveViewSimTest, AFullDiskStopsAllDayRecordingWithItsMessageAndNoNewFileFollows) {
+  videolib_test::SmallTmpfs disk(16u << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  AppState().saveVideoPath.Set(disk.Path() + "/");
+  AppState().autoRecordVideo = 1;
+  MakeGrid(1);
+  CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
+  CVideoWnd* pane = OpenAndShow(camera);
+  ASSERT_NE(pane, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return camera.recording == 1; }));
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // some whole fragments first
+  disk.FillUp();
+  ASSERT_TRUE(WaitFor([&] { return camera.recording == 0; })) << "the pane shows the recording stopped";
+  ASSERT_TRUE(WaitFor([&] {
+    const auto texts = HudTexts();
+    return std::find(texts.begin(), texts.end(), 60001) != texts.end();
+  }));
+  // Pictures keep coming, and each one would start a due all-day recording:
+  // the full disk gets no new file.
+  const auto files = [&] {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(disk.Path()))
+      count += entry.path().extension() == ".mp4";
+    return count;
+  };
+  WaitFor([] { return false; }, 3);
+  EXPECT_EQ(camera.recording, 0);
+  EXPECT_EQ(files(), 1);
   EXPECT_TRUE(shell->Opened().empty());
 }
 

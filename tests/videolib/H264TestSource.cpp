@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -21,11 +22,14 @@ std::vector<videolib::MediaUnitPtr> EncodeH264(const H264Options& o, int count, 
   ctx->pix_fmt = AV_PIX_FMT_YUV420P;
   ctx->time_base = {1, o.fps};
   ctx->gop_size = o.gop;
-  ctx->max_b_frames = 0;
+  ctx->max_b_frames = o.bFrames;
   ctx->thread_count = 1;
-  av_opt_set(ctx->priv_data, "preset", "ultrafast", 0);
-  av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
-  av_opt_set(ctx->priv_data, "x264-params", "repeat-headers=1:scenecut=0", 0);
+  av_opt_set(ctx->priv_data, "preset", o.bFrames > 0 ? "veryfast" : "ultrafast", 0);
+  if (o.bFrames == 0) av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);  // it turns B-frames off
+  const std::string params = "repeat-headers=1:scenecut=0:slices=" + std::to_string(o.slices) +
+                             (o.bFrames > 0 ? ":bframes=" + std::to_string(o.bFrames) + ":b-adapt=0"
+                                            : std::string());
+  av_opt_set(ctx->priv_data, "x264-params", params.c_str(), 0);
   if (avcodec_open2(ctx, codec, nullptr) < 0) throw std::runtime_error("x264 open");
   AVFrame* frame = av_frame_alloc();
   frame->width = o.width;

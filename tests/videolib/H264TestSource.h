@@ -13,9 +13,12 @@ struct H264Options {
   int height = 180;
   int fps = 25;
   int gop = 25;  // frames from one key frame to the next
+  int bFrames = 0;  // B-frames between references (High profile; units come in decode order)
+  int slices = 1;   // slices per picture
 };
 
-// `count` access units with capture times 1/fps apart starting at startUs.
+// `count` access units in decode order, each stamped with its capture
+// (presentation) time; those are 1/fps apart starting at startUs.
 std::vector<videolib::MediaUnitPtr> EncodeH264(const H264Options& options, int count,
                                                int64_t startUs = 1000000);
 

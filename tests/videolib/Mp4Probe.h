@@ -1,6 +1,8 @@
 #pragma once
-// Reads an MP4 file back with libavformat: what a player would see.
+// Reads an MP4 file back with libavformat and decodes its video with
+// libavcodec: what a player would see.
 #include <string>
+#include <vector>
 
 namespace videolib_test {
 
@@ -15,6 +17,12 @@ struct Mp4Facts {
   double firstVideoSeconds = -1;  // first video time stamp
   double lastVideoSeconds = 0;    // end of the last video packet
   double lastAudioSeconds = 0;
+  bool decodeTimesIncrease = true;  // video decode times strictly increase, file order
+  std::vector<double> videoPts;     // presentation times of the video packets, file order
+  int decodedPictures = 0;
+  // Errors while decoding the whole video track: failed calls and error
+  // lines the demuxer or decoder logged.
+  int decodeErrors = 0;
 };
 
 Mp4Facts ProbeMp4(const std::string& path);

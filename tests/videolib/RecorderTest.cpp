@@ -1,6 +1,7 @@
 // Recording: fragmented MP4 read back with libavformat, time-stamp rebasing,
-// a file cut short by a killed process, and the bounded queue that drops
-// whole groups of pictures when the disk is slow.
+// a file cut short by a killed process, a disk that fills up, the bounded
+// queue that drops whole groups of pictures when the disk is slow, and
+// recordings finished off the caller's thread.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,8 +13,10 @@
 
 #include "H264TestSource.h"
 #include "Mp4Probe.h"
+#include "SmallTmpfs.h"
 #include "videolib/Mp4Writer.h"
 #include "videolib/Recorder.h"
+#include "videolib/RecordingFinisher.h"
 
 namespace fs = std::filesystem;
 using namespace videolib_test;
@@ -124,14 +127,17 @@ class SlowSink : public videolib::RecordSink {
   std::atomic<bool> slow{true};
   std::mutex lock;
   std::vector<MediaUnitPtr> written;
-  bool closed = false;
+  std::atomic<bool> closed{false};
   bool Write(const MediaUnit& unit) override {
     if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::lock_guard<std::mutex> guard(lock);
     written.push_back(std::make_shared<MediaUnit>(unit));
     return true;
   }
-  void Close() override { closed = true; }
+  bool Close() override {
+    closed = true;
+    return true;
+  }
 };
 
 TEST(Recorder, ASlowDiskDropsWholeGroupsAndMemoryStaysBounded) {
@@ -174,6 +180,100 @@ TEST(Recorder, StopWritesEverythingQueued) {
   EXPECT_EQ(sink->written.size(), video.size());
   EXPECT_EQ(recorder.DroppedVideoUnits(), 0);
   recorder.Push(video[0]);  // after Stop: ignored, no crash
+}
+
+TEST(Recorder, AFullDiskStopsTheRecordingAndLeavesAFileThatPlaysToItsLastWholeFragment) {
+  SmallTmpfs disk(1u << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  const auto video = EncodeH264({640, 360, 25, 25}, 500, 0);  // 20 s: far more than fits
+  const auto all = Interleaved(video, MakeTone(0, 20'000'000, 440));
+  const std::string path = disk.Path() + "/full.mp4";
+  disk.FillUp(64u << 10);
+  auto writer = std::make_unique<videolib::Mp4Writer>();
+  ASSERT_TRUE(writer->Open(path, *all[0], 640, 360));
+  std::atomic<int> failedWith{0}, finished{0};
+  videolib::RecorderEvents events;
+  events.failed = [&](int error) { failedWith = error; };
+  events.finished = [&](int64_t) { finished = failedWith != 0 ? 1 : 2; };
+  videolib::Recorder recorder(std::move(writer), 64u << 20, events);
+  for (size_t i = 1; i < all.size(); ++i) recorder.Push(all[i]);
+  recorder.Stop();
+  EXPECT_TRUE(recorder.Failed());
+  EXPECT_EQ(failedWith, ENOSPC);
+  EXPECT_EQ(finished, 1) << "finished comes once, after failed";
+  EXPECT_TRUE(EndsAtWholeBox(path)) << "no half-written fragment at the end";
+  const Mp4Facts facts = ProbeMp4(path);
+  ASSERT_TRUE(facts.opened);
+  EXPECT_TRUE(facts.firstVideoKey);
+  EXPECT_GT(facts.videoPackets, 10);
+  EXPECT_LT(facts.videoPackets, 500);
+  EXPECT_EQ(facts.decodedPictures, facts.videoPackets);
+  EXPECT_EQ(facts.decodeErrors, 0);
+}
+
+TEST(Recorder, AFileWithoutAWholeFragmentIsRemoved) {
+  SmallTmpfs disk(1u << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  const auto video = EncodeH264({320, 180, 25, 25}, 50, 0);
+  const std::string path = disk.Path() + "/empty.mp4";
+  disk.FillUp();
+  {
+    videolib::Mp4Writer writer;
+    bool ok = writer.Open(path, *video[0], 320, 180);
+    for (size_t i = 1; i < video.size() && ok; ++i) ok = writer.Write(*video[i]);
+    EXPECT_FALSE(ok && writer.Close());
+    EXPECT_EQ(writer.ErrorCode(), ENOSPC);
+  }
+  EXPECT_FALSE(fs::exists(path)) << "a file with no picture in it is not left behind";
+}
+
+// Marks a flag outside itself when closed; each write waits until `open`.
+class FlagSink : public videolib::RecordSink {
+ public:
+  FlagSink(std::atomic<bool>* closed, const std::atomic<bool>* open) : closed_(closed), open_(open) {}
+  bool Write(const MediaUnit&) override {
+    while (!*open_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+  }
+  bool Close() override {
+    *closed_ = true;
+    return true;
+  }
+
+ private:
+  std::atomic<bool>* closed_;
+  const std::atomic<bool>* open_;
+};
+
+TEST(RecordingFinisher, AnnouncesAnEndOnlyWhenThatFileAndEveryEarlierOneAreComplete) {
+  const auto video = EncodeH264({160, 96, 25, 25}, 30, 0);
+  std::atomic<bool> closed[2] = {false, false};
+  std::mutex doneLock;
+  std::vector<std::pair<bool, bool>> seen;  // both closed flags at each announcement
+  videolib::RecordingFinisher finisher([&] {
+    std::lock_guard<std::mutex> guard(doneLock);
+    seen.emplace_back(closed[0].load(), closed[1].load());
+  });
+  // The first file (cut for a size change, no announcement) cannot be written
+  // until the gate opens; the second ends the recording and is written at once.
+  std::atomic<bool> gate{false}, always{true};
+  auto first = std::make_unique<videolib::Recorder>(std::make_unique<FlagSink>(&closed[0], &gate));
+  auto second = std::make_unique<videolib::Recorder>(std::make_unique<FlagSink>(&closed[1], &always));
+  for (const auto& u : video) {
+    first->Push(u);
+    second->Push(u);
+  }
+  // Add returns with the disk still blocked: the waiting is the finisher thread's.
+  finisher.Add(std::move(first), false);
+  finisher.Add(std::move(second), true);
+  while (!closed[1]) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  {
+    std::lock_guard<std::mutex> guard(doneLock);
+    EXPECT_TRUE(seen.empty()) << "the second file is complete, the first is not";
+  }
+  gate = true;
+  finisher.Shutdown();
+  EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{{true, true}}));
 }
 
 }  // namespace

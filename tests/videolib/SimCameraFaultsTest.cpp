@@ -1,9 +1,11 @@
 // The library against the real simulator when things go wrong: each failure
 // state, a link server that speaks garbage, repeated connect and disconnect,
-// a camera that drops off and returns, and sound devices present or missing.
+// a camera that drops off and returns, sound devices present or missing, and
+// a disk that fills up during a recording.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "util/Log.h"
 
 #include "SimCameraFixture.h"
+#include "SmallTmpfs.h"
 
 namespace fs = std::filesystem;
 using namespace videolib_test;
@@ -257,6 +260,75 @@ TEST_F(SimCamera, TheLibraryLogFollowsItsSwitch) {
       EXPECT_EQ(about, 0) << "nothing while it is off";
   }
   SetLogSink({});
+}
+
+TEST_F(SimCamera, AFullDiskStopsTheRecordingSaysSoAndLeavesAFileThatPlays) {
+  SmallTmpfs disk(24u << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  CamSession cam("Hall", kUid, kPass);
+  int state = 0;
+  ASSERT_TRUE(cam.Open(kConnectMs, &state));
+  ASSERT_TRUE(cam.WaitPictures(1, kConnectMs));
+  ASSERT_EQ(apiCameraStartRecordingForMP4(cam.Handle(), disk.Path().c_str(), 1280, 720), RECORD_STARTED);
+  char path[1024] = {0};
+  ASSERT_EQ(apiCameraGetRecordingPath(cam.Handle(), path, sizeof path), 1);
+  ASSERT_TRUE(cam.WaitPictures(cam.Pictures() + 30, kConnectMs));
+  disk.FillUp();
+  EXPECT_EQ(cam.WaitRecordError(kConnectMs), ENOSPC) << "0x404 carries the reason";
+  ASSERT_TRUE(cam.WaitRecordingsEnded(1, kConnectMs));
+  EXPECT_TRUE(EndsAtWholeBox(path));
+  const Mp4Facts facts = ProbeMp4(path);
+  EXPECT_TRUE(facts.firstVideoKey);
+  EXPECT_GE(facts.videoPackets, 25);
+  EXPECT_EQ(facts.decodeErrors, 0);
+  // Into the full disk a new recording does not even start: no file is made.
+  const auto files = [&] {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(disk.Path())) n += entry.path().extension() == ".mp4";
+    return n;
+  };
+  EXPECT_EQ(apiCameraStartRecordingForMP4(cam.Handle(), disk.Path().c_str(), 1280, 720), RECORD_FAILED);
+  EXPECT_EQ(files(), 1);
+}
+
+TEST_F(SimCamera, RavikCamReportsARecordingStoppedByAFullDiskAndExitsOne) {
+  SmallTmpfs disk(24u << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const std::string server = sim_->LinkServer();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::execl(RAVIK_CAM_PATH, RAVIK_CAM_PATH, "--server", server.c_str(), "--password", kPass,
+            "record", kUid, "600", disk.Path().c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ::close(out[1]);
+  std::string seen;
+  char buffer[256];
+  ssize_t n;
+  while (seen.find('\n') == std::string::npos && (n = ::read(out[0], buffer, sizeof buffer)) > 0)
+    seen.append(buffer, size_t(n));
+  ASSERT_EQ(seen.rfind("recording ", 0), 0u) << seen;
+  const std::string path = seen.substr(10, seen.find('\n') - 10);
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // some whole fragments first
+  disk.FillUp();
+  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) seen.append(buffer, size_t(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << seen;
+  EXPECT_NE(seen.find("recording stopped by a write error: " + path + ": No space left on device"),
+            std::string::npos)
+      << seen;
+  EXPECT_EQ(seen.find("done"), std::string::npos) << seen;
+  EXPECT_TRUE(EndsAtWholeBox(path));
+  const Mp4Facts facts = ProbeMp4(path);
+  EXPECT_TRUE(facts.firstVideoKey);
+  EXPECT_EQ(facts.decodeErrors, 0);
 }
 
 }  // namespace

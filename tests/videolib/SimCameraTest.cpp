@@ -97,6 +97,7 @@ TEST_F(SimCamera, AQualitySwitchDuringARecordingContinuesInANewFile) {
   const int64_t sdSeen = cam.Pictures();
   ASSERT_TRUE(cam.WaitPictures(sdSeen + 25, kConnectMs));
   apiCameraStopRecording(cam.Handle());
+  ASSERT_TRUE(cam.WaitRecordingsEnded(1, kConnectMs)) << "both files are complete";
   apiCameraSendIOCtrlData(cam.Handle(), 0, 0x320, hd, 8);
   std::vector<int> heights;
   for (const auto& entry : fs::directory_iterator(dir)) {
@@ -145,9 +146,22 @@ TEST_F(SimCamera, FiveSecondRecordingHasVideoAndAudioFromAKeyFrame) {
   EXPECT_EQ(apiCameraStartRecordingForMP4(cam.Handle(), dir.c_str(), 1280, 720), RECORD_REFUSED)
       << "already recording";
   std::this_thread::sleep_for(std::chrono::seconds(5));
-  apiCameraStopRecording(cam.Handle());
   char path[1024] = {0};
   ASSERT_EQ(apiCameraGetRecordingPath(cam.Handle(), path, sizeof path), 1);
+  apiCameraStopRecording(cam.Handle());
+  // The stop hands the file to a library thread: a new recording starts at
+  // once while the first file is finished, and both end complete.
+  ASSERT_EQ(apiCameraStartRecordingForMP4(cam.Handle(), dir.c_str(), 1280, 720), RECORD_STARTED);
+  char second[1024] = {0};
+  ASSERT_EQ(apiCameraGetRecordingPath(cam.Handle(), second, sizeof second), 1);
+  EXPECT_STRNE(second, path);
+  ASSERT_TRUE(cam.WaitPictures(cam.Pictures() + 30, kConnectMs));
+  apiCameraStopRecording(cam.Handle());
+  ASSERT_TRUE(cam.WaitRecordingsEnded(2, kConnectMs));
+  const Mp4Facts again = ProbeMp4(second);
+  EXPECT_TRUE(again.firstVideoKey);
+  EXPECT_EQ(again.decodeErrors, 0);
+  EXPECT_GE(again.lastVideoSeconds, 1.0);
   const Mp4Facts facts = ProbeMp4(path);
   ASSERT_TRUE(facts.opened);
   EXPECT_TRUE(facts.hasH264);
@@ -155,6 +169,8 @@ TEST_F(SimCamera, FiveSecondRecordingHasVideoAndAudioFromAKeyFrame) {
   EXPECT_TRUE(facts.firstVideoKey);
   EXPECT_EQ(facts.width, 1280);
   EXPECT_NEAR(facts.lastVideoSeconds, 5.0, 1.0);
+  EXPECT_EQ(facts.decodeErrors, 0);
+  EXPECT_TRUE(facts.decodeTimesIncrease);
   fs::remove_all(dir);
 }
 

@@ -1,5 +1,6 @@
 #include "CamSession.h"
 
+#include <cerrno>
 #include <chrono>
 #include <map>
 
@@ -32,12 +33,14 @@ CamSession::CamSession(const std::string& name, const std::string& uid, const st
   apiRegCB_OnRecvVideoPicture(handle_, &CamSession::OnPicture, this);
   apiRegCB_OnRecvVideoFrameInfo(handle_, &CamSession::OnInfo, this);
   apiRegCB_OnRecvIOCtrl(handle_, &CamSession::OnIoCtrl, this);
+  apiRegCB_OnRecordVideo(handle_, &CamSession::OnRecord, this);
 }
 
 CamSession::~CamSession() {
   apiRegCB_OnRecvVideoPicture(handle_, nullptr, nullptr);
   apiRegCB_OnRecvVideoFrameInfo(handle_, nullptr, nullptr);
   apiRegCB_OnRecvIOCtrl(handle_, nullptr, nullptr);
+  apiRegCB_OnRecordVideo(handle_, nullptr, nullptr);
   apiRegCB_OnConnectStatus(handle_, 0);
   apiRegCB_OnRecvCameraExtraMsg(handle_, 0);
   apiCameraStopRecording(handle_);
@@ -48,7 +51,8 @@ CamSession::~CamSession() {
   gSessions.erase(threadId_);
 }
 
-void CamSession::Post(unsigned long thread, unsigned int message, uintptr_t, const void* lParam) {
+void CamSession::Post(unsigned long thread, unsigned int message, uintptr_t wParam,
+                      const void* lParam) {
   std::lock_guard<std::mutex> sessions(gSessionsLock);
   auto it = gSessions.find(thread);
   if (it == gSessions.end()) return;
@@ -61,6 +65,7 @@ void CamSession::Post(unsigned long thread, unsigned int message, uintptr_t, con
   }
   if (message == VELMOR_MSG_SPEAKER_FAILED) ++session->speakerFailed_;
   if (message == VELMOR_MSG_MIC_FAILED) ++session->micFailed_;
+  if (message == VELMOR_MSG_RECORD_FAILED) session->recordError_ = wParam ? int(wParam) : EIO;
   session->changed_.notify_all();
 }
 
@@ -82,6 +87,25 @@ int CamSession::MicFailed() {
 int CamSession::InfoHeight() {
   std::lock_guard<std::mutex> guard(lock_);
   return infoHeight_;
+}
+
+void CamSession::OnRecord(VELMOR_HANDLE, int state, void* user) {
+  auto* self = static_cast<CamSession*>(user);
+  std::lock_guard<std::mutex> guard(self->lock_);
+  if (state == 0) ++self->recordingsEnded_;
+  self->changed_.notify_all();
+}
+
+bool CamSession::WaitRecordingsEnded(int count, int timeoutMs) {
+  std::unique_lock<std::mutex> guard(lock_);
+  return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                           [&] { return recordingsEnded_ >= count; });
+}
+
+int CamSession::WaitRecordError(int timeoutMs) {
+  std::unique_lock<std::mutex> guard(lock_);
+  changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return recordError_ != 0; });
+  return recordError_;
 }
 
 bool CamSession::Open(int timeoutMs, int* state) {

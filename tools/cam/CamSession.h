@@ -1,7 +1,8 @@
 #pragma once
 // One camera opened through the video library for ravik-cam: status records
 // collected from the library's thread messages, pictures kept in a picture
-// object, IOCtrl answers queued, counters for the watch command.
+// object, IOCtrl answers queued, counters for the watch command, and how
+// recordings ended (complete, or stopped by a write error).
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -46,6 +47,11 @@ class CamSession {
   int MicFailed();
   int InfoHeight();
 
+  // Waits until `count` recordings have ended with their files complete.
+  bool WaitRecordingsEnded(int count, int timeoutMs);
+  // Waits until a write error stopped the recording; its errno, or 0 at the timeout.
+  int WaitRecordError(int timeoutMs);
+
   static const char* StateName(int linkState);
 
  private:
@@ -53,7 +59,8 @@ class CamSession {
   static void OnInfo(VELMOR_HANDLE h, int w, int hgt, int fps, int vbps, int abps, int, int, int,
                      void* user);
   static void OnIoCtrl(VELMOR_HANDLE h, unsigned int type, const uint8_t* data, int size, void* user);
-  static void Post(unsigned long thread, unsigned int message, uintptr_t, const void* lParam);
+  static void OnRecord(VELMOR_HANDLE h, int state, void* user);
+  static void Post(unsigned long thread, unsigned int message, uintptr_t wParam, const void* lParam);
 
   unsigned long threadId_ = 0;
   VELMOR_HANDLE handle_ = nullptr;
@@ -65,6 +72,7 @@ class CamSession {
   int64_t pictures_ = 0;
   int width_ = 0, height_ = 0, videoBps_ = 0, infoHeight_ = 0;
   int speakerFailed_ = 0, micFailed_ = 0;
+  int recordingsEnded_ = 0, recordError_ = 0;
   std::vector<CameraConnectStatus> history_;
   std::vector<int64_t> receipt_, capture_;
 };

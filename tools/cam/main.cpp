@@ -22,7 +22,7 @@ namespace {
 const char* kUsage =
     "usage: ravik-cam [options] COMMAND\n"
     "  status UID                  connect and print the camera's state and status values\n"
-    "  record UID SECONDS DIR      record an MP4 file into DIR\n"
+    "  record UID SECONDS DIR      record an MP4 file into DIR (a full disk stops it: exit 1)\n"
     "  snapshot UID DIR            write a JPEG of the newest picture into DIR\n"
     "  watch UID SECONDS           print frames, skipped pictures, bit rate and latency each second\n"
     "  ioctl UID TYPE [HEXPAYLOAD] send one IOCtrl message and print the answer;\n"
@@ -101,8 +101,17 @@ int Record(CamSession& s, long seconds, const std::string& dir) {
   apiCameraGetRecordingPath(s.Handle(), path, sizeof path);
   std::printf("recording %s\n", path);
   std::fflush(stdout);
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  apiCameraStopRecording(s.Handle());
+  // A write error (a full disk) ends the recording early.
+  const int error = s.WaitRecordError(int(seconds * 1000));
+  if (!error) apiCameraStopRecording(s.Handle());
+  if (!s.WaitRecordingsEnded(1, 120000)) {
+    std::printf("the recording did not finish within 2 minutes: %s\n", path);
+    return 1;
+  }
+  if (error) {
+    std::printf("recording stopped by a write error: %s: %s\n", path, std::strerror(error));
+    return 1;
+  }
   VelmorCameraStats stats{};
   apiCameraGetStats(s.Handle(), &stats);
   std::printf("done: %s (%lld frames dropped by the disk)\n", path, (long long)stats.recordDroppedFrames);
