@@ -68,6 +68,10 @@ class CMyCamera {
   void SendSyncTimeReq();
 
   // --- identity, fixed after creation ---
+  // Names this camera, and no other, for the life of the process: what
+  // messages and stored records carry across threads instead of its address
+  // (a later camera may be allocated where a removed one was).
+  const int64_t serial;
   const std::string uid;
   const std::string devicePass;
   std::string typeCode;  // set once by the creator

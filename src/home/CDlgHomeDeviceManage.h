@@ -95,6 +95,6 @@ class CDlgHomeDeviceManage : public QWidget {
   QLabel* accountLabel_ = nullptr;
   QLabel* versionLabel_ = nullptr;
   std::map<int, CSkinButton*> buttons_;
-  // Cameras posted to the worker for removal and not yet gone.
-  std::set<const CMyCamera*> leaving_;
+  // Cameras (by identity) posted to the worker for removal and not yet gone.
+  std::set<int64_t> leaving_;
 };
