@@ -60,10 +60,12 @@ class HangingResolver {
     while (LinkLookupsInFlight() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     SetLinkLookupForTests(nullptr);
   }
-  // Waits (without limit: a hang fails by the test's time-out) until n lookups ran.
-  void WaitCalls(int n) {
+  // Whether n lookups reached the resolver (a connect that looks names up
+  // by itself never gets here).
+  bool WaitCalls(int n) {
     std::unique_lock<std::mutex> lock(state_->mutex);
-    state_->entered.wait(lock, [&] { return state_->calls >= n; });
+    return state_->entered.wait_for(lock, std::chrono::seconds(60),
+                                    [&] { return state_->calls >= n; });
   }
   int Calls() {
     std::lock_guard<std::mutex> lock(state_->mutex);
@@ -92,7 +94,7 @@ TEST(LinkResolver, AStopEndsAConnectWhoseLookupHangs) {
   auto connect = std::async(std::launch::async, [&] {
     return client.Connect("link.camera.test:8600", "CAM-HD", "pw");
   });
-  resolver.WaitCalls(1);
+  ASSERT_TRUE(resolver.WaitCalls(1));
   client.Abort();
   ASSERT_EQ(connect.wait_for(kHang), std::future_status::ready) << "the stop waited for the resolver";
   EXPECT_EQ(connect.get(), LinkConnectResult::Failed);
@@ -135,7 +137,7 @@ TEST(LinkResolver, LookupsInFlightAreBounded) {
     const std::string host = "host" + std::to_string(i) + ".test";
     EXPECT_FALSE(ResolveLinkHost(host, 1, LinkNowMs(), idle, &found, &error, &why));
   }
-  resolver.WaitCalls(kMaxLinkLookups);
+  ASSERT_TRUE(resolver.WaitCalls(kMaxLinkLookups));
   EXPECT_FALSE(ResolveLinkHost("one-more.test", 1, LinkNowMs() + 10000, idle, &found, &error, &why));
   EXPECT_EQ(error, LinkTcpError::Failed);
   EXPECT_NE(why.find("too many"), std::string::npos) << why;
