@@ -7,6 +7,7 @@
 #include "util/Log.h"
 
 namespace {
+std::atomic<int64_t> nextSerial{1};
 std::mutex upgradeServerMutex;  // guards the two texts below
 std::string upgradeUrlHost = "127.0.0.1";
 std::string upgradeAddress = "127.0.0.1";
@@ -20,7 +21,7 @@ void SetUpgradeServer(const std::string& urlHost, const std::string& ipv4Address
 
 CMyCamera::CMyCamera(const std::string& deviceName, const std::string& uid_,
                      const std::string& devicePass_)
-    : uid(uid_), devicePass(devicePass_), deviceName_(deviceName) {}
+    : serial(nextSerial.fetch_add(1)), uid(uid_), devicePass(devicePass_), deviceName_(deviceName) {}
 
 CMyCamera::~CMyCamera() {
   VELMOR_HANDLE h = cameraHandle.exchange(nullptr);

@@ -8,7 +8,9 @@
 // thread, the poll and the worker all write it, and every reader tolerates a
 // stale value.  deviceName and the settings copy are guarded by mutex_ and
 // handed out as copies.  cameraHandle is written only by attach, detach and
-// the destructor (worker or user-interface thread, one at a time).
+// the destructor (worker or user-interface thread, one at a time); a copy
+// read elsewhere may be released before it is used, which the library
+// answers as it answers a null handle.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -69,6 +71,10 @@ class CMyCamera {
   void SendSyncTimeReq();
 
   // --- identity, fixed after creation ---
+  // Names this camera, and no other, for the life of the process: what
+  // messages and stored records carry across threads instead of its address
+  // (a later camera may be allocated where a removed one was).
+  const int64_t serial;
   const std::string uid;
   const std::string devicePass;
   std::string typeCode;  // set once by the creator

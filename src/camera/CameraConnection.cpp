@@ -1,6 +1,7 @@
 #include "camera/CameraConnection.h"
 
 #include <cstring>
+#include <vector>
 
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
@@ -162,6 +163,14 @@ void DetachCamera(ICameraPane& pane, bool keep) {
 
 void ReconnectPollTick(CCameraList& list, const std::function<bool()>& keepRunning) {
   VideoLibraryApi& api = CameraApi();
+  // Decided under the list lock, carried out after it: a stop waits for the
+  // camera's threads, and nobody else should wait for the list meanwhile.  A
+  // handle released in between only makes its call do nothing.
+  struct Action {
+    VELMOR_HANDLE handle;
+    bool connect;  // else stop
+  };
+  std::vector<Action> actions;
   list.ForEach([&](CMyCamera& c) {
     if (keepRunning && !keepRunning()) return false;
     if (c.videoWndIndex < 0) {
@@ -175,19 +184,26 @@ void ReconnectPollTick(CCameraList& list, const std::function<bool()>& keepRunni
         // The channel is asked only about a camera that believes it is connected.
         if (c.connected != 0)
           stateWas2 = api.connectionStateOfChannel(h, 0) == CONNECTION_STATE_CONNECTED;
-        if (c.connected == 0 || !stateWas2) api.cameraStopAndDisconnect(h);
+        if (c.connected == 0 || !stateWas2) actions.push_back({h, false});
       }
       if (c.reconnectCounter != 0 || stateWas2) {
         if (c.connected == 0 && c.reconnectCounter == 2) {
-          api.cameraConnect(h);
-          api.cameraStart(h, 0);
+          actions.push_back({h, true});
         } else if (c.reconnectCounter > 30) {
           c.reconnectCounter = 0;
-          api.cameraStopAndDisconnect(h);
+          actions.push_back({h, false});
         }
       }
     }
     c.reconnectCounter = c.connected ? 0 : c.reconnectCounter + 1;
     return true;
   });
+  for (const Action& a : actions) {
+    if (a.connect) {
+      api.cameraConnect(a.handle);
+      api.cameraStart(a.handle, 0);
+    } else {
+      api.cameraStopAndDisconnect(a.handle);
+    }
+  }
 }

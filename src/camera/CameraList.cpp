@@ -55,13 +55,17 @@ CMyCamera* CCameraList::FindByUid(const std::string& uid) const {
 
 bool CCameraList::WithCamera(int64_t identity, const std::function<void(CMyCamera&)>& use) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  for (auto& c : cameras_) {
-    if (IdentityOf(c.get()) == identity) {
-      use(*c);
-      return true;
-    }
-  }
-  return false;
+  CMyCamera* camera = FindByIdentity(identity);
+  if (camera) use(*camera);
+  return camera != nullptr;
+}
+
+CMyCamera* CCameraList::FindByIdentity(int64_t identity) const {
+  if (identity == 0) return nullptr;
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  for (const auto& c : cameras_)
+    if (c->serial == identity) return c.get();
+  return nullptr;
 }
 
 CMyCamera* FindCameraByUid(const std::string& uid) { return cameraList.FindByUid(uid); }

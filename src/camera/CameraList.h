@@ -38,10 +38,13 @@ class CCameraList {
   // of the list; false when it does not (removed meanwhile), so a stored
   // identity is never followed to a freed object.
   bool WithCamera(int64_t identity, const std::function<void(CMyCamera&)>& use);
-  // The identity a pending command stores for a camera.
-  static int64_t IdentityOf(const CMyCamera* camera) {
-    return static_cast<int64_t>(reinterpret_cast<intptr_t>(camera));
-  }
+  // The camera identity names, or null when it left the list.  The pointer
+  // stays valid only while nobody removes cameras: on the grid worker (which
+  // removes them itself) or under another walk of the list.
+  CMyCamera* FindByIdentity(int64_t identity) const;
+  // What stands for a camera across threads (worker messages, pending
+  // commands): its serial, never its address.  0 for none.
+  static int64_t IdentityOf(const CMyCamera* camera) { return camera ? camera->serial : 0; }
 
  private:
   mutable std::recursive_mutex mutex_;  // guards cameras_

@@ -228,7 +228,7 @@ void CDlgHomeDeviceManage::RefillTree(bool reopen) {
     tree_->Insert(entry.name, reopenHere, entry.share);
     if (reopenHere)
       Post(WM_GRID_OPEN_IN_PANE, static_cast<uintptr_t>(db_->GetVideoWndIndex(entry.camera->uid)),
-           reinterpret_cast<intptr_t>(entry.camera));
+           CCameraList::IdentityOf(entry.camera));
   }
   tree_->viewport()->update();
 }

@@ -105,8 +105,8 @@ class CDlgHomeDeviceManage : public QWidget {
   QLabel* accountLabel_ = nullptr;
   QLabel* versionLabel_ = nullptr;
   std::map<int, CSkinButton*> buttons_;
-  // Cameras posted to the worker for removal and not yet gone.
-  std::set<const CMyCamera*> leaving_;
+  // Cameras (by identity) posted to the worker for removal and not yet gone.
+  std::set<int64_t> leaving_;
   uint64_t accountEpoch_ = 0;    // bumped whenever the account is left
   bool refreshRunning_ = false;  // a refresh of the current epoch awaits its reply
 };

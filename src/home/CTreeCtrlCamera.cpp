@@ -20,7 +20,7 @@ const QColor kGradientTop(156, 189, 232);
 const QColor kGradientBottom(238, 245, 255);
 constexpr int kTextInset = 8;
 
-intptr_t AsParam(CMyCamera* camera) { return reinterpret_cast<intptr_t>(camera); }
+intptr_t AsParam(CMyCamera* camera) { return CCameraList::IdentityOf(camera); }
 }  // namespace
 
 CTreeCtrlCamera::CTreeCtrlCamera(QWidget* parent, CCameraDB* db, WorkerPoster poster)

@@ -99,9 +99,9 @@ void CDlgHomeDeviceManage::EndAccountEpoch() {
 }
 
 void CDlgHomeDeviceManage::PruneLeaving() {
-  std::set<const CMyCamera*> still;
+  std::set<int64_t> still;
   cameraList.ForEach([&](CMyCamera& camera) {
-    if (leaving_.count(&camera)) still.insert(&camera);
+    if (leaving_.count(camera.serial)) still.insert(camera.serial);
     return true;
   });
   leaving_.swap(still);
@@ -112,7 +112,7 @@ CMyCamera* CDlgHomeDeviceManage::FindListedCamera(const std::string& uid) {
   PruneLeaving();
   CMyCamera* found = nullptr;
   cameraList.ForEach([&](CMyCamera& camera) {
-    if (camera.uid == uid && !leaving_.count(&camera)) {
+    if (camera.uid == uid && !leaving_.count(camera.serial)) {
       found = &camera;
       return false;
     }
@@ -159,7 +159,7 @@ void CDlgHomeDeviceManage::FinishRefresh(int code, const std::vector<DeviceEntry
 
   std::vector<CMyCamera*> gone;
   cameraList.ForEach([&](CMyCamera& camera) {
-    if (!acceptedUids.count(camera.uid) && !leaving_.count(&camera)) gone.push_back(&camera);
+    if (!acceptedUids.count(camera.uid) && !leaving_.count(camera.serial)) gone.push_back(&camera);
     return true;
   });
   for (CMyCamera* camera : gone) {
@@ -167,10 +167,10 @@ void CDlgHomeDeviceManage::FinishRefresh(int code, const std::vector<DeviceEntry
     // Even a camera without a pane goes through the worker: a message about
     // it (an open from the tree) may still wait in the worker's queue, and
     // the worker must meet the camera before it is deleted, never after.
-    leaving_.insert(camera);
+    leaving_.insert(camera->serial);
     if (!post_ || !post_(WM_GRID_OPEN_CLOSE, static_cast<uintptr_t>(ActionRemove),
-                         reinterpret_cast<intptr_t>(camera))) {
-      leaving_.erase(camera);
+                         CCameraList::IdentityOf(camera))) {
+      leaving_.erase(camera->serial);
       DropPendingCommands(camera->uid);
       cameraList.Remove(camera);
     }

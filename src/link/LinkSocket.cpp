@@ -15,6 +15,8 @@
 #include <cstring>
 #include <memory>
 
+#include "link/LinkResolver.h"
+
 LinkWaker::LinkWaker() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 LinkWaker::~LinkWaker() {
@@ -77,26 +79,20 @@ void TuneSocket(int fd) {
 int ConnectLinkTcp(const std::string& host, uint16_t port, int timeoutMs, const LinkWaker& waker,
                    LinkTcpError* error, std::string* why) {
   *error = LinkTcpError::Failed;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* raw = nullptr;
-  std::string service = std::to_string(port);
-  int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &raw);
-  if (rc != 0) {
-    *why = "cannot resolve " + host + ": " + gai_strerror(rc);
+  // The lookup gets a time-out of its own, like the connection after it.
+  std::vector<LinkAddress> addresses;
+  if (!ResolveLinkHost(host, port, LinkNowMs() + timeoutMs, waker, &addresses, error, why))
     return -1;
-  }
-  std::unique_ptr<addrinfo, AddrInfoDeleter> list(raw);
+  *error = LinkTcpError::Failed;
   int64_t deadline = LinkNowMs() + timeoutMs;
   LinkTcpError last = LinkTcpError::Failed;
   std::string lastWhy = "no address for " + host;
 
-  for (addrinfo* a = list.get(); a; a = a->ai_next) {
-    int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+  for (const LinkAddress& a : addresses) {
+    int fd = socket(a.family, a.socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a.protocol);
     if (fd < 0) continue;
     TuneSocket(fd);
-    if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&a.addr), a.length) == 0) {
       *error = LinkTcpError::None;
       return fd;
     }

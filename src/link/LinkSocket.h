@@ -23,7 +23,9 @@ class LinkWaker {
 enum class LinkTcpError { None, Refused, TimedOut, Aborted, Failed };
 
 // Connects with a time-out; returns the connected (blocking-mode off, i.e.
-// non-blocking) socket or -1 with *error and *why set.
+// non-blocking) socket or -1 with *error and *why set.  A host name is looked
+// up first (LinkResolver.h) within a time-out of its own; the waker ends the
+// lookup's wait as it ends the connection's.
 int ConnectLinkTcp(const std::string& host, uint16_t port, int timeoutMs, const LinkWaker& waker,
                    LinkTcpError* error, std::string* why);
 

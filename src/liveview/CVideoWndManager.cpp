@@ -37,8 +37,7 @@ CVideoWndManager::CVideoWndManager(QWidget* view, int layoutCount, GridUiHooks h
   hideTimer_.setSingleShot(true);
   connect(&hideTimer_, &QTimer::timeout, this, &CVideoWndManager::HideTitleBars);
   pollTimer_.setInterval(kTickMs);
-  connect(&pollTimer_, &QTimer::timeout, this,
-          [this] { ReconnectPollTick(cameraList, [this] { return pollEnabled_.load(); }); });
+  connect(&pollTimer_, &QTimer::timeout, this, &CVideoWndManager::PostPollTick);
   sweepTimer_.setInterval(kTickMs);
   connect(&sweepTimer_, &QTimer::timeout, this, &CVideoWndManager::SweepTick);
   worker_.Start();
@@ -162,6 +161,11 @@ void CVideoWndManager::SweepTick() {
     else if (view_ && view_->window())
       view_->window()->close();
   }
+}
+
+void CVideoWndManager::PostPollTick() {
+  if (pollTickQueued_.exchange(true)) return;
+  if (!Post(WM_GRID_POLL_TICK, 0, 0)) pollTickQueued_ = false;
 }
 
 void CVideoWndManager::SettingsWindowClosed(int index) {

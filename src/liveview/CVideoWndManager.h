@@ -3,6 +3,7 @@
 // view, the selected and zoomed panes, title-bar hiding after mouse
 // inactivity, the one-second reconnection poll and command sweep, and the
 // grid worker that carries out every request that changes what a pane shows.
+// The poll's timer lives here; each tick is run by the worker.
 //
 // Threads.  Construction, destruction, SetGridRect, HitTest, Zoom, UnZoom
 // and the timers run on the user-interface thread.  The IGridModel members
@@ -79,7 +80,8 @@ class CVideoWndManager : public QObject, public IGridModel {
   void PressSpeakButton(int index) override;
   bool HasSettingsWindow(int index) const override;
   void OpenSettingsWindow(int index) override;
-  bool IsKnownCamera(const CMyCamera* camera) const override;
+  CMyCamera* CameraFromParam(intptr_t param) const override;
+  intptr_t ParamOf(const CMyCamera* camera) const override;
   CameraFacts Facts(const CMyCamera* camera) const override;
   void SetSpeaking(CMyCamera* camera, bool on) override;
   void SetListening(CMyCamera* camera, bool on) override;
@@ -88,6 +90,7 @@ class CVideoWndManager : public QObject, public IGridModel {
   void RemoveCamera(CMyCamera* camera) override;
   void ShowError(int textId) override;
   void StartReconnectPoll() override;
+  void RunReconnectPoll() override;
   void StartUpdateCheck(int kind) override;
   void StopReconnectPoll() override;
   void ClearAccountRecords() override;
@@ -105,6 +108,7 @@ class CVideoWndManager : public QObject, public IGridModel {
   void HideTitleBars();
   void ShowTitleBarsOnMouse();
   void SweepTick();
+  void PostPollTick();
   void OnUi(std::function<void()> call);
 
   QPointer<QWidget> view_;
@@ -117,6 +121,8 @@ class CVideoWndManager : public QObject, public IGridModel {
   // Cleared by the worker at once when an account switch starts, before the
   // timer itself stops on this thread, so a tick never walks deleted cameras.
   std::atomic<bool> pollEnabled_{true};
+  // A tick waits in the worker's queue: a busy worker gets one, not a pile.
+  std::atomic<bool> pollTickQueued_{false};
 
   // UI thread only.
   QRect gridRect_;

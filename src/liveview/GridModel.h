@@ -60,9 +60,11 @@ class IGridModel {
   virtual void OpenSettingsWindow(int index) = 0;
 
   // --- the cameras
-  // Whether the pointer still names a camera of cameraList.  Messages queue
-  // camera pointers; one may arrive after its camera was removed.
-  virtual bool IsKnownCamera(const CMyCamera* camera) const = 0;
+  // Messages carry cameras as identities, never as addresses: a message may
+  // arrive after its camera was removed, and a new camera may sit where the
+  // removed one was.  CameraFromParam is null for a camera that is gone.
+  virtual CMyCamera* CameraFromParam(intptr_t param) const = 0;
+  virtual intptr_t ParamOf(const CMyCamera* camera) const = 0;
   virtual CameraFacts Facts(const CMyCamera* camera) const = 0;
   // Each sets the flag and starts or stops the sound in the library.
   virtual void SetSpeaking(CMyCamera* camera, bool on) = 0;
@@ -75,6 +77,9 @@ class IGridModel {
 
   // --- services started from the worker
   virtual void StartReconnectPoll() = 0;
+  // One tick of the reconnection poll, run here so that its stops and
+  // connects never wait on the user-interface thread.
+  virtual void RunReconnectPoll() = 0;
   virtual void StartUpdateCheck(int kind) = 0;
   // Account switch, first half: stop the poll, clear the pending commands and
   // the stored device list, delete every camera (panes already detached),

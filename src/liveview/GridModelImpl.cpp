@@ -108,8 +108,13 @@ void CVideoWndManager::OpenSettingsWindow(int index) {
   });
 }
 
-bool CVideoWndManager::IsKnownCamera(const CMyCamera* camera) const {
-  return cameraList.WithCamera(CCameraList::IdentityOf(camera), [](CMyCamera&) {});
+CMyCamera* CVideoWndManager::CameraFromParam(intptr_t param) const {
+  // Only the worker removes cameras, so the camera found stays for this message.
+  return cameraList.FindByIdentity(param);
+}
+
+intptr_t CVideoWndManager::ParamOf(const CMyCamera* camera) const {
+  return CCameraList::IdentityOf(camera);
 }
 
 CameraFacts CVideoWndManager::Facts(const CMyCamera* camera) const {
@@ -165,6 +170,11 @@ void CVideoWndManager::StartReconnectPoll() {
   OnUi([this] {
     if (!pollTimer_.isActive()) pollTimer_.start();
   });
+}
+
+void CVideoWndManager::RunReconnectPoll() {
+  pollTickQueued_ = false;
+  ReconnectPollTick(cameraList, [this] { return pollEnabled_.load(); });
 }
 
 void CVideoWndManager::StopReconnectPoll() {

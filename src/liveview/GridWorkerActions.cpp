@@ -8,8 +8,6 @@
 
 namespace {
 constexpr int kNoCameraStartedText = 276;
-
-CMyCamera* AsCamera(intptr_t lParam) { return reinterpret_cast<CMyCamera*>(lParam); }
 }  // namespace
 
 bool GridWorkerActions::Handle(unsigned int message, uintptr_t wParam, intptr_t lParam) {
@@ -19,19 +17,23 @@ bool GridWorkerActions::Handle(unsigned int message, uintptr_t wParam, intptr_t 
                              message == WM_GRID_LISTEN;
   // A camera removed while its message waited in the queue is gone: the
   // message has nothing left to act on.
-  if (carriesCamera && lParam != 0 && !model_.IsKnownCamera(AsCamera(lParam))) return true;
+  CMyCamera* camera = nullptr;
+  if (carriesCamera && lParam != 0) {
+    camera = model_.CameraFromParam(lParam);
+    if (!camera) return true;
+  }
   switch (message) {
     case WM_GRID_QUIT:
       return false;
     case WM_GRID_OPEN_CLOSE:
-      OpenClose(w, AsCamera(lParam));
+      OpenClose(w, camera);
       break;
     case WM_GRID_OPEN_IN_PANE:
-      Open(AsCamera(lParam), w, ActionOpen);
+      Open(camera, w, ActionOpen);
       break;
     case WM_GRID_SELECT:
       if (w == 1)
-        SelectCamera(AsCamera(lParam));
+        SelectCamera(camera);
       else if (w == 0)
         SelectPane(model_.PaneIndexOf(lParam));
       break;
@@ -45,6 +47,9 @@ bool GridWorkerActions::Handle(unsigned int message, uintptr_t wParam, intptr_t 
       break;
     case WM_GRID_START_POLL:
       model_.StartReconnectPoll();
+      break;
+    case WM_GRID_POLL_TICK:
+      model_.RunReconnectPoll();
       break;
     case WM_GRID_SWITCH_ACCOUNT:
       BeginAccountSwitch();
@@ -72,21 +77,21 @@ bool GridWorkerActions::Handle(unsigned int message, uintptr_t wParam, intptr_t 
       break;
     case WM_GRID_SPEAKER_FAILED: {
       const int index = model_.PaneIndexOf(lParam);
-      CMyCamera* camera = index >= 0 ? model_.PaneCamera(index) : nullptr;
-      if (camera && model_.Facts(camera).listening) model_.PressListenButton(index);
+      CMyCamera* shown = index >= 0 ? model_.PaneCamera(index) : nullptr;
+      if (shown && model_.Facts(shown).listening) model_.PressListenButton(index);
       break;
     }
     case WM_GRID_MIC_FAILED: {
       const int index = model_.PaneIndexOf(lParam);
-      CMyCamera* camera = index >= 0 ? model_.PaneCamera(index) : nullptr;
-      if (camera && model_.Facts(camera).speaking) model_.PressSpeakButton(index);
+      CMyCamera* shown = index >= 0 ? model_.PaneCamera(index) : nullptr;
+      if (shown && model_.Facts(shown).speaking) model_.PressSpeakButton(index);
       break;
     }
     case WM_GRID_SPEAK:
-      Speak(AsCamera(lParam), w == 1);
+      Speak(camera, w == 1);
       break;
     case WM_GRID_LISTEN:
-      Listen(AsCamera(lParam), w == 1);
+      Listen(camera, w == 1);
       break;
     default:
       break;
@@ -209,7 +214,7 @@ void GridWorkerActions::SetLayout(int layoutCount) {
     // The queued close finds the camera already out of its pane and only
     // stores its pane index and marks its tree item.
     model_.PostToWorker(WM_GRID_OPEN_CLOSE, static_cast<uintptr_t>(ActionClose),
-                        reinterpret_cast<intptr_t>(camera));
+                        model_.ParamOf(camera));
     if (i == selected) selectionDropped = true;
     if (camera) model_.Detach(i, false);
   }

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "camera/CMyCamera.h"
+#include "camera/CameraList.h"
 #include "camera/IoCtrlRequests.h"
 #include "controls/CSkinButton.h"
 #include "liveview/CVideoWnd.h"
@@ -158,7 +159,7 @@ void CVideoWnd::RecordingStoppedByError(int) {
 
 void CVideoWnd::PressCloseButton() {
   PostToGridWorker(WM_GRID_OPEN_CLOSE, static_cast<uintptr_t>(ActionClose),
-                   reinterpret_cast<intptr_t>(static_cast<CMyCamera*>(camera_)));
+                   CCameraList::IdentityOf(camera_));
 }
 
 void CVideoWnd::PressListenButton() {
@@ -166,7 +167,7 @@ void CVideoWnd::PressListenButton() {
   if (!camera) return;
   const bool listening = camera->listening;
   SetTipLater(kButtonListen, listening ? 126 : 127);
-  PostToGridWorker(WM_GRID_LISTEN, listening ? 0 : 1, reinterpret_cast<intptr_t>(camera));
+  PostToGridWorker(WM_GRID_LISTEN, listening ? 0 : 1, CCameraList::IdentityOf(camera));
 }
 
 void CVideoWnd::PressSpeakButton() {
@@ -174,7 +175,7 @@ void CVideoWnd::PressSpeakButton() {
   if (!camera) return;
   const bool speaking = camera->speaking;
   SetTipLater(kButtonSpeak, speaking ? 131 : 132);
-  PostToGridWorker(WM_GRID_SPEAK, speaking ? 0 : 1, reinterpret_cast<intptr_t>(camera));
+  PostToGridWorker(WM_GRID_SPEAK, speaking ? 0 : 1, CCameraList::IdentityOf(camera));
   ScheduleRepaint();
 }
 

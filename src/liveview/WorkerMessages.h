@@ -1,7 +1,8 @@
 #pragma once
-// Thread messages of the grid worker.  lParam carries a CMyCamera* or a
-// CVideoWnd* as the message says; the worker never dereferences a pane
-// pointer it does not own (it looks it up among the grid's 32 panes).
+// Thread messages of the grid worker.  lParam carries a camera's identity
+// (CCameraList::IdentityOf, never its address) or a CVideoWnd* as the message
+// says; the worker looks both up (cameraList, the grid's 32 panes) and never
+// follows one that is gone.
 enum GridWorkerMessage : unsigned int {
   WM_GRID_QUIT = 0x800,            // end the thread
   WM_GRID_OPEN_CLOSE = 0x801,      // wParam: OpenCloseAction, lParam: camera
@@ -23,6 +24,9 @@ enum GridWorkerMessage : unsigned int {
   // Ravik's own: the user-interface thread's answer to an account switch,
   // wParam the loginState the login dialog left.
   WM_GRID_ACCOUNT_SWITCHED = 0x813,
+  // Ravik's own: one tick of the reconnection poll, from the user-interface
+  // thread's one-second timer (the poll's stops wait for camera threads).
+  WM_GRID_POLL_TICK = 0x814,
 };
 
 // The pane drawing message: a new picture or a changed pane wants a repaint.

@@ -74,10 +74,10 @@ void CameraObject::OnVideo(const LinkMessage& message, int64_t receiptUs) {
   {
     std::lock_guard<std::mutex> guard(callbacks_.lock);
     if (callbacks_.videoFrame.fn)
-      callbacks_.videoFrame.fn(this, unit->bytes.data(), int(unit->bytes.size()), unit->keyFrame,
+      callbacks_.videoFrame.fn(handle_, unit->bytes.data(), int(unit->bytes.size()), unit->keyFrame,
                                unit->captureTimeUs, callbacks_.videoFrame.user);
     if (callbacks_.timeLine.fn)
-      callbacks_.timeLine.fn(this, unit->captureTimeUs, callbacks_.timeLine.user);
+      callbacks_.timeLine.fn(handle_, unit->captureTimeUs, callbacks_.timeLine.user);
   }
 
   const int64_t errorsBefore = decoder_.Errors();
@@ -114,7 +114,7 @@ void CameraObject::DeliverPicture(const PicturePtr& picture) {
   std::lock_guard<std::mutex> guard(callbacks_.lock);
   if (!callbacks_.picture.fn) return;
   tDelivering = &picture;
-  callbacks_.picture.fn(this, picture->data.data(), picture->width, picture->height,
+  callbacks_.picture.fn(handle_, picture->data.data(), picture->width, picture->height,
                         callbacks_.picture.user);
   tDelivering = nullptr;
 }
@@ -133,7 +133,7 @@ void CameraObject::TickFrameInfo(int64_t nowUs, bool sizeChanged) {
   if (streamWidth_ == 0) return;
   std::lock_guard<std::mutex> guard(callbacks_.lock);
   if (callbacks_.frameInfo.fn)
-    callbacks_.frameInfo.fn(this, streamWidth_, streamHeight_, lastFps_, lastVideoBps_,
+    callbacks_.frameInfo.fn(handle_, streamWidth_, streamHeight_, lastFps_, lastVideoBps_,
                             lastAudioBps_, 0, 0, 0, callbacks_.frameInfo.user);
 }
 
@@ -162,8 +162,8 @@ void CameraObject::OnAudio(const LinkMessage& message, int64_t receiptUs) {
   }
   std::lock_guard<std::mutex> guard(callbacks_.lock);
   if (callbacks_.audioFrame.fn)
-    callbacks_.audioFrame.fn(this, view.data, int(view.size), callbacks_.audioFrame.user);
-  if (callbacks_.audioSample.fn) callbacks_.audioSample.fn(this, callbacks_.audioSample.user);
+    callbacks_.audioFrame.fn(handle_, view.data, int(view.size), callbacks_.audioFrame.user);
+  if (callbacks_.audioSample.fn) callbacks_.audioSample.fn(handle_, callbacks_.audioSample.user);
 }
 
 void CameraObject::OnStatus(const LinkMessage& message) {
@@ -188,7 +188,7 @@ void CameraObject::OnIoCtrl(const LinkMessage& message) {
   }
   std::lock_guard<std::mutex> guard(callbacks_.lock);
   if (callbacks_.ioctrl.fn)
-    callbacks_.ioctrl.fn(this, view.type, view.data, int(view.size), callbacks_.ioctrl.user);
+    callbacks_.ioctrl.fn(handle_, view.type, view.data, int(view.size), callbacks_.ioctrl.user);
 }
 
 int CameraObject::Snapshot(const std::string& folder) {
@@ -317,7 +317,7 @@ void CameraObject::ReportRecordingFailed(int error) {
 
 void CameraObject::NotifyRecord(int state) {
   std::lock_guard<std::mutex> guard(callbacks_.lock);
-  if (callbacks_.recordVideo.fn) callbacks_.recordVideo.fn(this, state, callbacks_.recordVideo.user);
+  if (callbacks_.recordVideo.fn) callbacks_.recordVideo.fn(handle_, state, callbacks_.recordVideo.user);
 }
 
 void CameraObject::SetDecodedQueue(bool on) {

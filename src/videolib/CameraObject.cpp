@@ -44,8 +44,10 @@ std::string LinkServer() {
   return env && *env ? env : "127.0.0.1:8600";
 }
 
-CameraObject::CameraObject(std::string name, std::string uid, std::string password)
-    : name_(std::move(name)), uid_(std::move(uid)), password_(std::move(password)) {}
+CameraObject::CameraObject(VELMOR_HANDLE handle, std::string name, std::string uid,
+                           std::string password)
+    : handle_(handle),
+      name_(std::move(name)), uid_(std::move(uid)), password_(std::move(password)) {}
 
 CameraObject::~CameraObject() {
   StopRecording();
@@ -56,6 +58,7 @@ CameraObject::~CameraObject() {
 }
 
 void CameraObject::Connect() {
+  std::lock_guard<std::mutex> attempt(attempt_);
   std::unique_lock<std::mutex> guard(control_);
   if (thread_.joinable() && !attemptOver_) return;  // an attempt is already running
   if (thread_.joinable()) {
@@ -64,7 +67,6 @@ void CameraObject::Connect() {
     guard.unlock();
     old.join();
     guard.lock();
-    if (thread_.joinable()) return;  // another caller started one meanwhile
   }
   stop_ = false;
   attemptOver_ = false;
@@ -83,6 +85,9 @@ void CameraObject::Start() {
 void CameraObject::StartShow() { showing_ = true; }
 
 void CameraObject::StopAndDisconnect() {
+  // Held to the end: a connect waits until the old attempt's link, state,
+  // decoder and picture history are cleared, and then starts from scratch.
+  std::lock_guard<std::mutex> attempt(attempt_);
   std::thread thread;
   {
     std::lock_guard<std::mutex> guard(control_);

@@ -6,8 +6,11 @@
 //
 // Threads: the public methods may be called from any thread except the
 // camera's own callbacks.  The connection thread runs Run() and is the only
-// caller of the On* handlers.  Lock order: media_ before control_; nothing
-// takes media_ while holding control_.  The callback lock (callbacks_.lock)
+// caller of the On* handlers.  Connect and StopAndDisconnect hold attempt_
+// from start to end, so they run one at a time per object: a connect never
+// lands between a stop's abort and its cleanup.  Lock order: attempt_, then
+// media_, then control_; nothing takes media_ while holding control_, and the
+// connection thread never takes attempt_ (a stop joins it while holding it).  The callback lock (callbacks_.lock)
 // is held only around calls out and never while taking media_ or control_
 // from our side.
 //
@@ -40,12 +43,13 @@ namespace videolib {
 
 class CameraObject {
  public:
-  CameraObject(std::string name, std::string uid, std::string password);
+  // handle: what the callbacks are given as the camera.
+  CameraObject(VELMOR_HANDLE handle, std::string name, std::string uid, std::string password);
   ~CameraObject();
   CameraObject(const CameraObject&) = delete;
   CameraObject& operator=(const CameraObject&) = delete;
 
-  VELMOR_HANDLE Handle() { return this; }
+  VELMOR_HANDLE Handle() const { return handle_; }
   CameraCallbacks& Callbacks() { return callbacks_; }
 
   void Connect();
@@ -103,8 +107,10 @@ class CameraObject {
   void ReportRecordingFailed(int error);
   void NotifyRecord(int state);
 
+  const VELMOR_HANDLE handle_;
   CameraCallbacks callbacks_;
 
+  std::mutex attempt_;  // held through a whole Connect or StopAndDisconnect
   std::mutex control_;  // guards name_, client_, thread_ handling, stop_
   std::condition_variable wake_;
   std::string name_;

@@ -4,9 +4,14 @@
 // object per pane.  No Qt; every function may be called from any thread unless
 // its comment says otherwise.  Callbacks run on library threads, one at a time
 // per camera, with the camera's callback lock held: they must not register or
-// clear callbacks, nor call apiReleaseCameraObj or apiCameraStopAndDisconnect
-// for their own camera.  In return, once a registration call (or clearing
+// clear callbacks, nor call apiReleaseCameraObj, apiCameraConnect or
+// apiCameraStopAndDisconnect for their own camera.  In return, once a registration call (or clearing
 // with null) returns, the old callback is never called again.
+//
+// Handles are serial numbers, never reused.  A handle whose object was
+// released is harmless: every function answers it as it answers a null
+// handle (0, null, nothing done).  A release waits for the calls in progress
+// on its object, so it may race with any other call on the same handle.
 //
 // Pictures handed to callbacks and to the decoded queue are I420: a
 // contiguous Y plane of width*height bytes followed by the U and V planes of

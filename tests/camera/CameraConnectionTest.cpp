@@ -2,6 +2,7 @@
 // reconnection poll over ticks, attach and detach.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -190,6 +191,38 @@ TEST_F(CameraConnection, PollLeavesConnectedAndUnplacedCamerasAlone) {
   up.cameraHandle = nullptr;
 }
 
+// The list the poll walks, for the stop below that looks at it from another thread.
+CCameraList* polledList = nullptr;
+std::atomic<int> stopsWithListFree{0};
+
+TEST_F(CameraConnection, PollStopsAndConnectsOutsideTheListLock) {
+  static CCameraList list;
+  polledList = &list;
+  CMyCamera& cam = list.Append(std::make_unique<CMyCamera>("n", "u", "p"));
+  cam.videoWndIndex = 0;
+  cam.cameraHandle = reinterpret_cast<VELMOR_HANDLE>(0x10);
+  // A stop waits for camera threads; meanwhile another thread (the tree on
+  // the user-interface thread) must still get the list.
+  CameraApi().cameraStopAndDisconnect = [](VELMOR_HANDLE) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread other([done] {
+      polledList->Size();
+      *done = true;
+    });
+    for (int i = 0; i < 3000 && !*done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (*done) {
+      ++stopsWithListFree;
+      other.join();
+    } else {
+      other.detach();  // it ends when the poll lets the list go
+    }
+  };
+  ReconnectPollTick(list, nullptr);
+  EXPECT_EQ(stopsWithListFree, 1);
+  cam.cameraHandle = nullptr;
+  list.Clear();
+}
+
 TEST_F(CameraConnection, PollWalkEndsWhenTheTimerStops) {
   CCameraList list;
   for (int i = 0; i < 3; ++i) list.Append(std::make_unique<CMyCamera>("n", "u" + std::to_string(i), "p"));
@@ -305,9 +338,21 @@ TEST(CameraListTest, FindByUidIsExactAndIdentitiesResolveOnlyLiveCameras) {
   EXPECT_EQ(list.FindByUid(""), nullptr);
   int64_t id = CCameraList::IdentityOf(&a);
   EXPECT_TRUE(list.WithCamera(id, [](CMyCamera&) {}));
+  EXPECT_EQ(list.FindByIdentity(id), &a);
   list.Remove(&a);
   EXPECT_FALSE(list.WithCamera(id, [](CMyCamera&) { FAIL() << "followed a removed camera"; }));
   EXPECT_EQ(list.Size(), 1u);
+  // Cameras made after it, wherever they are allocated (often at the freed
+  // address), never answer to the removed camera's identity.
+  for (int i = 0; i < 20; ++i) {
+    CMyCamera& next = list.Append(std::make_unique<CMyCamera>("c", "ABC", "p"));
+    EXPECT_NE(CCameraList::IdentityOf(&next), id);
+    EXPECT_EQ(list.FindByIdentity(id), nullptr);
+    EXPECT_EQ(list.FindByIdentity(CCameraList::IdentityOf(&next)), &next);
+    list.Remove(&next);
+  }
+  EXPECT_EQ(list.FindByIdentity(0), nullptr);
+  EXPECT_EQ(CCameraList::IdentityOf(nullptr), 0);
 }
 
 TEST(CameraListTest, DeviceEntriesBecomeCamerasAndRows) {

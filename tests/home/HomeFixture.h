@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/CameraList.h"
 #include "home/WorkerPost.h"
 #include "store/CameraDB.h"
 #include "util/Hud.h"
@@ -42,7 +43,7 @@ class HomeTest : public ::testing::Test {
   std::vector<Posted> TakePosted();
   std::vector<int> HudTexts();
   std::vector<std::string> HudStrings();  // requests made with a text
-  static intptr_t Param(const CMyCamera& camera) { return reinterpret_cast<intptr_t>(&camera); }
+  static intptr_t Param(const CMyCamera& camera) { return CCameraList::IdentityOf(&camera); }
 
   std::unique_ptr<QTemporaryDir> folder_;
   std::unique_ptr<CCameraDB> db_;

@@ -110,7 +110,14 @@ class FakeGrid : public IGridModel {
     calls.push_back("settings " + std::to_string(index));
   }
 
-  bool IsKnownCamera(const CMyCamera* camera) const override { return !Fake(camera).removed; }
+  // Fake cameras travel as their addresses; a removed one no longer resolves.
+  CMyCamera* CameraFromParam(intptr_t param) const override {
+    CMyCamera* camera = reinterpret_cast<CMyCamera*>(param);
+    return Fake(camera).removed ? nullptr : camera;
+  }
+  intptr_t ParamOf(const CMyCamera* camera) const override {
+    return reinterpret_cast<intptr_t>(camera);
+  }
   CameraFacts Facts(const CMyCamera* camera) const override {
     const FakeCamera& fake = Fake(camera);
     return {!fake.uid.empty(), fake.inPane, fake.videoWndIndex, fake.listening, fake.speaking};
@@ -123,6 +130,7 @@ class FakeGrid : public IGridModel {
   void ShowError(int textId) override { errors.push_back(textId); }
 
   void StartReconnectPoll() override { calls.push_back("poll on"); }
+  void RunReconnectPoll() override { calls.push_back("poll tick"); }
   void StartUpdateCheck(int kind) override { calls.push_back("update " + std::to_string(kind)); }
   void StopReconnectPoll() override { calls.push_back("poll off"); }
   void ClearAccountRecords() override { calls.push_back("clear records"); }

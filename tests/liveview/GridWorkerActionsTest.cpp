@@ -295,6 +295,13 @@ TEST_F(GridWorkerActionsTest, AccountSwitchEmptiesTheGridAndFollowsTheLoginOutco
   }
 }
 
+TEST_F(GridWorkerActionsTest, PollTicksRunOnTheWorker) {
+  Post(WM_GRID_START_POLL, 0, 0);
+  Post(WM_GRID_POLL_TICK, 0, 0);
+  Post(WM_GRID_POLL_TICK, 0, 0);
+  EXPECT_EQ(grid.calls, (std::vector<std::string>{"poll on", "poll tick", "poll tick"}));
+}
+
 TEST_F(GridWorkerActionsTest, QuitEndsTheLoop) {
   EXPECT_FALSE(actions.Handle(WM_GRID_QUIT, 0, 0));
   EXPECT_TRUE(actions.Handle(0x8FF, 0, 0));

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
 #include "camera/CommandChannel.h"
+#include "camera/VideoLibraryApi.h"
 #include "controls/CSkinButton.h"
 #include "liveview/CVideoWndManager.h"
 #include "liveview/LiveViewServices.h"
@@ -135,7 +137,7 @@ class LiveViewSimTest : public testing::Test {
   }
 
   void Open(CMyCamera& camera) {
-    ASSERT_TRUE(manager->Post(WM_GRID_OPEN_CLOSE, ActionOpen, reinterpret_cast<intptr_t>(&camera)));
+    ASSERT_TRUE(manager->Post(WM_GRID_OPEN_CLOSE, ActionOpen, CCameraList::IdentityOf(&camera)));
   }
 
   // Opens a camera and waits until its pane has shown a picture.
@@ -241,6 +243,37 @@ TEST_F(LiveViewSimTest, PaneThatNeverConnectsOffersOnlyCloseAndShowsRedText) {
     for (int x = 0; x < 120; ++x)
       if (shot.pixelColor(x, y).red() > 200 && shot.pixelColor(x, y).green() < 60) ++red;
   EXPECT_GT(red, 10) << "the connecting text is drawn in red";
+}
+
+// Library calls that wait for camera threads, by the thread they ran on.
+std::atomic<int> uiThreadWaits{0};
+std::atomic<int> otherThreadConnects{0};
+
+bool OnUiThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+
+TEST_F(LiveViewSimTest, ThePollStopsAndReconnectsOffTheUserInterfaceThread) {
+  CameraApi().cameraStopAndDisconnect = [](VELMOR_HANDLE h) {
+    if (OnUiThread()) ++uiThreadWaits;
+    apiCameraStopAndDisconnect(h);
+  };
+  CameraApi().cameraConnect = [](VELMOR_HANDLE h) {
+    if (OnUiThread())
+      ++uiThreadWaits;
+    else
+      ++otherThreadConnects;
+    return apiCameraConnect(h);
+  };
+  MakeGrid(4);
+  // A camera that never connects: the poll stops it on its first tick and
+  // connects it again on its third.
+  CMyCamera& camera = AddCamera("Garage", "RVKT-LV-001", "wrong-password");
+  Open(camera);
+  // The attach connects once; the poll's third tick connects again.
+  EXPECT_TRUE(WaitFor([&] { return otherThreadConnects >= 2; }));
+  EXPECT_EQ(camera.connected, 0);
+  EXPECT_EQ(uiThreadWaits, 0);
+  manager.reset();
+  CameraApi() = VideoLibraryApi{};
 }
 
 TEST_F(LiveViewSimTest, AllDayRecordingRestartsAfterTenMinutesAndNeverOpensTheFolder) {
@@ -374,7 +407,7 @@ TEST_F(LiveViewSimTest, RepeatedOpenAndCloseLeavesNothingBehind) {
     SCOPED_TRACE(round);
     CVideoWnd* pane = OpenAndShow(camera);
     ASSERT_NE(pane, nullptr);
-    ASSERT_TRUE(manager->Post(WM_GRID_OPEN_CLOSE, ActionClose, reinterpret_cast<intptr_t>(&camera)));
+    ASSERT_TRUE(manager->Post(WM_GRID_OPEN_CLOSE, ActionClose, CCameraList::IdentityOf(&camera)));
     ASSERT_TRUE(WaitFor([&] { return camera.videoWndIndex == -1 && !camera.cameraHandle.load(); }));
     EXPECT_EQ(pane->Camera(), nullptr);
     EXPECT_FALSE(pane->HasPicture());
