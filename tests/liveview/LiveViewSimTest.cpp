@@ -408,9 +408,11 @@ TEST_F(LiveViewSimTest, RepeatedOpenAndCloseLeavesNothingBehind) {
     CVideoWnd* pane = OpenAndShow(camera);
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(manager->Post(WM_GRID_OPEN_CLOSE, ActionClose, CCameraList::IdentityOf(&camera)));
-    ASSERT_TRUE(WaitFor([&] { return camera.videoWndIndex == -1 && !camera.cameraHandle.load(); }));
-    EXPECT_EQ(pane->Camera(), nullptr);
-    EXPECT_FALSE(pane->HasPicture());
+    // The worker detaches in steps; the pane is let go last.
+    EXPECT_TRUE(WaitFor([&] {
+      return camera.videoWndIndex == -1 && !camera.cameraHandle.load() && pane->Camera() == nullptr &&
+             !pane->HasPicture();
+    }));
     EXPECT_FALSE(pane->StatusThread().Running());
   }
 }

@@ -2,6 +2,7 @@
 // every way that cannot work falls back to the login dialog.
 #include <QTest>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <mutex>
 
@@ -158,10 +159,19 @@ TEST_F(StartupSignInTest, AQuitRequestEndsTheAutomaticSignInWait) {
   settings.stallTimeoutSeconds = 600;
   SetCloudSettings(settings);
   DialogUser user({PressClose});
-  QTimer::singleShot(300, [] {
-    if (SignInRequestCount() == 0) ADD_FAILURE() << "the quit came before the request";
+  // The quit comes once the server holds the request (however long a loaded
+  // machine takes to send it).
+  QElapsedTimer waited;
+  waited.start();
+  QTimer quit;
+  quit.setInterval(20);
+  QObject::connect(&quit, &QTimer::timeout, [&] {
+    if (SignInRequestCount() == 0 && waited.elapsed() < 60000) return;
+    if (SignInRequestCount() == 0) ADD_FAILURE() << "the request never reached the server";
+    quit.stop();
     AppState().loginState = LoginLeave;
   });
+  quit.start();
   EXPECT_FALSE(SignInAtStartup());
   EXPECT_EQ(user.DialogsSeen(), 0);
   EXPECT_EQ(AppState().loginState, LoginLeave);
