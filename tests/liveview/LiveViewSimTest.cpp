@@ -382,16 +382,18 @@ TEST_F(LiveViewSimTest, GridShowsOpensMovesAndClosesRealCameras) {
   // Down from pane 1: the camera moves with its connection.
   VELMOR_HANDLE handle = shed.cameraHandle;
   ASSERT_TRUE(manager->Post(WM_GRID_MOVE, 2, 0));
-  ASSERT_TRUE(WaitFor([&] { return shed.videoWndIndex == 3; }));
+  // The worker moves in steps; the panes change hands last.
+  ASSERT_TRUE(WaitFor([&] {
+    return shed.videoWndIndex == 3 && manager->Pane(3)->Camera() == &shed && manager->Pane(1)->Camera() == nullptr;
+  }));
   EXPECT_EQ(shed.cameraHandle.load(), handle);
-  EXPECT_EQ(manager->Pane(3)->Camera(), &shed);
-  EXPECT_EQ(manager->Pane(1)->Camera(), nullptr);
   EXPECT_TRUE(WaitFor([&] { return manager->Pane(3)->HasPicture(); }));
 
   // The pane's close button closes the camera and stores it as closed.
   manager->Pane(3)->PressCloseButton();
-  ASSERT_TRUE(WaitFor([&] { return shed.videoWndIndex == -1 && !shed.cameraHandle.load(); }));
-  EXPECT_EQ(manager->Pane(3)->Camera(), nullptr);
+  EXPECT_TRUE(WaitFor([&] {
+    return shed.videoWndIndex == -1 && !shed.cameraHandle.load() && manager->Pane(3)->Camera() == nullptr;
+  }));
 
   // Destroying the grid stores where the open camera was and the layout.
   db->SaveDeviceInfo(porch.uid, "Porch", "pw1234", "", "lv@ravik.test", 91, 0, 0);

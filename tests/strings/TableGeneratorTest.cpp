@@ -1,6 +1,7 @@
 // Runs the build-time table checker on small tables, because its refusals are
 // what keeps a missing or broken text from ever reaching the screen.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -34,7 +35,8 @@ class TableGeneratorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder = fs::path(::testing::TempDir()) /
-             ("strings-gen-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+             ("strings-gen-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+              "-" + std::to_string(::getpid()));  // another test run may be using the same name
     fs::remove_all(folder);
     fs::create_directories(folder);
   }
