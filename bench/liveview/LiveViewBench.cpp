@@ -118,7 +118,7 @@ struct LayoutFigures {
 LayoutFigures MeasureLayout(QWidget& view, int layout, int seconds, BusyMeter& busy, std::string* recording) {
   LayoutFigures f;
   f.layout = layout;
-  CVideoWndManager grid(&view, layout);
+  CVideoWndManager grid(&view, layout, Services{});
   grid.Create();
   grid.SetGridRect(view.rect());
   std::vector<CMyCamera*> cameras;

@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QWindowStateChangeEvent>
 
-#include "app/AppState.h"
 #include "app/CRavikView.h"
 #include "home/CDlgHomeDeviceManage.h"
 #include "home/CDlgHomeTool.h"
@@ -35,8 +34,8 @@ void CMainDockPageBar::Expand() {
   emit expandedChanged(true);
 }
 
-CMainFrame::CMainFrame(CCameraDB* db, MainFrameServices services, WorkerPoster poster)
-    : services_(std::move(services)), post_(std::move(poster)) {
+CMainFrame::CMainFrame(const Services& services, MainFrameServices windows, WorkerPoster poster)
+    : windows_(std::move(windows)), post_(std::move(poster)) {
   setObjectName(QStringLiteral("MainFrame"));
   setMinimumSize(kMinWidth, kMinHeight);
   // The splitter between the bar and the view in the frame's dark colour.
@@ -51,7 +50,7 @@ CMainFrame::CMainFrame(CCameraDB* db, MainFrameServices services, WorkerPoster p
     homeTool_->Panel()->RefillTree(false);
   };
   hooks.runLoginDialog = [this] {
-    return services_.runLoginDialog ? services_.runLoginDialog(this) : AppState().loginState.load();
+    return windows_.runLoginDialog ? windows_.runLoginDialog(this) : AppState().loginState.load();
   };
   hooks.signedInAgain = [this] {
     homeTool_->Panel()->RewriteAccountText();
@@ -60,15 +59,15 @@ CMainFrame::CMainFrame(CCameraDB* db, MainFrameServices services, WorkerPoster p
   };
   hooks.minimiseMainWindow = [this] { showMinimized(); };
   hooks.openSettingsWindow = [this](CVideoWnd& pane) {
-    if (services_.openSettingsWindow) services_.openSettingsWindow(pane);
+    if (windows_.openSettingsWindow) windows_.openSettingsWindow(pane);
   };
   hooks.startUpdateCheck = [this](int kind) {
-    if (services_.startUpdateCheck) services_.startUpdateCheck(kind);
+    if (windows_.startUpdateCheck) windows_.startUpdateCheck(kind);
   };
   hooks.closeMainWindow = [this] { close(); };
 
   // The view first: its grid's worker must run before the panel reopens cameras.
-  view_ = new CRavikView(this, db, std::move(hooks), post_);
+  view_ = new CRavikView(this, services, std::move(hooks), post_);
   view_->setObjectName(QStringLiteral("RavikView"));
   SetView(view_);
 
@@ -77,9 +76,9 @@ CMainFrame::CMainFrame(CCameraDB* db, MainFrameServices services, WorkerPoster p
   EnableAutoHide();
   setDockOptions(dockOptions() & ~QMainWindow::AllowTabbedDocks);
   connect(pageBar_, &CSizingControlBar::collapseRequested, pageBar_, &CMainDockPageBar::Collapse);
-  homeTool_ = new CDlgHomeTool(pageBar_, db, post_);
+  homeTool_ = new CDlgHomeTool(pageBar_, services, post_);
   homeTool_->Panel()->SetHooks({[this] {
-    if (services_.runAppSettings) services_.runAppSettings();
+    if (windows_.runAppSettings) windows_.runAppSettings();
   }});
   pageBar_->AddPage(homeTool_);
   resizeDocks({pageBar_}, {CMainDockPageBar::kDefaultWidth}, Qt::Horizontal);
@@ -116,7 +115,8 @@ void CMainFrame::changeEvent(QEvent* event) {
   CAutoHideFrame::changeEvent(event);
 }
 
-std::unique_ptr<CMainFrame> CreateMainFrame(MainFrameServices services) {
-  if (!services.runLoginDialog) services.runLoginDialog = [](QWidget* owner) { return RunLoginDialog(owner); };
-  return std::make_unique<CMainFrame>(App().database, std::move(services));
+std::unique_ptr<CMainFrame> CreateMainFrame(const Services& services, MainFrameServices windows) {
+  if (!windows.runLoginDialog)
+    windows.runLoginDialog = [services](QWidget* owner) { return RunLoginDialog(services, owner); };
+  return std::make_unique<CMainFrame>(services, std::move(windows));
 }

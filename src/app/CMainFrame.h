@@ -10,8 +10,8 @@
 
 #include "app/DockPageBar.h"
 #include "home/WorkerPost.h"
+#include "util/Services.h"
 
-class CCameraDB;
 class CDlgHomeTool;
 class CRavikView;
 class CVideoWnd;
@@ -58,10 +58,11 @@ class CMainFrame : public CAutoHideFrame {
   static constexpr int kMinHeight = 768;
   static constexpr int kHomeToolId = 1170;
 
-  // Creates the view (and with it the video library and the grid), the left
-  // bar with the home tool panel, and lists the cameras, reopening those
-  // that had a pane.  db may be null.
-  CMainFrame(CCameraDB* db, MainFrameServices services = {}, WorkerPoster poster = GridWorkerPoster());
+  // Creates the view (and with it the grid), the left bar with the home tool
+  // panel, and lists the cameras, reopening those that had a pane.  The
+  // video library must be up (VideoLibrarySession).  services go on to the
+  // view and the panel.
+  CMainFrame(const Services& services, MainFrameServices windows = {}, WorkerPoster poster = GridWorkerPoster());
   // The view goes first: its grid stops the worker before the panel it
   // reports to disappears.
   ~CMainFrame() override;
@@ -75,7 +76,7 @@ class CMainFrame : public CAutoHideFrame {
   void ExpandFromStrip(CDockPageBar* bar) override;
 
  private:
-  MainFrameServices services_;
+  MainFrameServices windows_;
   WorkerPoster post_;
   CRavikView* view_ = nullptr;  // children: Qt parent ownership, the view deleted first
   CMainDockPageBar* pageBar_ = nullptr;
@@ -85,7 +86,7 @@ class CMainFrame : public CAutoHideFrame {
 // The left bar of the main window, or null while there is none.
 CMainDockPageBar* MainPageBar();
 
-// The main window as start-up makes it once signed in: Camera.db from the
-// application's objects, the login dialog of the sign-in part for account
-// switches.  The caller shows it (maximised) and sets its caption.
-std::unique_ptr<CMainFrame> CreateMainFrame(MainFrameServices services = {});
+// The main window as start-up makes it once signed in, with the login
+// dialog of the sign-in part for account switches.  The caller shows it
+// (maximised) and sets its caption.
+std::unique_ptr<CMainFrame> CreateMainFrame(const Services& services, MainFrameServices windows = {});

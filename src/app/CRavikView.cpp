@@ -8,17 +8,13 @@
 #include <QScreen>
 
 #include "app/CMainFrame.h"
-#include "camera/CameraList.h"
-#include "camera/MessageThread.h"
 #include "controls/CSkinButton.h"
 #include "controls/HudService.h"
 #include "controls/UiMetrics.h"
 #include "liveview/CVideoWndManager.h"
-#include "liveview/LiveViewServices.h"
 #include "liveview/WorkerMessages.h"
 #include "store/CameraDB.h"
 #include "util/Hud.h"
-#include "videolib/VelmorVideoSDK.h"
 
 namespace {
 constexpr int kSideButtonWidth = 20;
@@ -29,26 +25,17 @@ const QColor kGridBackground(4, 20, 32);
 QRect savedFrameRect;
 
 int InitialLayout(CCameraDB* db) { return db ? db->GetVideoWndMode() : 4; }
-
-// Brings the library up before anything below the view asks it for objects.
-CCameraDB* StartVideoLibrary(CCameraDB* db) {
-  apiInitVelmorVideoSDK();
-  apiEnableVelmorVideoSDKLog(0);
-  InstallVideoLibraryPoster();
-  SetLiveViewDatabase(db);
-  return db;
-}
 }  // namespace
 
 QRect SavedFrameRect() { return savedFrameRect; }
 
-CRavikView::CRavikView(QWidget* parent, CCameraDB* db, GridUiHooks hooks, WorkerPoster poster)
-    : QWidget(parent), db_(StartVideoLibrary(db)), post_(std::move(poster)) {
+CRavikView::CRavikView(QWidget* parent, const Services& services, GridUiHooks hooks, WorkerPoster poster)
+    : QWidget(parent), post_(std::move(poster)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
   setFocusPolicy(Qt::ClickFocus);
 
-  grid_ = std::make_unique<CVideoWndManager>(this, InitialLayout(db_), std::move(hooks));
+  grid_ = std::make_unique<CVideoWndManager>(this, InitialLayout(services.database), services, std::move(hooks));
   grid_->Create();
 
   // The side buttons are pictures over the panes; the view itself takes
@@ -91,13 +78,10 @@ CRavikView::~CRavikView() {
   startTimer_.stop();
   hideTimer_.stop();
   // The grid stops its worker and lets every pane store its camera's index,
-  // then stores the layout; the cameras and the library go after it.
+  // then stores the layout; the cameras and the library go after the view.
   grid_.reset();
   CloseHud();
   if (GetHudOwner() == this) SetHudOwner(nullptr);
-  cameraList.Clear();
-  SetLiveViewDatabase(nullptr);
-  apiReleaseVelmorVideoSDK();
 }
 
 void CRavikView::SetPageBar(CMainDockPageBar* bar) {

@@ -1,7 +1,7 @@
 #pragma once
 // The view: the area right of the left panel that holds the pane grid.  It
-// owns the video library's life (initialised when the view is made, released
-// when it goes), the side buttons that fold the left panel away, full screen
+// owns the grid and the HUD's place (notices are centred over it), the side
+// buttons that fold the left panel away, full screen
 // with zoom on a double click, and the automatic update check shortly after
 // the window opens.
 //
@@ -14,8 +14,8 @@
 
 #include "home/WorkerPost.h"
 #include "liveview/GridUiHooks.h"
+#include "util/Services.h"
 
-class CCameraDB;
 class CMainDockPageBar;
 class CSkinButton;
 class CVideoWndManager;
@@ -29,11 +29,11 @@ class CRavikView : public QWidget {
   static constexpr int kSideButtonsMs = 30000;
   static constexpr int kUpdateCheckDelayMs = 1500;
 
-  // Initialises the video library and creates the grid in the stored layout
-  // (4 without one).  db may be null (nothing is read or stored).
-  CRavikView(QWidget* parent, CCameraDB* db, GridUiHooks hooks, WorkerPoster poster = GridWorkerPoster());
-  // Destroys the grid (which stores layout and pane indexes), closes the
-  // HUD, deletes every camera, then releases the video library.
+  // Creates the grid in the layout stored in services' database (4 without
+  // one) and hands it the services.  The video library must be up.
+  CRavikView(QWidget* parent, const Services& services, GridUiHooks hooks, WorkerPoster poster = GridWorkerPoster());
+  // Destroys the grid (which stores layout and pane indexes) and closes the
+  // HUD.  The cameras and the video library outlive the view.
   ~CRavikView() override;
 
   // The left page bar the side buttons fold and unfold; the buttons follow
@@ -67,7 +67,6 @@ class CRavikView : public QWidget {
   void UpdateSideButtons();
   void RepaintPane(int index);
 
-  CCameraDB* db_;
   WorkerPoster post_;
   QTimer hideTimer_;   // 1026: the side buttons' 30 seconds
   QTimer startTimer_;  // 1035: the automatic update check

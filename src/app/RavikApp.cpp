@@ -1,6 +1,5 @@
 #include "app/RavikApp.h"
 
-#include "app/AppState.h"
 #include "app/CMainFrame.h"
 #include "app/DesktopShellActions.h"
 #include "app/LogFile.h"
@@ -15,7 +14,6 @@
 #include "platform/Folders.h"
 #if RAVIK_WITH_SIGNIN
 #include "signin/SecretStore.h"
-#include "signin/SignInServices.h"
 #include "signin/StartupSignIn.h"
 #endif
 #include "store/AppStore.h"
@@ -104,7 +102,6 @@ void CRavikApp::StartLogging() {
   logFile_ = std::make_unique<CLogFile>(appName, "log", dataFolder);
   logFile_->InstallAsLogSink();
   logFile_->RemoveOldDayFolders();
-  App().logFile = logFile_.get();
 }
 
 void CRavikApp::InstallCrashFilter() {
@@ -138,21 +135,18 @@ bool CRavikApp::SetUpProcessState() {
     return false;
   }
   if (!opened.setAsidePath.empty()) WriteLog("Damaged Camera.db kept as %s", opened.setAsidePath.c_str());
-  database_ = std::move(opened.db);
-  App().database = database_.get();
+  services_.database = std::move(opened.db);
   // Camera commands wait for their answers as IOSendInfo rows.
-  SetCommandStore(database_.get());
+  SetCommandStore(services_.database.get());
 
   deployment_ = DeploymentSettings::Load();
-  App().deployment = &deployment_;
   ApplyCloudSettings(deployment_);
   apiSetLinkServer(deployment_.linkServer.c_str());
   CreateCloudTools();
 
   AppSettingValues settings;
   // The defaults are created only when appSetting names no folder of its own.
-  LoadStoredSettings(*database_, sysConfig_, settings, DefaultPicFolderPath(), DefaultVideoFolderPath());
-  App().sysConfig = &sysConfig_;
+  LoadStoredSettings(*services_.database, sysConfig_, settings, DefaultPicFolderPath(), DefaultVideoFolderPath());
   SetSkinColor(sysConfig_.skinColor);
   state.autoHideTool = settings.autoHideTool;
   state.autoHideToolTime = settings.autoHideToolTime;
@@ -166,9 +160,8 @@ bool CRavikApp::SetUpProcessState() {
 
 bool CRavikApp::SignIn() {
 #if RAVIK_WITH_SIGNIN
-  SetSignInDatabase(database_.get());
-  SetSignInSecretStore(OpenDesktopSecretStore());
-  return SignInAtStartup();
+  services_.secrets = OpenDesktopSecretStore();
+  return SignInAtStartup(services_.ForWindows());
 #else
   // A build without the login dialog opens the main window at once.
   AppState().loginState = LoginSignedIn;
@@ -177,36 +170,33 @@ bool CRavikApp::SignIn() {
 }
 
 void CRavikApp::CreateMainWindow() {
-  mainWindow_ = CreateMainFrame();
+  // Up before the view asks the library for its first object.
+  services_.videoLibrary = std::make_unique<VideoLibrarySession>();
+  mainWindow_ = CreateMainFrame(services_.ForWindows());
   mainWindow_->setWindowTitle(QString::fromStdString(LoadText(kProductTitle)));
   mainWindow_->showMaximized();
 }
 
 void CRavikApp::ExitInstance() {
   quitOnSignal_.reset();
+  // The grid stops its worker and stores the panes and the layout; the
+  // cameras and the library go after it.
   mainWindow_.reset();
+  services_.videoLibrary.reset();
   instanceGuard_.Release();
   SetShellActions(nullptr);
-  App().deployment = nullptr;
-#if RAVIK_WITH_SIGNIN
-  SetSignInSecretStore(nullptr);
-  SetSignInDatabase(nullptr);
-#endif
+  services_.secrets.reset();
+  services_.account.Forget();
   DestroyCloudTools();  // their request threads may still write to the database
   // Cameras signed in for a main window that never came (a quit during
   // start-up) go before the store they were listed in.
   cameraList.Clear();
-  if (database_) {
+  if (services_.database) {
     SetCommandStore(nullptr);
-    App().database = nullptr;
-    App().sysConfig = nullptr;
-    const std::string failure = CloseCameraStore(database_, sysConfig_);
+    const std::string failure = CloseCameraStore(services_.database, sysConfig_);
     if (!failure.empty()) WriteLog("%s", failure.c_str());
   }
-  if (logFile_) {
-    App().logFile = nullptr;
-    logFile_.reset();
-  }
+  logFile_.reset();
 }
 
 void CRavikApp::ShowStartupMessage(const std::string& text) {

@@ -6,12 +6,15 @@
 //   language (the guard's message is already in the user's language)
 //   → single-instance guard → log writer + old-folder clean-up → crash handler
 //   → folders → layout direction and locale → process state (install folder,
-//   Camera.db, settings, deployment) → sign-in → main window.
+//   Camera.db, settings, deployment) → sign-in → video library → main window.
+// It is the composition root: the services object (AppServices) is built
+// here and handed down to the windows as they are made.
 // Shutdown (ExitInstance) skips whatever was never created, so it is safe
 // after a start-up that ended early (a second copy never opens the database
 // or the log).
 //
 // Threads: user-interface thread only.
+#include "app/AppServices.h"
 #include "platform/DeploymentSettings.h"
 #include "platform/Language.h"
 #include "platform/SingleInstance.h"
@@ -20,7 +23,6 @@
 #include <memory>
 #include <string>
 
-class CCameraDB;
 class CLogFile;
 class QApplication;
 class QMainWindow;
@@ -56,7 +58,7 @@ class CRavikApp {
   LanguageChoice language_;
   SingleInstanceGuard instanceGuard_;
   std::unique_ptr<CLogFile> logFile_;
-  std::unique_ptr<CCameraDB> database_;
+  AppServices services_;
   SysConfigInfo sysConfig_;
   DeploymentSettings deployment_;
   std::unique_ptr<QMainWindow> mainWindow_;

@@ -35,8 +35,8 @@ QString Pair(int labelId, const std::string& value) {
 }
 }  // namespace
 
-CDlgHomeDeviceManage::CDlgHomeDeviceManage(QWidget* parent, CCameraDB* db, WorkerPoster poster)
-    : QWidget(parent), db_(db), post_(std::move(poster)) {
+CDlgHomeDeviceManage::CDlgHomeDeviceManage(QWidget* parent, const Services& services, WorkerPoster poster)
+    : QWidget(parent), services_(services), db_(services.database), post_(std::move(poster)) {
   setObjectName(QStringLiteral("HomeDeviceManage"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   tree_ = new CTreeCtrlCamera(this, db_, post_);

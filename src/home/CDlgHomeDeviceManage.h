@@ -19,6 +19,7 @@
 
 #include "cloud/DeviceEntries.h"
 #include "home/WorkerPost.h"
+#include "util/Services.h"
 
 class CCameraDB;
 class CImagePage;
@@ -38,7 +39,9 @@ struct HomePanelHooks {
 class CDlgHomeDeviceManage : public QWidget {
   Q_OBJECT
  public:
-  CDlgHomeDeviceManage(QWidget* parent, CCameraDB* db, WorkerPoster poster = GridWorkerPoster());
+  // services: the database (tree, reopening), the account tool and the
+  // account (the list refresh).
+  CDlgHomeDeviceManage(QWidget* parent, const Services& services, WorkerPoster poster = GridWorkerPoster());
   ~CDlgHomeDeviceManage() override;
 
   void SetHooks(HomePanelHooks hooks) { hooks_ = std::move(hooks); }
@@ -91,6 +94,7 @@ class CDlgHomeDeviceManage : public QWidget {
   void Post(unsigned int message, uintptr_t wParam, intptr_t lParam);
   void PruneLeaving();
 
+  Services services_;
   CCameraDB* db_;
   WorkerPoster post_;
   HomePanelHooks hooks_;

@@ -12,7 +12,8 @@
 #include "home/TreeItemText.h"
 #include "store/CameraDB.h"
 
-CDlgHomeTool::CDlgHomeTool(QWidget* parent, CCameraDB* db, WorkerPoster poster) : QWidget(parent), db_(db) {
+CDlgHomeTool::CDlgHomeTool(QWidget* parent, const Services& services, WorkerPoster poster)
+    : QWidget(parent), db_(services.database) {
   setObjectName(QStringLiteral("HomeTool"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -21,7 +22,7 @@ CDlgHomeTool::CDlgHomeTool(QWidget* parent, CCameraDB* db, WorkerPoster poster) 
   frameWidth_ = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
 
   tab_ = new CSkinTab(this, home::kHomeToolTabId);
-  panel_ = new CDlgHomeDeviceManage(this, db, std::move(poster));
+  panel_ = new CDlgHomeDeviceManage(this, services, std::move(poster));
   // The one page has no icon: its picture files are empty names.
   tab_->SetIconSize(24);
   tab_->AddItem(QString(), QString(), QString(), panel_);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "home/WorkerPost.h"
+#include "util/Services.h"
 
 class CCameraDB;
 class CDlgHomeDeviceManage;
@@ -16,7 +17,8 @@ class CSkinTab;
 class CDlgHomeTool : public QWidget {
   Q_OBJECT
  public:
-  CDlgHomeTool(QWidget* parent, CCameraDB* db, WorkerPoster poster = GridWorkerPoster());
+  // services go on to the device manager panel.
+  CDlgHomeTool(QWidget* parent, const Services& services, WorkerPoster poster = GridWorkerPoster());
 
   // After a successful rename in the camera settings window.
   void RenameCamera(const std::string& oldName, const std::string& newName);

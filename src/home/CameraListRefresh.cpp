@@ -25,6 +25,7 @@
 #include "util/AppState.h"
 #include "util/Hud.h"
 #include "util/Log.h"
+#include "util/SignedInAccount.h"
 
 using namespace home;
 
@@ -61,7 +62,8 @@ void CDlgHomeDeviceManage::RefreshCameraList() {
   // One refresh at a time: a click while one runs is already answered by it.
   if (refreshRunning_) return;
   ShowRefreshAnimation();
-  if (!accountTool) {
+  CameraServerTool* tool = services_.accountTool;
+  if (!tool) {
     FinishRefresh(-1, {}, accountEpoch_);
     return;
   }
@@ -71,21 +73,21 @@ void CDlgHomeDeviceManage::RefreshCameraList() {
   }
   refreshRunning_ = true;
   std::shared_ptr<RefreshLink> link = refreshLink_;
-  const ProcessState& state = AppState();
+  const std::string password = services_.account ? services_.account->Password() : std::string();
   const uint64_t epoch = accountEpoch_;
   // Queued for the tool's request thread: nothing here waits for the network.
-  accountTool->SignIn(nullptr, state.loginUserName.Get(), state.loginPassword.Get(),
-                      [link, epoch](int code, const std::string&, const Json::Value& reply, void*) {
-                        // Request thread: parse here, merge on the panel's thread.
-                        std::vector<DeviceEntry> accepted;
-                        if (code == 0) accepted = AcceptedDeviceEntries(reply, EntryCheck::ListedModel);
-                        std::lock_guard<std::mutex> lock(link->mutex);
-                        if (!link->panel) return;
-                        CDlgHomeDeviceManage* panel = link->panel;
-                        QMetaObject::invokeMethod(
-                            panel, [panel, code, accepted, epoch] { panel->FinishRefresh(code, accepted, epoch); },
-                            Qt::QueuedConnection);
-                      });
+  tool->SignIn(nullptr, AppState().loginUserName.Get(), password,
+               [link, epoch](int code, const std::string&, const Json::Value& reply, void*) {
+                 // Request thread: parse here, merge on the panel's thread.
+                 std::vector<DeviceEntry> accepted;
+                 if (code == 0) accepted = AcceptedDeviceEntries(reply, EntryCheck::ListedModel);
+                 std::lock_guard<std::mutex> lock(link->mutex);
+                 if (!link->panel) return;
+                 CDlgHomeDeviceManage* panel = link->panel;
+                 QMetaObject::invokeMethod(
+                     panel, [panel, code, accepted, epoch] { panel->FinishRefresh(code, accepted, epoch); },
+                     Qt::QueuedConnection);
+               });
 }
 
 void CDlgHomeDeviceManage::EndAccountEpoch() {

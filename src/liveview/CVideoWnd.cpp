@@ -6,7 +6,6 @@
 #include "camera/CameraConnection.h"
 #include "controls/CSkinButton.h"
 #include "liveview/GridWorker.h"
-#include "liveview/LiveViewServices.h"
 #include "liveview/WorkerMessages.h"
 #include "strings/StringTable.h"
 
@@ -63,8 +62,6 @@ CVideoWnd::CVideoWnd(int index, QWidget* view) : QWidget(view), index_(index) {
 CVideoWnd::~CVideoWnd() {
   drawing_.Stop();
   CMyCamera* camera = camera_;
-  // The camera reopens in this pane at the next sign-in.
-  if (camera && camera->cameraHandle.load()) StoreVideoWndIndex(camera->uid, index_);
   SetSettingsWindowPoster({});
   if (camera) DetachCamera(*this, false);
   StopPicturePump();

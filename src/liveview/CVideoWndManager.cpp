@@ -8,7 +8,6 @@
 #include "camera/CameraConnection.h"
 #include "camera/CameraList.h"
 #include "camera/CommandChannel.h"
-#include "liveview/LiveViewServices.h"
 #include "liveview/WorkerMessages.h"
 #include "store/CameraDB.h"
 #include "util/AppState.h"
@@ -19,8 +18,9 @@ constexpr int kTickMs = 1000;
 constexpr int kMinuteMs = 60000;
 }  // namespace
 
-CVideoWndManager::CVideoWndManager(QWidget* view, int layoutCount, GridUiHooks hooks)
-    : QObject(view), view_(view), hooks_(std::move(hooks)), layoutCount_(layoutCount), worker_(*this) {
+CVideoWndManager::CVideoWndManager(QWidget* view, int layoutCount, const Services& services,
+                                   GridUiHooks hooks)
+    : QObject(view), view_(view), services_(services), hooks_(std::move(hooks)), layoutCount_(layoutCount), worker_(*this) {
   setObjectName(QStringLiteral("VideoWndManager"));
   for (int i = 0; i < kPaneCount; ++i) {
     auto* pane = new CVideoWnd(i, view);
@@ -48,9 +48,14 @@ CVideoWndManager::~CVideoWndManager() {
   hideTimer_.stop();
   pollTimer_.stop();
   sweepTimer_.stop();
-  // Each pane stores its camera's pane index and closes the connection.
-  for (auto& pane : panes_) delete pane.data();
-  if (CCameraDB* db = LiveViewDatabase()) db->SetVideoWndMode(layoutCount_);
+  // Each shown camera reopens in its pane at the next sign-in; the pane
+  // closes the connection as it goes.
+  for (auto& pane : panes_) {
+    CMyCamera* camera = pane ? pane->Camera() : nullptr;
+    if (camera && camera->cameraHandle.load()) StoreVideoWndIndex(camera, pane->PaneIndex());
+    delete pane.data();
+  }
+  if (CCameraDB* db = services_.database) db->SetVideoWndMode(layoutCount_);
 }
 
 void CVideoWndManager::Create() {

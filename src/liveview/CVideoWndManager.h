@@ -21,6 +21,7 @@
 #include "liveview/GridModel.h"
 #include "liveview/GridUiHooks.h"
 #include "liveview/GridWorker.h"
+#include "util/Services.h"
 
 class CVideoWndManager : public QObject, public IGridModel {
   Q_OBJECT
@@ -32,9 +33,12 @@ class CVideoWndManager : public QObject, public IGridModel {
   // Creates the 32 panes as children of view, selects pane 0 and starts the
   // worker.  An unknown layoutCount is kept: the panes then stay without size
   // until a known layout is set.
-  CVideoWndManager(QWidget* view, int layoutCount, GridUiHooks hooks = {});
-  // Stops the worker and waits for it, destroys the panes (which store each
-  // shown camera's pane index), then stores the layout count.
+  // services: the database that keeps pane indexes, the layout and the
+  // account's rows (null: nothing is stored), and the account that forgets
+  // its password when the account is switched away from.
+  CVideoWndManager(QWidget* view, int layoutCount, const Services& services, GridUiHooks hooks = {});
+  // Stops the worker and waits for it, stores each shown camera's pane index
+  // and destroys the panes, then stores the layout count.
   ~CVideoWndManager() override;
 
   // Starts the command sweep and the reconnection poll (every 1000 ms).
@@ -112,6 +116,7 @@ class CVideoWndManager : public QObject, public IGridModel {
   void OnUi(std::function<void()> call);
 
   QPointer<QWidget> view_;
+  const Services services_;
   std::array<QPointer<CVideoWnd>, kPaneCount> panes_;
   GridUiHooks hooks_;
   std::atomic<int> layoutCount_;

@@ -81,8 +81,8 @@ class IGridModel {
   // connects never wait on the user-interface thread.
   virtual void RunReconnectPoll() = 0;
   virtual void StartUpdateCheck(int kind) = 0;
-  // Account switch, first half: stop the poll, clear the pending commands and
-  // the stored device list, delete every camera (panes already detached),
+  // Account switch, first half: stop the poll, clear the pending commands,
+  // the stored device list and the account's password, delete every camera (panes already detached),
   // and ask the user-interface thread to hide the main window, empty the tree
   // and run the login dialog; that thread posts WM_GRID_ACCOUNT_SWITCHED.
   virtual void StopReconnectPoll() = 0;

@@ -6,11 +6,11 @@
 #include "camera/CameraList.h"
 #include "camera/CommandChannel.h"
 #include "liveview/CVideoWndManager.h"
-#include "liveview/LiveViewServices.h"
 #include "liveview/WorkerMessages.h"
 #include "store/CameraDB.h"
 #include "util/AppState.h"
 #include "util/Hud.h"
+#include "util/SignedInAccount.h"
 
 void CVideoWndManager::SelectPane(int index) {
   CVideoWnd* next = Pane(index);
@@ -155,7 +155,7 @@ void CVideoWndManager::MarkTreeItemClosed(CMyCamera* camera) {
 }
 
 void CVideoWndManager::StoreVideoWndIndex(CMyCamera* camera, int index) {
-  if (camera) ::StoreVideoWndIndex(camera->uid, index);
+  if (camera && services_.database) services_.database->SetVideoWndIndex(camera->uid, index);
 }
 
 void CVideoWndManager::RemoveCamera(CMyCamera* camera) {
@@ -190,7 +190,9 @@ void CVideoWndManager::StartUpdateCheck(int kind) {
 
 void CVideoWndManager::ClearAccountRecords() {
   ClearPendingCommands();
-  if (CCameraDB* db = LiveViewDatabase()) db->ClearDeviceInfo();
+  // Signed out: nothing may sign a request with the old account's password.
+  if (services_.account) services_.account->Forget();
+  if (CCameraDB* db = services_.database) db->ClearDeviceInfo();
 }
 
 void CVideoWndManager::DeleteAllCameras() { cameraList.Clear(); }
@@ -210,7 +212,7 @@ void CVideoWndManager::SignedInAgain() {
 }
 
 void CVideoWndManager::ForgetPassword() {
-  if (CCameraDB* db = LiveViewDatabase()) db->SaveUserInfo(AppState().loginUserName.Get(), "", "", 1, 0);
+  if (CCameraDB* db = services_.database) db->SaveUserInfo(AppState().loginUserName.Get(), "", "", 1, 0);
 }
 
 void CVideoWndManager::MinimiseMainWindow() {

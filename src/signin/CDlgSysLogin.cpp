@@ -22,6 +22,7 @@
 #include "strings/StringTable.h"
 #include "util/AppState.h"
 #include "util/Log.h"
+#include "util/SignedInAccount.h"
 #include "util/Versions.h"
 
 // The part of a dialog the request thread may reach.  dialog is cleared by
@@ -75,8 +76,9 @@ bool IsCurrentAttempt(LoginDialogLink& link, unsigned attempt) {
 
 }  // namespace
 
-CDlgSysLogin::CDlgSysLogin(QWidget* owner)
+CDlgSysLogin::CDlgSysLogin(const Services& services, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      services_(services),
       link_(std::make_shared<LoginDialogLink>()),
       font_(MakeUiFont(14, 500)) {
   AppState().loginState = LoginUndecided;
@@ -154,9 +156,9 @@ void CDlgSysLogin::CreateControls() {
 }
 
 void CDlgSysLogin::LoadStoredAccount() {
-  CCameraDB* db = SignInDatabase();
+  CCameraDB* db = services_.database;
   if (!db) return;
-  const RememberedAccount account = ReadRememberedAccount(*db, SignInSecretStore());
+  const RememberedAccount account = ReadRememberedAccount(*db, services_.secrets);
   accountEdit_->SetText(QString::fromStdString(account.userName));
   if (account.savePwdFlag == 1) passwordEdit_->SetText(QString::fromStdString(account.password));
   rememberBox_->SetTicked(account.savePwdFlag != 0);
@@ -218,29 +220,31 @@ void CDlgSysLogin::StartSignIn() {
     return;
   }
   if (state.loginState == LoginRequesting) return;  // one request at a time
-  if (!accountTool) {
+  CameraServerTool* tool = services_.accountTool;
+  if (!tool) {
     WriteLog("Sign-in impossible: the account service client does not exist");
     return;
   }
   ShowSigningIn(true);
   state.loginState = LoginRequesting;
   state.loginUserName.Set(account);
-  state.loginPassword.Set(password);
   std::shared_ptr<LoginDialogLink> link = link_;
   unsigned attempt;
   {
     std::lock_guard<std::mutex> lock(link->mutex);
     attempt = ++link->attempt;
   }
+  CCameraDB* db = services_.database;
   // Queued for the tool's request thread: nothing here waits for the network.
-  accountTool->SignIn(link.get(), account, password,
-                      [link, attempt](int code, const std::string& message, const Json::Value& reply, void*) {
-                        if (!IsCurrentAttempt(*link, attempt)) return;
-                        signInResult(code, message, reply, link.get());
-                      });
+  tool->SignIn(link.get(), account, password,
+               [link, attempt, db, password](int code, const std::string& message, const Json::Value& reply, void*) {
+                 if (!IsCurrentAttempt(*link, attempt)) return;
+                 signInResult(code, message, reply, link.get(), db, password);
+               });
 }
 
-void signInResult(int code, const std::string& message, const Json::Value& reply, void* dialog) {
+void signInResult(int code, const std::string& message, const Json::Value& reply, void* dialog, CCameraDB* db,
+                  const std::string& password) {
   auto* link = static_cast<LoginDialogLink*>(dialog);
   ProcessState& state = AppState();
   PostToDialog(link, [](CDlgSysLogin& d) { d.ShowSigningIn(false); });
@@ -250,10 +254,10 @@ void signInResult(int code, const std::string& message, const Json::Value& reply
   if (code == 0) {
     // An attempt the user abandoned (closed or put the dialog away) changes nothing.
     if (state.loginState != LoginRequesting) return;
-    const SignInChanges changes = ApplyDialogSignIn(SignInDatabase(), reply, state.loginUserName.Get());
+    const SignInChanges changes = ApplyDialogSignIn(db, reply, state.loginUserName.Get());
     // loginState stays 3 until the window has stored the account and closes,
     // so that an Enter pressed meanwhile cannot start a second request.
-    PostToDialog(link, [changes](CDlgSysLogin& d) { d.FinishSignIn(changes); });
+    PostToDialog(link, [changes, password](CDlgSysLogin& d) { d.FinishSignIn(changes, password); });
     return;
   }
   if (code == -2 || code == -3) {
@@ -262,23 +266,23 @@ void signInResult(int code, const std::string& message, const Json::Value& reply
     return;
   }
   if (!message.empty()) {
-    // Cleared before the state allows a new attempt, which sets them anew.
+    // Cleared before the state allows a new attempt, which sets it anew.
     state.loginUserName.Set(std::string());
-    state.loginPassword.Set(std::string());
   }
   LeaveRequestingState(LoginUndecided);
   if (!message.empty()) PostToDialog(link, [message](CDlgSysLogin& d) { d.ShowMessage(message); });
 }
 
-void CDlgSysLogin::FinishSignIn(const SignInChanges& changes) {
+void CDlgSysLogin::FinishSignIn(const SignInChanges& changes, const std::string& password) {
   ProcessState& state = AppState();
   if (state.loginState != LoginRequesting) return;  // closed meanwhile
-  SecretStore* secrets = SignInSecretStore();
+  SecretStore* secrets = services_.secrets;
   if (changes.accountChanged) ForgetRememberedPassword(secrets, changes.previousUserName);
-  if (CCameraDB* db = SignInDatabase()) {
-    SaveRememberedAccount(*db, secrets, state.loginUserName.Get(), state.loginPassword.Get(),
-                          rememberBox_->IsTicked() ? 1 : 0, autoLogonBox_->IsTicked() ? 1 : 0);
+  if (CCameraDB* db = services_.database) {
+    SaveRememberedAccount(*db, secrets, state.loginUserName.Get(), password, rememberBox_->IsTicked() ? 1 : 0,
+                          autoLogonBox_->IsTicked() ? 1 : 0);
   }
+  if (services_.account) services_.account->SetPassword(password);
   if (LeaveRequestingState(LoginSignedIn)) accept();
 }
 

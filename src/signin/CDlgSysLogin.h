@@ -16,8 +16,10 @@
 
 #include "controls/CBitmapEx.h"
 #include "controls/ControlHost.h"
+#include "util/Services.h"
 
 class CButtonEx;
+class CCameraDB;
 class CCheckButton;
 class CEditEx;
 class CPictureEx;
@@ -48,8 +50,9 @@ class CDlgSysLogin : public QDialog, public IControlHost {
   static constexpr int kHeight = 280;
 
   // owner: null at start-up, the main window when switching account.  Sets
-  // loginState to 1.
-  explicit CDlgSysLogin(QWidget* owner = nullptr);
+  // loginState to 1.  Uses services' database, secret store, account tool
+  // and account (each may be null).
+  explicit CDlgSysLogin(const Services& services, QWidget* owner = nullptr);
   ~CDlgSysLogin() override;
 
   QWidget* HostWindow() override { return this; }
@@ -82,7 +85,7 @@ class CDlgSysLogin : public QDialog, public IControlHost {
 
  private:
   friend void signInResult(int code, const std::string& message, const Json::Value& reply,
-                           void* dialog);
+                           void* dialog, CCameraDB* db, const std::string& password);
 
   void CreateControls();
   void LoadStoredAccount();
@@ -93,10 +96,12 @@ class CDlgSysLogin : public QDialog, public IControlHost {
   void OnAutoLogonClicked();
   void OnMinimise();
   void OnClose();
-  // The last steps of a successful sign-in, on the user-interface thread.
-  void FinishSignIn(const SignInChanges& changes);
+  // The last steps of a successful sign-in, on the user-interface thread:
+  // the attempt's password is remembered as asked and handed to the account.
+  void FinishSignIn(const SignInChanges& changes, const std::string& password);
   void ShowMessage(const std::string& text);
 
+  Services services_;
   std::shared_ptr<LoginDialogLink> link_;
   CControlList controls_{*this};
   CBitmapEx background_;
@@ -112,6 +117,9 @@ class CDlgSysLogin : public QDialog, public IControlHost {
   QPoint dragOffset_;  // pointer position minus window position while dragging
 };
 
-// The ApiCallback of the dialog's sign-in (runs on the request thread).
-// dialog is the dialog's LoginDialogLink, which outlives the request.
-void signInResult(int code, const std::string& message, const Json::Value& reply, void* dialog);
+// The outcome of the dialog's sign-in (runs on the request thread).  dialog
+// is the dialog's LoginDialogLink, which outlives the request; db receives
+// the account's cameras; password is the attempt's, carried to the dialog
+// only on success.
+void signInResult(int code, const std::string& message, const Json::Value& reply, void* dialog, CCameraDB* db,
+                  const std::string& password);

@@ -1,18 +1,14 @@
 #include "signin/SignInServices.h"
 
 #include <QMessageBox>
-#include <atomic>
 
-#include "signin/SecretStore.h"
 #include "strings/StringTable.h"
 
 namespace {
 
 constexpr int kProductTitle = 57344;
 
-std::atomic<CCameraDB*> database{nullptr};
-std::unique_ptr<SecretStore> secretStore;  // user-interface thread only
-SignInMessagePresenter presenter;          // user-interface thread only
+SignInMessagePresenter presenter;  // user-interface thread only
 
 void ShowInformationBox(QWidget* parent, const std::string& text) {
   QMessageBox box(QMessageBox::Information, QString::fromStdString(LoadText(kProductTitle)),
@@ -21,12 +17,6 @@ void ShowInformationBox(QWidget* parent, const std::string& text) {
 }
 
 }  // namespace
-
-void SetSignInDatabase(CCameraDB* db) { database = db; }
-CCameraDB* SignInDatabase() { return database; }
-
-void SetSignInSecretStore(std::unique_ptr<SecretStore> store) { secretStore = std::move(store); }
-SecretStore* SignInSecretStore() { return secretStore.get(); }
 
 void SetSignInMessagePresenter(SignInMessagePresenter value) { presenter = std::move(value); }
 

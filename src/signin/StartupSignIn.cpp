@@ -9,10 +9,10 @@
 #include "signin/CDlgSysLogin.h"
 #include "signin/RememberedAccount.h"
 #include "signin/SignInOutcome.h"
-#include "signin/SignInServices.h"
 #include "store/CameraDB.h"
 #include "util/AppState.h"
 #include "util/Log.h"
+#include "util/SignedInAccount.h"
 
 namespace {
 
@@ -29,21 +29,22 @@ bool QuitRequested() { return AppState().loginState == LoginLeave; }
 
 }  // namespace
 
-AutoLoginResult RunAutomaticSignIn(const std::string& userName, const std::string& password) {
+AutoLoginResult RunAutomaticSignIn(const Services& services, const std::string& userName,
+                                   const std::string& password) {
   ProcessState& state = AppState();
-  if (!accountTool || QuitRequested()) return AutoLoginFailed;
+  if (!services.accountTool || QuitRequested()) return AutoLoginFailed;
   auto wait = std::make_shared<AutoLoginWait>();
   state.loginUserName.Set(userName);
-  state.loginPassword.Set(password);
-  accountTool->SignIn(nullptr, userName, password,
-                      [wait](int code, const std::string&, const Json::Value& reply, void*) {
-                        if (wait->abandoned) return;
-                        const std::string user = AppState().loginUserName.Get();
-                        WriteLog("User:%s StateCode:%d", user.c_str(), code);
-                        if (code == 0) ApplyAutomaticSignIn(SignInDatabase(), reply, user);
-                        // Written last: the waiting thread reads the list once it sees 0.
-                        wait->result = code == 0 ? AutoLoginSucceeded : AutoLoginFailed;
-                      });
+  CCameraDB* db = services.database;
+  services.accountTool->SignIn(nullptr, userName, password,
+                               [wait, db](int code, const std::string&, const Json::Value& reply, void*) {
+                                 if (wait->abandoned) return;
+                                 const std::string user = AppState().loginUserName.Get();
+                                 WriteLog("User:%s StateCode:%d", user.c_str(), code);
+                                 if (code == 0) ApplyAutomaticSignIn(db, reply, user);
+                                 // Written last: the waiting thread reads the list once it sees 0.
+                                 wait->result = code == 0 ? AutoLoginSucceeded : AutoLoginFailed;
+                               });
   // Events run meanwhile so that a quit signal is seen; the request's own
   // time limit bounds the wait otherwise.
   QEventLoop loop;
@@ -58,13 +59,15 @@ AutoLoginResult RunAutomaticSignIn(const std::string& userName, const std::strin
     WriteLog("Automatic sign-in abandoned: the process is quitting");
     return AutoLoginFailed;
   }
-  return static_cast<AutoLoginResult>(wait->result.load());
+  const auto result = static_cast<AutoLoginResult>(wait->result.load());
+  if (result == AutoLoginSucceeded && services.account) services.account->SetPassword(password);
+  return result;
 }
 
-bool RunLoginDialogLoop() {
+bool RunLoginDialogLoop(const Services& services) {
   for (;;) {
     {
-      CDlgSysLogin dialog(nullptr);
+      CDlgSysLogin dialog(services, nullptr);
       dialog.exec();
     }
     const int state = AppState().loginState;
@@ -73,23 +76,23 @@ bool RunLoginDialogLoop() {
   }
 }
 
-bool SignInAtStartup() {
+bool SignInAtStartup(const Services& services) {
   RememberedAccount account;
-  if (CCameraDB* db = SignInDatabase()) account = ReadRememberedAccount(*db, SignInSecretStore());
+  if (CCameraDB* db = services.database) account = ReadRememberedAccount(*db, services.secrets);
   const bool automatic = account.savePwdFlag != 0 && account.autoLogin != 0 &&
                          !account.userName.empty() && !account.password.empty();
-  if (automatic && RunAutomaticSignIn(account.userName, account.password) == AutoLoginSucceeded) {
+  if (automatic && RunAutomaticSignIn(services, account.userName, account.password) == AutoLoginSucceeded) {
     AppState().loginState = LoginSignedIn;
     return true;
   }
   if (QuitRequested()) return false;
-  return RunLoginDialogLoop();
+  return RunLoginDialogLoop(services);
 }
 
-int RunLoginDialog(QWidget* owner) {
+int RunLoginDialog(const Services& services, QWidget* owner) {
   int state;
   {
-    CDlgSysLogin dialog(owner);
+    CDlgSysLogin dialog(services, owner);
     dialog.exec();
     state = AppState().loginState;
   }
@@ -98,10 +101,10 @@ int RunLoginDialog(QWidget* owner) {
   // stored account's entry and the one of the account in use go.
   if (state == LoginLeave) {
     std::string storedName;
-    if (CCameraDB* db = SignInDatabase()) db->ReadUserInfo(&storedName, nullptr, nullptr, nullptr);
+    if (CCameraDB* db = services.database) db->ReadUserInfo(&storedName, nullptr, nullptr, nullptr);
     const std::string current = AppState().loginUserName.Get();
-    ForgetRememberedPassword(SignInSecretStore(), storedName);
-    if (current != storedName) ForgetRememberedPassword(SignInSecretStore(), current);
+    ForgetRememberedPassword(services.secrets, storedName);
+    if (current != storedName) ForgetRememberedPassword(services.secrets, current);
   }
   return state;
 }

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "util/Services.h"
+
 class QWidget;
 
 // autoLoginResult values.
@@ -17,22 +19,24 @@ enum AutoLoginResult { AutoLoginSucceeded = 0, AutoLoginRunning = 1, AutoLoginFa
 // a quit request (loginState 0, set by a quit signal) ends the wait, which
 // then counts as failed and the late reply changes nothing.  The request's
 // own time limit bounds the wait.  On success the reply's cameras with a non-zero device type are
-// in cameraList and deviceInfo, loginUserName and loginPassword hold the
-// account and the firmware refresh runs.  Needs accountTool.
-AutoLoginResult RunAutomaticSignIn(const std::string& userName, const std::string& password);
+// in cameraList and services' database, loginUserName holds the account
+// name, services' account its password, and the firmware refresh runs.
+// Needs services' account tool.
+AutoLoginResult RunAutomaticSignIn(const Services& services, const std::string& userName,
+                                   const std::string& password);
 
 // Runs fresh login dialogs without an owner until one leaves loginState 2
 // (true) or 0 (false).
-bool RunLoginDialogLoop();
+bool RunLoginDialogLoop(const Services& services);
 
 // The whole sign-in of start-up: the remembered account signs in
 // automatically when both its flags are set and it has a name and a password;
 // otherwise, or when that fails, the login dialog loop decides.  A quit
 // request during the automatic sign-in ends start-up (false).  True leaves
 // loginState 2.
-bool SignInAtStartup();
+bool SignInAtStartup(const Services& services);
 
 // Account switch: one login dialog owned by the main window; the loginState
 // it left (2 signed in, 0 quit, 1 put away).  Leaving (0) also removes the
 // remembered password from the secret store.
-int RunLoginDialog(QWidget* owner);
+int RunLoginDialog(const Services& services, QWidget* owner);

@@ -1,8 +1,10 @@
 #pragma once
 // Process-wide state that start-up establishes and every layer may read:
-// identity, folders, the user-interface language flag, the signed-in account
-// and the application settings.  It lives here, below every subsystem, so that
-// store, cloud and camera can read it without depending on the application.
+// identity, folders, the user-interface language flag, the signed-in account's
+// name and state, and the application settings.  It lives here, below every
+// subsystem, so that store, cloud and camera can read it without depending on
+// the application.  The services the windows use are not here: the
+// application hands them down (util/Services.h).
 //
 // Threads: any thread may read or write.  Integers are atomics; texts are
 // guarded each by its own lock and handed out as copies.
@@ -47,8 +49,7 @@ struct ProcessState {
   std::atomic<int> chineseUi{0};  // 1 when the Chinese table was chosen
 
   std::atomic<int> loginState{LoginUndecided};
-  GuardedText loginUserName;
-  GuardedText loginPassword;  // clear text, memory only; never logged
+  GuardedText loginUserName;  // the signed-in account's password is kept by SignedInAccount
 
   // Application settings (the appSetting row); start-up loads them, the
   // settings dialog changes them.

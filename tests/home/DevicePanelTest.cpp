@@ -44,7 +44,7 @@ class DevicePanelTest : public HomeTest {
     HomeTest::TearDown();
   }
   CDlgHomeDeviceManage& MakePanel(int width = 240, int height = 700) {
-    panel_ = std::make_unique<CDlgHomeDeviceManage>(nullptr, db_.get(), Recorder());
+    panel_ = std::make_unique<CDlgHomeDeviceManage>(nullptr, TestServices(), Recorder());
     panel_->resize(width, height);
     panel_->show();
     return *panel_;
@@ -185,7 +185,7 @@ TEST_F(DevicePanelTest, SignOutClosesEverythingAndSwitchesAccount) {
 
 TEST_F(DevicePanelTest, HomeToolStretchesThePanelAndForwardsTreeChanges) {
   AddCamera("Porch", "RVKT-H-001");
-  CDlgHomeTool tool(nullptr, db_.get(), Recorder());
+  CDlgHomeTool tool(nullptr, TestServices(), Recorder());
   tool.resize(240, 700);
   tool.show();
   EXPECT_EQ(tool.Panel()->geometry(), QRect(0, 0, 240, 700));

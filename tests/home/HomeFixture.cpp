@@ -6,6 +6,7 @@
 
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
+#include "cloud/CameraServerTool.h"
 #include "controls/UiMetrics.h"
 #include "util/AppState.h"
 
@@ -44,12 +45,16 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
   return true;
 }
 
+Services HomeTest::TestServices() {
+  return {.database = db_.get(), .accountTool = accountTool.get(), .account = &account_};
+}
+
 void HomeTest::SetUp() {
   folder_ = std::make_unique<QTemporaryDir>();
   ASSERT_TRUE(folder_->isValid());
   db_ = std::make_unique<CCameraDB>(folder_->filePath(QStringLiteral("Camera.db")).toStdString());
   AppState().loginUserName.Set("home@ravik.test");
-  AppState().loginPassword.Set("home-pass1");
+  account_.SetPassword("home-pass1");
   AppState().autoRecordVideo = 0;
   AppState().loginState = LoginSignedIn;
   SetHudService([this](const HudRequest& request) {

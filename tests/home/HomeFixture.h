@@ -16,6 +16,8 @@
 #include "home/WorkerPost.h"
 #include "store/CameraDB.h"
 #include "util/Hud.h"
+#include "util/Services.h"
+#include "util/SignedInAccount.h"
 
 class CMyCamera;
 
@@ -44,9 +46,13 @@ class HomeTest : public ::testing::Test {
   std::vector<int> HudTexts();
   std::vector<std::string> HudStrings();  // requests made with a text
   static intptr_t Param(const CMyCamera& camera) { return CCameraList::IdentityOf(&camera); }
+  // What the application would hand the windows: this test's database, the
+  // account tool (when a test created the cloud tools) and account.
+  Services TestServices();
 
   std::unique_ptr<QTemporaryDir> folder_;
   std::unique_ptr<CCameraDB> db_;
+  SignedInAccount account_;
 
  private:
   std::mutex mutex_;  // guards posted_ and hud_

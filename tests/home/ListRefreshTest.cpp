@@ -76,8 +76,8 @@ class ListRefreshTest : public HomeTest {
     SetCloudSettings(settings);
     CreateCloudTools();
     AppState().loginUserName.Set(kUser);
-    AppState().loginPassword.Set(kPassword);
-    panel_ = std::make_unique<CDlgHomeDeviceManage>(nullptr, db_.get(), Recorder());
+    account_.SetPassword(kPassword);
+    panel_ = std::make_unique<CDlgHomeDeviceManage>(nullptr, TestServices(), Recorder());
     panel_->resize(240, 700);
     panel_->show();
   }
@@ -212,6 +212,7 @@ TEST_F(ListRefreshTest, AReplyAfterSignOutChangesNothing) {
   // What the worker does for Sign Out before the login dialog opens.
   cameraList.Clear();
   db_->ClearDeviceInfo();
+  account_.Forget();
   AppState().loginState = LoginUndecided;
 
   ASSERT_TRUE(WaitUntil([] { return !accountTool->SignInRunning(); }, 120000));
@@ -224,6 +225,7 @@ TEST_F(ListRefreshTest, AReplyAfterSignOutChangesNothing) {
   EXPECT_EQ(Sim().ControlGet("/control/cloud/requests").size(), 1u);
 
   // Signed in again, a refresh works as before.
+  account_.SetPassword(kPassword);
   AppState().loginState = LoginSignedIn;
   ASSERT_EQ(Refresh(), 0);
   EXPECT_EQ(cameraList.Size(), 2u);
@@ -231,7 +233,7 @@ TEST_F(ListRefreshTest, AReplyAfterSignOutChangesNothing) {
 
 TEST_F(ListRefreshTest, WithoutAWorkerALeavingCameraIsDeletedAtOnce) {
   auto noWorker = [](unsigned int, uintptr_t, intptr_t) { return false; };
-  panel_ = std::make_unique<CDlgHomeDeviceManage>(nullptr, db_.get(), noWorker);
+  panel_ = std::make_unique<CDlgHomeDeviceManage>(nullptr, TestServices(), noWorker);
   AddCamera("Porch", "RVKT-R-001");
   AddCamera("Shed", "RVKT-R-002");
   db_->AddIOSendInfo("RVKT-R-002", 0x301, 100, 10, 1);

@@ -8,6 +8,7 @@
 #include "HomeFixture.h"
 #include "app/CMainFrame.h"
 #include "app/CRavikView.h"
+#include "app/VideoLibrarySession.h"
 #include "camera/CameraList.h"
 #include "controls/CSkinButton.h"
 #include "home/CDlgHomeDeviceManage.h"
@@ -23,7 +24,8 @@ class MainFrameTest : public HomeTest {
   void SetUp() override {
     HomeTest::SetUp();
     db_->SetVideoWndMode(4);
-    frame_ = std::make_unique<CMainFrame>(db_.get(), MainFrameServices{}, Recorder());
+    library_ = std::make_unique<VideoLibrarySession>();
+    frame_ = std::make_unique<CMainFrame>(TestServices(), MainFrameServices{}, Recorder());
     frame_->setGeometry(40, 30, 1100, 800);
     frame_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
@@ -31,12 +33,14 @@ class MainFrameTest : public HomeTest {
   }
   void TearDown() override {
     frame_.reset();
+    library_.reset();
     HomeTest::TearDown();
   }
   CRavikView& View() { return *frame_->View(); }
   CVideoWnd* Pane(int index) { return View().Grid()->Pane(index); }
   QPoint PaneCentre(int index) { return Pane(index)->rect().center(); }
 
+  std::unique_ptr<VideoLibrarySession> library_;
   std::unique_ptr<CMainFrame> frame_;
 };
 

@@ -23,12 +23,12 @@
 #include "camera/VideoLibraryApi.h"
 #include "controls/CSkinButton.h"
 #include "liveview/CVideoWndManager.h"
-#include "liveview/LiveViewServices.h"
 #include "liveview/WorkerMessages.h"
 #include "platform/ShellActions.h"
 #include "store/CameraDB.h"
 #include "util/AppState.h"
 #include "util/Hud.h"
+#include "util/SignedInAccount.h"
 
 namespace {
 
@@ -101,7 +101,6 @@ class LiveViewSimTest : public testing::Test {
     AppState().autoHideToolTime = 5;
     AppState().loginState = LoginSignedIn;
     db = std::make_unique<CCameraDB>((home / "Camera.db").string());
-    SetLiveViewDatabase(db.get());
     SetCommandStore(db.get());
     shell = std::make_shared<RecordingShell>();
     SetShellActions(shell);
@@ -121,11 +120,11 @@ class LiveViewSimTest : public testing::Test {
     SetHudService({});
     SetShellActions(std::make_shared<SystemShellActions>());
     SetCommandStore(nullptr);
-    SetLiveViewDatabase(nullptr);
   }
 
   void MakeGrid(int layout) {
-    manager = std::make_unique<CVideoWndManager>(view.get(), layout);
+    const Services services{.database = db.get(), .account = &account};
+    manager = std::make_unique<CVideoWndManager>(view.get(), layout, services);
     manager->Create();
     manager->SetGridRect(view->rect());
   }
@@ -157,6 +156,7 @@ class LiveViewSimTest : public testing::Test {
   static videolib_test::SimProcess* sim;
   std::filesystem::path home;
   std::unique_ptr<CCameraDB> db;
+  SignedInAccount account;
   std::shared_ptr<RecordingShell> shell;
   std::mutex hudMutex;
   std::vector<int> hud;
@@ -506,6 +506,16 @@ TEST_F(LiveViewSimTest, MouseOverAZoomedPaneLeavesTheTitleBarsHidden) {
   manager->SetGridRect(view->rect());
   moveOver(manager->Pane(1));
   EXPECT_TRUE(WaitFor([&] { return manager->Pane(0)->ToolbarShown(); }, 10));
+}
+
+// Switching the account away signs out: the grid's account forgets its
+// password before the login dialog runs, so no later request can use it.
+TEST_F(LiveViewSimTest, AccountSwitchForgetsTheAccountPassword) {
+  account.SetPassword("lv-pass1");
+  MakeGrid(4);
+  AppState().loginState = LoginUndecided;  // the dialog (none here) left nobody signed in
+  ASSERT_TRUE(manager->Post(WM_GRID_SWITCH_ACCOUNT, 0, 0));
+  EXPECT_TRUE(WaitFor([&] { return account.Password().empty(); }, 10));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ class LoginDialogTest : public SignInTest {
  protected:
   // A dialog shown as the user sees it, with the fields filled in.
   std::unique_ptr<CDlgSysLogin> OpenDialog(const std::string& account, const std::string& password) {
-    auto dialog = std::make_unique<CDlgSysLogin>(nullptr);
+    auto dialog = std::make_unique<CDlgSysLogin>(TestServices(), nullptr);
     dialog->show();
     dialog->AccountEdit()->SetText(QString::fromStdString(account));
     dialog->PasswordEdit()->SetText(QString::fromStdString(password));
@@ -94,6 +94,7 @@ TEST_F(LoginDialogTest, SuccessStoresTheAccountAndListedCameras) {
   EXPECT_EQ(savePwdFlag, 1);  // a fresh file remembers both by default
   EXPECT_EQ(autoLogin, 1);
   EXPECT_EQ(AppState().loginUserName.Get(), kOwnerUser);
+  EXPECT_EQ(account_.Password(), kOwnerPassword);
 }
 
 TEST_F(LoginDialogTest, ReplyWithoutCamerasClosesWithAnEmptyList) {
@@ -112,7 +113,7 @@ TEST_F(LoginDialogTest, RefusalShowsTheServiceTextAndClearsTheAttempt) {
   EXPECT_EQ(messages_[0], LoadText(kWrongAccountOrPasswordText));
   EXPECT_EQ(AppState().loginState, LoginUndecided);
   EXPECT_EQ(AppState().loginUserName.Get(), "");
-  EXPECT_EQ(AppState().loginPassword.Get(), "");
+  EXPECT_EQ(account_.Password(), "");
   ASSERT_TRUE(WaitUntil([&] { return !dialog->IsSigningInShown(); }));
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(cameraList.Size(), 0u);
@@ -130,7 +131,7 @@ struct FailureCase {
   const char* name;
   int forcedRet;     // the service's "ret"; 0: the connection is dropped instead
   int textId;        // what the user reads
-  bool attemptKept;  // loginUserName and loginPassword survive
+  bool attemptKept;  // loginUserName survives
 };
 
 TEST_F(LoginDialogTest, FailuresShowTheirTextAndOnlyNetworkCodesKeepTheAttempt) {
@@ -162,7 +163,8 @@ TEST_F(LoginDialogTest, FailuresShowTheirTextAndOnlyNetworkCodesKeepTheAttempt) 
     EXPECT_EQ(messages_[0], LoadText(c.textId));
     EXPECT_EQ(AppState().loginState, LoginUndecided);
     EXPECT_EQ(AppState().loginUserName.Get(), c.attemptKept ? kOwnerUser : "");
-    EXPECT_EQ(AppState().loginPassword.Get(), c.attemptKept ? kOwnerPassword : "");
+    // Only a successful sign-in hands the password to the account.
+    EXPECT_EQ(account_.Password(), "");
     EXPECT_EQ(cameraList.Size(), 0u);
   }
 }
@@ -217,7 +219,7 @@ TEST_F(LoginDialogTest, RememberOffForgetsThePasswordAtTheNextOpening) {
   EXPECT_EQ(savePwdFlag, 0);
   EXPECT_EQ(autoLogin, 0);  // unticked with "Remember"
 
-  CDlgSysLogin next(nullptr);
+  CDlgSysLogin next(TestServices(), nullptr);
   EXPECT_EQ(next.AccountEdit()->GetText().toStdString(), kOwnerUser);
   EXPECT_EQ(next.PasswordEdit()->GetText(), QString());
   EXPECT_FALSE(next.RememberBox()->IsTicked());
@@ -264,14 +266,14 @@ TEST_F(LoginDialogTest, TabMovesBetweenTheTwoFields) {
 
 TEST_F(LoginDialogTest, TypingGoesToTheFirstFieldToFillWhenTheDialogOpens) {
   {  // Nothing stored: the account.
-    CDlgSysLogin dialog(nullptr);
+    CDlgSysLogin dialog(TestServices(), nullptr);
     dialog.show();
     EXPECT_TRUE(dialog.AccountEdit()->IsEditing());
     EXPECT_FALSE(dialog.PasswordEdit()->IsEditing());
   }
   {  // An account without its password: the password.
     db_->SaveUserInfo(kOwnerUser, "", "", 0, 0);
-    CDlgSysLogin dialog(nullptr);
+    CDlgSysLogin dialog(TestServices(), nullptr);
     dialog.show();
     EXPECT_FALSE(dialog.AccountEdit()->IsEditing());
     ASSERT_TRUE(dialog.PasswordEdit()->IsEditing());
@@ -297,7 +299,7 @@ TEST_F(LoginDialogTest, WindowButtons) {
   }
   {  // Minimise with a main window puts the dialog away, still signed out.
     QWidget mainWindow;
-    auto dialog = std::make_unique<CDlgSysLogin>(&mainWindow);
+    auto dialog = std::make_unique<CDlgSysLogin>(TestServices(), &mainWindow);
     dialog->show();
     Click(*dialog, kLoginMinimiseId);
     EXPECT_EQ(AppState().loginState, LoginUndecided);
@@ -405,7 +407,7 @@ TEST_F(LoginDialogTest, ScreenshotsInFourLanguages) {
   for (UiLanguage language : {UiLanguage::English, UiLanguage::Chinese, UiLanguage::Hebrew,
                               UiLanguage::Polish}) {
     SetUiLanguage(language);
-    CDlgSysLogin dialog(nullptr);
+    CDlgSysLogin dialog(TestServices(), nullptr);
     dialog.show();
     const QImage shot = dialog.grab().toImage();
     const QString path = QStringLiteral("%1/login-%2.png").arg(QString::fromLocal8Bit(folder),

@@ -104,6 +104,10 @@ int SignInRequestCount() {
   return count;
 }
 
+Services SignInTest::TestServices() {
+  return {.database = db_.get(), .accountTool = accountTool.get(), .secrets = secrets_.get(), .account = &account_};
+}
+
 void SignInTest::SetUp() {
   SetUiLanguage(UiLanguage::English);
   ASSERT_TRUE(Sim().Running());
@@ -113,21 +117,17 @@ void SignInTest::SetUp() {
   CreateCloudTools();
   folder_ = std::make_unique<QTemporaryDir>();
   db_ = std::make_unique<CCameraDB>(folder_->filePath("Camera.db").toStdString());
-  SetSignInDatabase(db_.get());
-  SetSignInSecretStore(nullptr);
   SetSignInMessagePresenter([this](QWidget*, const std::string& text) { messages_.push_back(text); });
   ProcessState& state = AppState();
   state.loginState = LoginUndecided;
   state.loginUserName.Set({});
-  state.loginPassword.Set({});
 }
 
 void SignInTest::TearDown() {
   // The request threads and the firmware refresh end before the store goes.
   DestroyCloudTools();
   SetSignInMessagePresenter(nullptr);
-  SetSignInSecretStore(nullptr);
-  SetSignInDatabase(nullptr);
+  secrets_.reset();
   cameraList.Clear();
   db_.reset();
   folder_.reset();

@@ -16,6 +16,8 @@
 #include "support/RavikSimProcess.h"
 #include "signin/SecretStore.h"
 #include "store/CameraDB.h"
+#include "util/Services.h"
+#include "util/SignedInAccount.h"
 
 // Stands in for the desktop's Secret Service, which no test machine runs.
 class MemorySecretStore : public SecretStore {
@@ -60,7 +62,13 @@ class SignInTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // The record the application would hand the sign-in code: this test's
+  // database, secret store (none unless a test sets one) and account.
+  Services TestServices();
+
   std::unique_ptr<QTemporaryDir> folder_;
   std::unique_ptr<CCameraDB> db_;
+  std::unique_ptr<SecretStore> secrets_;
+  SignedInAccount account_;
   std::vector<std::string> messages_;  // shown by the dialog, in order
 };

@@ -84,10 +84,11 @@ TEST_F(StartupSignInTest, RememberedAccountSignsInWithoutTheDialog) {
   ASSERT_TRUE(db_->SaveUserInfo(kOwnerUser, kOwnerPassword, "", 1, 1));
   LogCapture log;
   DialogUser user({PressClose});
-  ASSERT_TRUE(SignInAtStartup());
+  ASSERT_TRUE(SignInAtStartup(TestServices()));
   EXPECT_EQ(user.DialogsSeen(), 0);
   EXPECT_EQ(AppState().loginState, LoginSignedIn);
   EXPECT_EQ(AppState().loginUserName.Get(), kOwnerUser);
+  EXPECT_EQ(account_.Password(), kOwnerPassword);
   // Every camera with a device type, listed model or not; the typeless one is skipped.
   EXPECT_EQ(cameraList.Size(), 2u);
   EXPECT_NE(cameraList.FindByUid("RVKS-000001-AAA"), nullptr);
@@ -125,7 +126,7 @@ TEST_F(StartupSignInTest, EveryImpossibleAutomaticSignInFallsBackToTheDialog) {
     if (c.cloudDown) PointCloudAtNothing();
     LogCapture log;
     DialogUser user({PressClose});
-    EXPECT_FALSE(SignInAtStartup());
+    EXPECT_FALSE(SignInAtStartup(TestServices()));
     EXPECT_EQ(user.DialogsSeen(), 1);
     EXPECT_EQ(AppState().loginState, LoginLeave);
     EXPECT_EQ(cameraList.Size(), 0u);
@@ -141,7 +142,7 @@ TEST_F(StartupSignInTest, EveryImpossibleAutomaticSignInFallsBackToTheDialog) {
 
 TEST_F(StartupSignInTest, EscapeLeavesLikeTheCloseButton) {
   DialogUser user({[](CDlgSysLogin& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }});
-  EXPECT_FALSE(SignInAtStartup());
+  EXPECT_FALSE(SignInAtStartup(TestServices()));
   EXPECT_EQ(user.DialogsSeen(), 1);
   EXPECT_EQ(AppState().loginState, LoginLeave);
 }
@@ -172,7 +173,7 @@ TEST_F(StartupSignInTest, AQuitRequestEndsTheAutomaticSignInWait) {
     AppState().loginState = LoginLeave;
   });
   quit.start();
-  EXPECT_FALSE(SignInAtStartup());
+  EXPECT_FALSE(SignInAtStartup(TestServices()));
   EXPECT_EQ(user.DialogsSeen(), 0);
   EXPECT_EQ(AppState().loginState, LoginLeave);
   Sim().Control("/control/cloud/clear");  // the held reply may come now
@@ -186,19 +187,19 @@ TEST_F(StartupSignInTest, LeavingAtAccountSwitchForgetsTheRememberedPassword) {
   auto owned = std::make_unique<MemorySecretStore>();
   MemorySecretStore* secrets = owned.get();
   secrets->entries[kOwnerUser] = kOwnerPassword;
-  SetSignInSecretStore(std::move(owned));
+  secrets_ = std::move(owned);
   ASSERT_TRUE(db_->SaveUserInfo(kOwnerUser, "", "", 1, 0));
   ASSERT_EQ(ReadRememberedAccount(*db_, secrets).password, kOwnerPassword);
   AppState().loginUserName.Set(kOwnerUser);
 
   QWidget mainWindow;
   DialogUser user({PressClose});
-  EXPECT_EQ(RunLoginDialog(&mainWindow), LoginLeave);
+  EXPECT_EQ(RunLoginDialog(TestServices(), &mainWindow), LoginLeave);
   EXPECT_EQ(user.DialogsSeen(), 1);
   EXPECT_TRUE(secrets->entries.empty());
   // What the worker then stores for leaving: the row keeps no password either.
   ASSERT_TRUE(db_->SaveUserInfo(kOwnerUser, "", "", 1, 0));
-  CDlgSysLogin next(nullptr);
+  CDlgSysLogin next(TestServices(), nullptr);
   EXPECT_EQ(next.AccountEdit()->GetText().toStdString(), kOwnerUser);
   EXPECT_EQ(next.PasswordEdit()->GetText(), QString());
 }
@@ -213,7 +214,7 @@ TEST_F(StartupSignInTest, RefusedSignInLeavesNoPasswordInTheLog) {
                      WaitUntil([&] { return !dialog.IsSigningInShown(); });
                      PressClose(dialog);
                    }});
-  EXPECT_FALSE(SignInAtStartup());
+  EXPECT_FALSE(SignInAtStartup(TestServices()));
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_TRUE(log.Contains(std::string("User:") + kOwnerUser + " StateCode:204"));
   for (const std::string& line : log.Lines()) EXPECT_EQ(line.find("Wr0ng-Secret"), std::string::npos) << line;

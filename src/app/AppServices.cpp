@@ -1,0 +1,12 @@
+#include "app/AppServices.h"
+
+#include "cloud/CameraServerTool.h"
+#include "signin/SecretStore.h"
+#include "store/CameraDB.h"
+
+AppServices::AppServices() = default;
+AppServices::~AppServices() = default;
+
+Services AppServices::ForWindows() {
+  return {.database = database.get(), .accountTool = accountTool.get(), .secrets = secrets.get(), .account = &account};
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The services object: everything the windows work with, owned in one place
+// by the application object, which builds it step by step during start-up
+// and tears it down in the reverse order at shutdown.  The windows receive
+// the Services record (util/Services.h) made from it; none of them looks a
+// service up anywhere else.
+//
+// The account service client is one of the cloud layer's four tools
+// (CreateCloudTools); the firmware and update tools stay inside that layer.
+//
+// Threads: built, read and torn down on the user-interface thread; each
+// object's own header says what other threads may do with it.
+#include <memory>
+
+#include "app/VideoLibrarySession.h"
+#include "util/Services.h"
+#include "util/SignedInAccount.h"
+
+class CCameraDB;
+class SecretStore;
+
+struct AppServices {
+  AppServices();
+  ~AppServices();
+  AppServices(const AppServices&) = delete;
+  AppServices& operator=(const AppServices&) = delete;
+
+  std::unique_ptr<CCameraDB> database;     // Camera.db, the one connection
+  std::unique_ptr<SecretStore> secrets;    // remembered passwords
+  SignedInAccount account;                 // the signed-in account's password
+  std::unique_ptr<VideoLibrarySession> videoLibrary;  // while a main window may exist
+
+  // The record handed down to the windows.
+  Services ForWindows();
+};

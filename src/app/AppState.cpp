@@ -1,6 +1,0 @@
-#include "app/AppState.h"
-
-AppObjects& App() {
-  static AppObjects objects;
-  return objects;
-}

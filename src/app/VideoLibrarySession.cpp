@@ -1,0 +1,16 @@
+#include "app/VideoLibrarySession.h"
+
+#include "camera/CameraList.h"
+#include "camera/MessageThread.h"
+#include "videolib/VelmorVideoSDK.h"
+
+VideoLibrarySession::VideoLibrarySession() {
+  apiInitVelmorVideoSDK();
+  apiEnableVelmorVideoSDKLog(0);
+  InstallVideoLibraryPoster();
+}
+
+VideoLibrarySession::~VideoLibrarySession() {
+  cameraList.Clear();
+  apiReleaseVelmorVideoSDK();
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The services the windows work with, built once by the application object
+// (the composition root, src/app) and handed down to each window that needs
+// them at its construction.  No window below the application looks them up
+// anywhere else.  Tests build their own from real parts.
+//
+// The objects themselves belong to the application: it creates them before
+// the first window and destroys them after the last one, so a window may
+// keep this record (a copy of the pointers) for its whole life.  A null
+// member is a service the caller does without (see each member).
+//
+// Threads: the record is copied on the user-interface thread; what each
+// object allows is written on its own header.
+class CCameraDB;
+class CameraServerTool;
+class SecretStore;
+class SignedInAccount;
+
+struct Services {
+  // The one Camera.db connection; null: nothing is read or stored.
+  CCameraDB* database = nullptr;
+  // The account service client (sign-in, list refresh, rename); null: no
+  // request can be made.
+  CameraServerTool* accountTool = nullptr;
+  // Where remembered passwords are kept; null: scrambled in Camera.db.
+  SecretStore* secrets = nullptr;
+  // The signed-in account's password; null: none is kept.
+  SignedInAccount* account = nullptr;
+};
