@@ -16,13 +16,13 @@
 
 #include "controls/CBitmapEx.h"
 #include "controls/ControlHost.h"
+#include "controls/ReplyGuard.h"
 
 class CButtonEx;
 class CCheckButton;
 class CEditEx;
 class CPictureEx;
 class CSkinStatic;
-struct LoginDialogLink;
 struct SignInChanges;
 
 // Control ids of the dialog.
@@ -97,7 +97,7 @@ class CDlgSysLogin : public QDialog, public IControlHost {
   void FinishSignIn(const SignInChanges& changes);
   void ShowMessage(const std::string& text);
 
-  std::shared_ptr<LoginDialogLink> link_;
+  std::shared_ptr<ReplyGuard<CDlgSysLogin>> link_;  // numbers the sign-ins
   CControlList controls_{*this};
   CBitmapEx background_;
   QFont font_;
@@ -113,5 +113,5 @@ class CDlgSysLogin : public QDialog, public IControlHost {
 };
 
 // The ApiCallback of the dialog's sign-in (runs on the request thread).
-// dialog is the dialog's LoginDialogLink, which outlives the request.
+// dialog is the dialog's ReplyGuard<CDlgSysLogin>, which outlives the request.
 void signInResult(int code, const std::string& message, const Json::Value& reply, void* dialog);

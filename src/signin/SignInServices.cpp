@@ -5,17 +5,17 @@
 
 #include "signin/SecretStore.h"
 #include "strings/StringTable.h"
+#include "strings/TextIds.h"
 
 namespace {
 
-constexpr int kProductTitle = 57344;
 
 std::atomic<CCameraDB*> database{nullptr};
 std::unique_ptr<SecretStore> secretStore;  // user-interface thread only
 SignInMessagePresenter presenter;          // user-interface thread only
 
 void ShowInformationBox(QWidget* parent, const std::string& text) {
-  QMessageBox box(QMessageBox::Information, QString::fromStdString(LoadText(kProductTitle)),
+  QMessageBox box(QMessageBox::Information, QString::fromStdString(LoadText(TextId::kProductTitle)),
                   QString::fromStdString(text), QMessageBox::Ok, parent);
   box.exec();
 }
