@@ -16,6 +16,7 @@
 #include "home/WorkerPost.h"
 #include "store/CameraDB.h"
 #include "util/Hud.h"
+#include "support/QtWaitUntil.h"
 
 class CMyCamera;
 
@@ -28,9 +29,6 @@ struct Posted {
   }
 };
 void PrintTo(const Posted& posted, std::ostream* out);
-
-// Keeps the event loop turning until condition holds; false after timeoutMs.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000);
 
 class HomeTest : public ::testing::Test {
  protected:
