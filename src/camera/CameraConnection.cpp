@@ -7,6 +7,7 @@
 #include "camera/CameraList.h"
 #include "camera/CommandChannel.h"
 #include "camera/VideoLibraryApi.h"
+#include "strings/TextIds.h"
 #include "util/Hud.h"
 
 namespace {
@@ -74,16 +75,16 @@ bool HandleStatusMessage(ICameraPane& pane, const ThreadMessage& m) {
       }
       break;
     case VELMOR_MSG_SPEAKER_FAILED:
-      ShowHudError(kSpeakerFailedText);
+      ShowHudError(TextId::kSpeakerFailed);
       pane.PostToWorker(kWorkerSpeakerFailed);
       break;
     case VELMOR_MSG_MIC_FAILED:
-      ShowHudError(kMicFailedText);
+      ShowHudError(TextId::kMicrophoneFailed);
       pane.PostToWorker(kWorkerMicFailed);
       break;
     case VELMOR_MSG_RECORD_FAILED:
       // Every write error gets the full-disk text: the only one the tables have.
-      ShowHudError(kRecordingDiskFullText);
+      ShowHudError(TextId::kDiskFullRecordingStopped);
       pane.RecordingStoppedByError(int(m.wParam));
       break;
     default:

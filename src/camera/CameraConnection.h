@@ -33,8 +33,3 @@ bool HandleStatusMessage(ICameraPane& pane, const ThreadMessage& message);
 // Grid worker thread (never the user-interface thread: a stop joins the
 // camera's threads).
 void ReconnectPollTick(CCameraList& list, const std::function<bool()>& keepRunning);
-
-// Text ids of the notices raised here.
-constexpr int kSpeakerFailedText = 269;
-constexpr int kMicFailedText = 270;
-constexpr int kRecordingDiskFullText = 60001;

@@ -14,6 +14,7 @@
 #include "camera/IoCtrlTypes.h"
 #include "camera/VideoLibraryApi.h"
 #include "store/CameraDB.h"
+#include "strings/TextIds.h"
 #include "util/Hud.h"
 #include "util/Log.h"
 #include "util/LogLimit.h"
@@ -90,7 +91,7 @@ void OnExpired(void*, const std::string& uid, int type, int64_t pObj) {
   bool inside = WithPane(index, [&](ICameraPane& pane) {
     if (pane.PostToSettingsWindow(ThreadMessage{MessageFor(uint32_t(type)), 1, 0, {}})) return;
     if (uint32_t(type) == GetSettingsResp)
-      ShowHudError(kSettingsListFailedText);  // 3 seconds
+      ShowHudError(TextId::kSettingsListFailed);  // 3 seconds
   });
   if (!inside) CloseHud();
 }
@@ -116,7 +117,7 @@ void SendCommand(CMyCamera& camera, uint32_t type, const uint8_t* payload, int s
                  int timeoutSeconds) {
   VELMOR_HANDLE h = camera.cameraHandle.load();
   if (camera.connected == 0 || !h) {
-    ShowHudError(kCameraOfflineText);
+    ShowHudError(TextId::kCameraOffline);
     return;
   }
   const int64_t now = PendingClockNow();

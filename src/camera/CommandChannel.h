@@ -53,7 +53,5 @@ void ClearPendingCommands();
 // type, an empty payload, or one shorter than the fields the client reads.
 bool IsAcceptableAnswer(uint32_t type, const uint8_t* payload, size_t size);
 
-// Text ids of the notices raised here.
-constexpr int kCameraOfflineText = 275;
-constexpr int kSettingsListFailedText = 123;
+// How long the notices raised here stay.
 constexpr int kNoticeMs = 3000;

@@ -14,13 +14,13 @@ IoCtrlRequest Blank(uint32_t type) {
 // The many commands shaped (channel 0, value).
 IoCtrlRequest ChannelValue(uint32_t type, int32_t value) {
   IoCtrlRequest r = Blank(type);
-  PutI32(r.payload.data() + 4, value);
+  PutI32(r.payload.data() + RequestOffset::ChannelValue, value);
   return r;
 }
 
 IoCtrlRequest SingleValue(uint32_t type, int32_t value) {
   IoCtrlRequest r = Blank(type);
-  PutI32(r.payload.data(), value);
+  PutI32(r.payload.data() + RequestOffset::SingleValue, value);
   return r;
 }
 
@@ -94,14 +94,14 @@ IoCtrlRequest BuildSetAllDayAlarmReq() { return SingleValue(SetAllDayAlarmReq, 1
 
 IoCtrlRequest BuildSetRingModeReq(uint8_t mode) {
   IoCtrlRequest r = Blank(SetRingModeReq);
-  r.payload[0] = mode;
+  r.payload[RequestOffset::RingMode] = mode;
   return r;
 }
 
 IoCtrlRequest BuildSetAlarmPeriodsReq(int startHour, int startMinute, int endHour, int endMinute) {
   IoCtrlRequest r = Blank(SetAlarmPeriodsReq);
   for (int i = 0; i < kAlarmPeriodCount; ++i) {
-    uint8_t* p = r.payload.data() + 4 * i;
+    uint8_t* p = r.payload.data() + RequestOffset::AlarmPeriods + 4 * i;
     p[0] = uint8_t(startHour);
     p[1] = uint8_t(startMinute);
     p[2] = uint8_t(endHour);
@@ -115,9 +115,9 @@ std::optional<IoCtrlRequest> BuildSetAlarmSlotReq(int slot, bool enabled, int st
   static const uint32_t kTypes[] = {SetAlarmSlot1Req, SetAlarmSlot2Req, SetAlarmSlot3Req};
   if (slot < 1 || slot > 3) return std::nullopt;  // never another slot's schedule
   IoCtrlRequest r = Blank(kTypes[slot - 1]);
-  r.payload[0] = enabled ? 1 : 0;
-  r.payload[1] = uint8_t(startHour);
-  r.payload[3] = uint8_t(endHour);
+  r.payload[RequestOffset::AlarmSlotEnabled] = enabled ? 1 : 0;
+  r.payload[RequestOffset::AlarmSlotPeriod] = uint8_t(startHour);
+  r.payload[RequestOffset::AlarmSlotPeriod + 2] = uint8_t(endHour);
   return r;
 }
 
@@ -138,10 +138,10 @@ std::optional<IoCtrlRequest> BuildSetWifiReq(const std::string& ssid, const std:
     return std::nullopt;
   }
   IoCtrlRequest r = Blank(SetWifiReq);
-  PutText(r.payload.data(), kWifiTextWidth, ssid);
-  PutText(r.payload.data() + 32, kWifiTextWidth, password);
-  r.payload[64] = 1;
-  r.payload[65] = WifiEncryptionForPassword(password);
+  PutText(r.payload.data() + RequestOffset::WifiSsid, kWifiTextWidth, ssid);
+  PutText(r.payload.data() + RequestOffset::WifiPassword, kWifiTextWidth, password);
+  r.payload[RequestOffset::WifiEnabled] = 1;
+  r.payload[RequestOffset::WifiEncryption] = WifiEncryptionForPassword(password);
   return r;
 }
 
@@ -149,10 +149,11 @@ IoCtrlRequest BuildSetAlarmPhoneReq(AlarmPhoneWhat what, uint8_t switchValue, ui
                                     const CameraSettings& current) {
   IoCtrlRequest r = Blank(SetAlarmPhoneReq);
   for (int i = 0; i < 3; ++i)
-    PutText(r.payload.data() + 16 * i, kAlarmPhoneWidth, current.alarmPhone(i));
-  PutI32(r.payload.data() + 48, what);
-  r.payload[52] = switchValue;
-  if (what == AlarmPhoneCallCount) r.payload[53] = callCount;
+    PutText(r.payload.data() + RequestOffset::AlarmPhones + kAlarmPhoneWidth * size_t(i), kAlarmPhoneWidth,
+            current.alarmPhone(i));
+  PutI32(r.payload.data() + RequestOffset::AlarmPhoneWhat, what);
+  r.payload[RequestOffset::AlarmPhoneSwitch] = switchValue;
+  if (what == AlarmPhoneCallCount) r.payload[RequestOffset::AlarmPhoneCallCount] = callCount;
   return r;
 }
 
@@ -173,9 +174,9 @@ std::optional<IoCtrlRequest> BuildSetAlarmPhoneNumbersReq(const std::vector<std:
       while (end > 0 && IsContinuation(static_cast<unsigned char>(cut[end]))) --end;
       cut.resize(end);
     }
-    PutText(r.payload.data() + 16 * i, kAlarmPhoneWidth, cut);
+    PutText(r.payload.data() + RequestOffset::AlarmPhones + kAlarmPhoneWidth * i, kAlarmPhoneWidth, cut);
   }
-  PutI32(r.payload.data() + 48, AlarmPhoneNumbers);
+  PutI32(r.payload.data() + RequestOffset::AlarmPhoneWhat, AlarmPhoneNumbers);
   return r;
 }
 
@@ -189,18 +190,18 @@ int StandardTimeOffsetMinutes(std::time_t now) {
 
 IoCtrlRequest BuildSyncTimeReq(std::time_t now) {
   IoCtrlRequest r = Blank(SyncTimeReq);
-  PutI64(r.payload.data(), static_cast<int64_t>(now));
-  PutI32(r.payload.data() + 8, StandardTimeOffsetMinutes(now));
+  PutI64(r.payload.data() + RequestOffset::SyncTimeSeconds, static_cast<int64_t>(now));
+  PutI32(r.payload.data() + RequestOffset::SyncTimeOffsetMinutes, StandardTimeOffsetMinutes(now));
   return r;
 }
 
 std::optional<IoCtrlRequest> BuildSetCameraNameReq(const std::string& name, std::string* error) {
   IoCtrlRequest r = Blank(SetCameraNameReq);
-  if (name.size() > r.payload.size() - kCameraNameOffset) {
+  if (name.size() > r.payload.size() - RequestOffset::CameraName) {
     SetError(error, "The camera name is too long");
     return std::nullopt;
   }
-  PutText(r.payload.data() + kCameraNameOffset, r.payload.size() - kCameraNameOffset, name);
+  PutText(r.payload.data() + RequestOffset::CameraName, r.payload.size() - RequestOffset::CameraName, name);
   return r;
 }
 
@@ -218,7 +219,8 @@ std::optional<IoCtrlRequest> BuildUpgradeFromServerReq(const std::string& update
     return std::nullopt;
   }
   IoCtrlRequest r = Blank(UpgradeFromServerReq);
-  PutI32(r.payload.data(), static_cast<int32_t>(Utf16Length(updateUrl)));
-  PutText(r.payload.data() + 4, r.payload.size() - 4, serverAddress);
+  PutI32(r.payload.data() + RequestOffset::UpgradeUrlLength, static_cast<int32_t>(Utf16Length(updateUrl)));
+  PutText(r.payload.data() + RequestOffset::UpgradeServerAddress,
+          r.payload.size() - RequestOffset::UpgradeServerAddress, serverAddress);
   return r;
 }

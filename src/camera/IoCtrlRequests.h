@@ -1,6 +1,7 @@
 #pragma once
 // Builders of every request payload.  Each returns the request type with a
-// zero-filled payload of the catalogue size, fields written little-endian.
+// zero-filled payload of the catalogue size, fields written little-endian at
+// the offsets of IoCtrlRequestLayout.h.
 // Builders that take text refuse (nothing, with a reason in *error) a text
 // that does not fit its field, so nothing half-written is ever sent.
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "camera/CameraSettings.h"
+#include "camera/IoCtrlRequestLayout.h"
 #include "camera/IoCtrlTypes.h"
 
 struct IoCtrlRequest {
@@ -24,14 +26,7 @@ constexpr int32_t kMotionOnSensitivity = 50, kSoundOnSensitivity = 25;
 constexpr int32_t kVideoUpsideDown = 3, kVideoNormal = 0;
 constexpr int32_t kNightVisionAuto = 2;
 constexpr uint8_t kRingAndVibrate = 1, kRingMute = 2;
-constexpr size_t kWifiTextWidth = 32;
-constexpr size_t kCameraNameOffset = 144;
 constexpr int kUpdatePort = 8899;
-
-// SetAlarmPhoneReq "what" values.
-enum AlarmPhoneWhat : int32_t {
-  AlarmPhoneNumbers = 0, AlarmPhoneSms = 1, AlarmPhoneCall = 2, AlarmPhoneCallCount = 3
-};
 
 IoCtrlRequest BuildGetSettingsReq();
 IoCtrlRequest BuildListWifiApReq();

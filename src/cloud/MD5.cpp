@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "util/Hex.h"
+
 namespace {
 
 // The working context of one digest.
@@ -123,12 +125,6 @@ bool CMD5::FileDigest(const std::string& path, std::string& hexText) {
   }
   ::close(fd);
   std::array<unsigned char, 16> digest = Finish(ctx);
-  static const char hex[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char byte : digest) {
-    text += hex[byte >> 4];
-    text += hex[byte & 15];
-  }
-  hexText = std::move(text);
+  hexText = HexText(digest.data(), digest.size());
   return true;
 }

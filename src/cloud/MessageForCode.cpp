@@ -3,6 +3,7 @@
 
 #include "cloud/CameraServerTool.h"
 #include "strings/StringTable.h"
+#include "strings/TextIds.h"
 
 namespace {
 // Result code -> string id of its user text.
@@ -11,11 +12,28 @@ struct CodeText {
   int textId;
 };
 constexpr CodeText kCodeTexts[] = {
-    {100, 104}, {101, 105}, {102, 106}, {103, 107}, {200, 108}, {201, 109}, {202, 110},
-    {203, 111}, {204, 112}, {205, 113}, {300, 114}, {301, 115}, {302, 116}, {303, 117},
-    {304, 118}, {305, 119}, {306, 120}, {307, 121}, {501, 283}, {kCloudNoReply, 122},
-    {kCloudUnverifiedServer, 60002}};
-constexpr int kUnknownErrorText = 135;
+    {100, TextId::kSystemException},
+    {101, TextId::kParameterError},
+    {102, TextId::kVerificationTimeout},
+    {103, TextId::kVerificationLinkExpired},
+    {200, TextId::kEmailRegistered},
+    {201, TextId::kCheckEmailToVerify},
+    {202, TextId::kBlank},
+    {203, TextId::kEmailNotRegistered},
+    {204, TextId::kWrongAccountOrPassword},
+    {205, TextId::kEmailVerified},
+    {300, TextId::kCameraBound},
+    {301, TextId::kCameraNotFound},
+    {302, TextId::kCameraNotBound},
+    {303, TextId::kSharedEmailNotRegistered},
+    {304, TextId::kCameraUnbound},
+    {305, TextId::kNotCameraOwner},
+    {306, TextId::kCameraAlreadyShared},
+    {307, TextId::kCannotShareWithSelf},
+    {501, TextId::kPhoneNotRegistered},
+    {kCloudNoReply, TextId::kNetworkAnomaly},
+    {kCloudUnverifiedServer, TextId::kServerUnverified},
+};
 }  // namespace
 
 std::string MessageForCode(int code) {
@@ -25,5 +43,5 @@ std::string MessageForCode(int code) {
   }
   char number[16];
   std::snprintf(number, sizeof number, "%d", code);
-  return LoadText(kUnknownErrorText) + ":" + number;
+  return LoadText(TextId::kUnknownError) + ":" + number;
 }

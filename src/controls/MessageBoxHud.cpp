@@ -10,9 +10,9 @@
 #include "controls/CSkinStatic.h"
 #include "controls/UiMetrics.h"
 #include "strings/StringTable.h"
+#include "strings/TextIds.h"
 
 namespace {
-constexpr int kOkTextId = 281;
 constexpr int kAnimationSize = 25;
 }  // namespace
 
@@ -42,7 +42,7 @@ CMessageBoxHud::CMessageBoxHud(QWidget* owner, const QString& title, const QStri
   text_->SetAlignment(Qt::AlignHCenter);
   progress_->hide();
   icon_->setEnabled(false);
-  okButton_->setText(QString::fromStdString(LoadText(kOkTextId)));
+  okButton_->setText(QString::fromStdString(LoadText(TextId::kOk)));
   connect(okButton_, &QPushButton::clicked, this, &QDialog::close);
 
   closeTimer_.setSingleShot(true);

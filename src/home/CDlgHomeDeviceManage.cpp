@@ -18,6 +18,7 @@
 #include "liveview/WorkerMessages.h"
 #include "store/CameraDB.h"
 #include "strings/StringTable.h"
+#include "strings/TextIds.h"
 #include "util/AppState.h"
 #include "util/Versions.h"
 
@@ -70,12 +71,18 @@ void CDlgHomeDeviceManage::CreateFunctionPage() {
     const char* part;
     int tip;
   } kButtons[] = {
-      {kOpenAllButton, "deviceopen", 136},     {kCloseAllButton, "deviceclose", 137},
-      {kRecordStartButton, "recordstart", 139}, {kRecordStopButton, "recordstop", 140},
-      {kPictureFolderButton, "picturefodler", 141}, {kVideoFolderButton, "videofodler", 142},
-      {kSettingsButton, "setting", 138},       {kPane1Button, "pane1", 223},
-      {kPane4Button, "pane4", 224},            {kPane6Button, "pane6", 225},
-      {kPane9Button, "pane9", 226},            {kPane16Button, "pane16", 227},
+      {kOpenAllButton, "deviceopen", TextId::kAllCamerasStart},
+      {kCloseAllButton, "deviceclose", TextId::kAllCamerasStop},
+      {kRecordStartButton, "recordstart", TextId::kAllStartRecording},
+      {kRecordStopButton, "recordstop", TextId::kAllStopRecording},
+      {kPictureFolderButton, "picturefodler", TextId::kPictureFolder},
+      {kVideoFolderButton, "videofodler", TextId::kVideoFolder},
+      {kSettingsButton, "setting", TextId::kSystemSettings},
+      {kPane1Button, "pane1", TextId::kOnePane},
+      {kPane4Button, "pane4", TextId::kFourPanes},
+      {kPane6Button, "pane6", TextId::kSixPanes},
+      {kPane9Button, "pane9", TextId::kNinePanes},
+      {kPane16Button, "pane16", TextId::kSixteenPanes},
   };
   for (const auto& b : kButtons) {
     const QString base = QStringLiteral("icon_leftbar_%1").arg(QLatin1String(b.part));
@@ -84,7 +91,7 @@ void CDlgHomeDeviceManage::CreateFunctionPage() {
   }
   // The capture button's pictures are named apart from the others.
   AddButton(functionPage_, kCaptureButton, Res("icon_leftbar_capture_normal.png"),
-            Res("icon_leftbar_captue_select.png"), 128);
+            Res("icon_leftbar_captue_select.png"), TextId::kCapture);
 }
 
 void CDlgHomeDeviceManage::CreateDevicePage() {
@@ -92,13 +99,17 @@ void CDlgHomeDeviceManage::CreateDevicePage() {
   movePad_ = new CImageStill(devicePage_, kMovePadId, Res("icon_leftbar_movebg.png"));
   movePad_->resize(kMovePadSize, kMovePadSize);
   AddButton(devicePage_, kRefreshButton, Res("icon_leftbar_moverefresh_nor.png"),
-            Res("icon_leftbar_moverefresh_sel.png"), 145);
+            Res("icon_leftbar_moverefresh_sel.png"), TextId::kRefreshList);
   static constexpr struct {
     int id;
     const char* part;
     int tip;
-  } kMoves[] = {{kMoveUpButton, "up", 143}, {kMoveLeftButton, "left", 144},
-                {kMoveRightButton, "right", 146}, {kMoveDownButton, "down", 147}};
+  } kMoves[] = {
+      {kMoveUpButton, "up", TextId::kMoveUp},
+      {kMoveLeftButton, "left", TextId::kMoveLeft},
+      {kMoveRightButton, "right", TextId::kMoveRight},
+      {kMoveDownButton, "down", TextId::kMoveDown},
+  };
   for (const auto& m : kMoves) {
     const QString base = QStringLiteral("icon_leftbar_move%1").arg(QLatin1String(m.part));
     AddButton(devicePage_, m.id, ResourcePath(base + QStringLiteral("_nor.png")),
@@ -117,10 +128,10 @@ void CDlgHomeDeviceManage::CreateUserPage() {
   };
   accountLabel_ = makeText(10, 10);
   versionLabel_ = makeText(10, 35);
-  versionLabel_->setText(Pair(kVersionText, GetFileVersionText()));
+  versionLabel_->setText(Pair(TextId::kVersion, GetFileVersionText()));
   RewriteAccountText();
-  for (const auto& [id, textId, x] : {std::tuple{kCheckUpdateLink, kCheckUpdateText, 10},
-                                       std::tuple{kSignOutLink, kSignOutText, 120}}) {
+  for (const auto& [id, textId, x] : {std::tuple{kCheckUpdateLink, TextId::kCheckUpdate, 10},
+                                       std::tuple{kSignOutLink, TextId::kSignOut, 120}}) {
     auto* link = new CLinkText(userPage_, id, Text(textId));
     link->setGeometry(x, 75, 100, 25);
     connect(link, &CLinkText::clicked, this, &CDlgHomeDeviceManage::OnCommand);
@@ -207,7 +218,7 @@ void CDlgHomeDeviceManage::paintEvent(QPaintEvent*) {
 }
 
 void CDlgHomeDeviceManage::RewriteAccountText() {
-  accountLabel_->setText(Pair(kAccountText, AppState().loginUserName.Get()));
+  accountLabel_->setText(Pair(TextId::kAccount, AppState().loginUserName.Get()));
 }
 
 void CDlgHomeDeviceManage::RefillTree(bool reopen) {

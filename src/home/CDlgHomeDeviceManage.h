@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cloud/DeviceEntries.h"
+#include "controls/ReplyGuard.h"
 #include "home/WorkerPost.h"
 #include "util/Services.h"
 
@@ -29,7 +30,6 @@ class CSkinButton;
 class CSkinTab;
 class CTreeCtrlCamera;
 class QLabel;
-struct RefreshLink;
 
 // What the panel asks of windows it does not own.
 struct HomePanelHooks {
@@ -98,7 +98,7 @@ class CDlgHomeDeviceManage : public QWidget {
   CCameraDB* db_;
   WorkerPoster post_;
   HomePanelHooks hooks_;
-  std::shared_ptr<RefreshLink> refreshLink_;
+  std::shared_ptr<ReplyGuard<CDlgHomeDeviceManage>> refreshLink_;
   CTreeCtrlCamera* tree_ = nullptr;  // children: Qt parent ownership
   CImagePage* functionPage_ = nullptr;
   CImagePage* devicePage_ = nullptr;

@@ -14,6 +14,7 @@
 #include "liveview/WorkerMessages.h"
 #include "store/CameraDB.h"
 #include "strings/StringTable.h"
+#include "strings/TextIds.h"
 
 namespace {
 const QColor kGradientTop(156, 189, 232);
@@ -207,7 +208,7 @@ void CTreeCtrlCamera::PaintItem(QPainter& painter, QTreeWidgetItem* item, const 
   const bool open = record && record->open;
   QString text = QString::fromStdString(record ? record->name : NameOfTreeItemText(item->text(0).toStdString()));
   if (record && record->shareMark)
-    text = QStringLiteral("%1 (%2)").arg(text, QString::fromStdString(LoadText(home::kShareText)));
+    text = QStringLiteral("%1 (%2)").arg(text, QString::fromStdString(LoadText(TextId::kShare)));
 
   painter.setFont(topLevel ? MakeUiFont(16, 600) : MakeUiFont(12));
   painter.setPen(topLevel || !record ? QColor(Qt::white) : record->textColor);

@@ -7,7 +7,6 @@
 // arrives after Sign Out (or after a later refresh started) changes nothing:
 // each refresh carries the account epoch it began in.
 #include <QMetaObject>
-#include <mutex>
 #include <set>
 
 #include "camera/CMyCamera.h"
@@ -22,6 +21,7 @@
 #include "home/HomeIds.h"
 #include "liveview/WorkerMessages.h"
 #include "strings/StringTable.h"
+#include "strings/TextIds.h"
 #include "util/AppState.h"
 #include "util/Hud.h"
 #include "util/Log.h"
@@ -33,17 +33,8 @@ namespace {
 constexpr int kRefreshNoticeMs = 1000;
 }  // namespace
 
-// Lets a reply that outlives the panel find out that it did.  mutex guards panel.
-struct RefreshLink {
-  std::mutex mutex;
-  CDlgHomeDeviceManage* panel = nullptr;
-};
-
 CDlgHomeDeviceManage::~CDlgHomeDeviceManage() {
-  if (refreshLink_) {
-    std::lock_guard<std::mutex> lock(refreshLink_->mutex);
-    refreshLink_->panel = nullptr;
-  }
+  if (refreshLink_) refreshLink_->Forget();
 }
 
 void CDlgHomeDeviceManage::ShowRefreshAnimation() {
@@ -67,12 +58,9 @@ void CDlgHomeDeviceManage::RefreshCameraList() {
     FinishRefresh(-1, {}, accountEpoch_);
     return;
   }
-  if (!refreshLink_) {
-    refreshLink_ = std::make_shared<RefreshLink>();
-    refreshLink_->panel = this;
-  }
+  if (!refreshLink_) refreshLink_ = std::make_shared<ReplyGuard<CDlgHomeDeviceManage>>(this);
   refreshRunning_ = true;
-  std::shared_ptr<RefreshLink> link = refreshLink_;
+  std::shared_ptr<ReplyGuard<CDlgHomeDeviceManage>> link = refreshLink_;
   const std::string password = services_.account ? services_.account->Password() : std::string();
   const uint64_t epoch = accountEpoch_;
   // Queued for the tool's request thread: nothing here waits for the network.
@@ -81,12 +69,9 @@ void CDlgHomeDeviceManage::RefreshCameraList() {
                  // Request thread: parse here, merge on the panel's thread.
                  std::vector<DeviceEntry> accepted;
                  if (code == 0) accepted = AcceptedDeviceEntries(reply, EntryCheck::ListedModel);
-                 std::lock_guard<std::mutex> lock(link->mutex);
-                 if (!link->panel) return;
-                 CDlgHomeDeviceManage* panel = link->panel;
-                 QMetaObject::invokeMethod(
-                     panel, [panel, code, accepted, epoch] { panel->FinishRefresh(code, accepted, epoch); },
-                     Qt::QueuedConnection);
+                 link->Post([code, accepted, epoch](CDlgHomeDeviceManage& panel) {
+                   panel.FinishRefresh(code, accepted, epoch);
+                 });
                });
 }
 
@@ -143,7 +128,7 @@ void CDlgHomeDeviceManage::FinishRefresh(int code, const std::vector<DeviceEntry
     emit refreshFinished(code);
     return;
   }
-  ShowHudSuccess(std::string(), LoadText(kRefreshDoneText), kRefreshNoticeMs);
+  ShowHudSuccess(std::string(), LoadText(TextId::kRefreshListDone), kRefreshNoticeMs);
 
   bool changed = false;
   std::set<std::string> acceptedUids;

@@ -5,6 +5,7 @@
 #include "home/HomeIds.h"
 #include "liveview/WorkerMessages.h"
 #include "platform/ShellActions.h"
+#include "strings/TextIds.h"
 #include "util/AppState.h"
 #include "util/Hud.h"
 #include "util/Log.h"
@@ -32,7 +33,7 @@ void CDlgHomeDeviceManage::OnCommand(int id) {
     case kRecordStopButton:
       // All-day recording already records every pane; the buttons only say so.
       if (AppState().autoRecordVideo)
-        ShowHudText(kFullDayRecordingText, kNoticeMs);
+        ShowHudText(TextId::kFullDayRecording, kNoticeMs);
       else
         Post(WM_GRID_RECORD_ALL, id == kRecordStartButton ? 1 : 0, 0);
       break;

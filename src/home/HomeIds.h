@@ -43,13 +43,4 @@ constexpr int kRefreshAnimationId = 1144;
 constexpr int kMovePadId = 1154;
 constexpr int kHomeToolTabId = 1113;
 
-// Texts.
-constexpr int kFullDayRecordingText = 134;
-constexpr int kAccountText = 148;
-constexpr int kSignOutText = 149;
-constexpr int kVersionText = 150;
-constexpr int kCheckUpdateText = 151;
-constexpr int kRefreshDoneText = 152;
-constexpr int kShareText = 271;
-
 }  // namespace home

@@ -39,11 +39,6 @@ int64_t LinkNowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-uint64_t LinkWallUs() {
-  using namespace std::chrono;
-  return uint64_t(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
-}
-
 bool ParseLinkHostPort(const std::string& text, std::string* host, uint16_t* port) {
   size_t colon = text.rfind(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;

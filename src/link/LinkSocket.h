@@ -36,4 +36,3 @@ int ListenLinkTcp(const std::string& host, uint16_t port, uint16_t* boundPort, s
 bool ParseLinkHostPort(const std::string& text, std::string* host, uint16_t* port);
 
 int64_t LinkNowMs();   // monotonic
-uint64_t LinkWallUs(); // microseconds since the Unix epoch, for capture time stamps

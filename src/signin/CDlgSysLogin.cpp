@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <mutex>
 
 #include "cloud/CameraServerTool.h"
 #include "controls/AreaControls.h"
@@ -20,44 +19,23 @@
 #include "signin/SignInServices.h"
 #include "store/CameraDB.h"
 #include "strings/StringTable.h"
+#include "strings/TextIds.h"
 #include "util/AppState.h"
 #include "util/Log.h"
 #include "util/SignedInAccount.h"
 #include "util/Versions.h"
 
-// The part of a dialog the request thread may reach.  dialog is cleared by
-// the destructor under mutex, so a reply that arrives after the window is
-// gone finds nothing to post to.  attempt numbers the dialog's sign-ins, so
-// a reply knows whether it still answers the current one.
-struct LoginDialogLink {
-  std::mutex mutex;
-  CDlgSysLogin* dialog = nullptr;  // guarded by mutex
-  unsigned attempt = 0;            // guarded by mutex
-};
-
 namespace {
+
+// The part of a dialog the request thread may reach; its request numbers are
+// the dialog's sign-in attempts.
+using LoginDialogLink = ReplyGuard<CDlgSysLogin>;
 
 constexpr int W = CDlgSysLogin::kWidth;
 constexpr int H = CDlgSysLogin::kHeight;
-constexpr int kProductTitle = 57344;
-constexpr int kRememberText = 157;
-constexpr int kAutoLogonText = 158;
-constexpr int kSignInText = 159;
-constexpr int kSigningInText = 160;
-constexpr int kNetworkAnomalyText = 122;
 constexpr int kClick = 2;
 
 QString Text(int id) { return QString::fromStdString(LoadText(id)); }
-
-// Queues work for the dialog on the user-interface thread; nothing when the
-// dialog is gone.
-void PostToDialog(LoginDialogLink* link, std::function<void(CDlgSysLogin&)> work) {
-  std::lock_guard<std::mutex> lock(link->mutex);
-  CDlgSysLogin* dialog = link->dialog;
-  if (!dialog) return;
-  QMetaObject::invokeMethod(
-      dialog, [dialog, work = std::move(work)] { work(*dialog); }, Qt::QueuedConnection);
-}
 
 // Moves loginState on only from the value this attempt set, so that a reply
 // arriving after the user closed the dialog (0) cannot undo the choice.
@@ -66,25 +44,16 @@ bool LeaveRequestingState(int next) {
   return AppState().loginState.compare_exchange_strong(expected, next);
 }
 
-// A reply answers the current sign-in only while its dialog is open and no
-// later attempt started; any other (a dialog closed and a new one signing in
-// meanwhile) changes nothing, not even loginState.
-bool IsCurrentAttempt(LoginDialogLink& link, unsigned attempt) {
-  std::lock_guard<std::mutex> lock(link.mutex);
-  return link.dialog != nullptr && link.attempt == attempt;
-}
-
 }  // namespace
 
 CDlgSysLogin::CDlgSysLogin(const Services& services, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       services_(services),
-      link_(std::make_shared<LoginDialogLink>()),
+      link_(std::make_shared<LoginDialogLink>(this)),
       font_(MakeUiFont(14, 500)) {
   AppState().loginState = LoginUndecided;
-  link_->dialog = this;
   setObjectName(QStringLiteral("CDlgSysLogin"));
-  setWindowTitle(Text(kProductTitle));
+  setWindowTitle(Text(TextId::kProductTitle));
   setFont(font_);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);  // the background image covers everything
@@ -95,10 +64,7 @@ CDlgSysLogin::CDlgSysLogin(const Services& services, QWidget* owner)
   ShowSigningIn(false);
 }
 
-CDlgSysLogin::~CDlgSysLogin() {
-  std::lock_guard<std::mutex> lock(link_->mutex);
-  link_->dialog = nullptr;
-}
+CDlgSysLogin::~CDlgSysLogin() { link_->Forget(); }
 
 void CDlgSysLogin::CreateControls() {
   background_.LoadFromFile(ResourcePath(QStringLiteral("Login_bk.bmp")));
@@ -129,19 +95,19 @@ void CDlgSysLogin::CreateControls() {
   passwordEdit_->LoadImageFile(ResourcePath(QStringLiteral("Login_edit_bk.png")));
 
   rememberBox_ = controls_.Add(std::make_unique<CCheckButton>(
-      this, kLoginRememberId, RectLTRB(113, 207, 213, 224), Text(kRememberText), true, false));
+      this, kLoginRememberId, RectLTRB(113, 207, 213, 224), Text(TextId::kRemember), true, false));
   rememberBox_->LoadImageFile(ResourcePath(QStringLiteral("Login_CheckBox.png")));
   autoLogonBox_ = controls_.Add(std::make_unique<CCheckButton>(
-      this, kLoginAutoLogonId, RectLTRB(234, 207, 354, 224), Text(kAutoLogonText), true, false));
+      this, kLoginAutoLogonId, RectLTRB(234, 207, 354, 224), Text(TextId::kAutomaticLogon), true, false));
   autoLogonBox_->LoadImageFile(ResourcePath(QStringLiteral("Login_CheckBox.png")));
 
   auto* signIn = controls_.Add(std::make_unique<CButtonEx>(
-      this, kLoginSignInId, RectLTRB(W - 76, H - 31, W - 7, H - 5), Text(kSignInText), true, false));
+      this, kLoginSignInId, RectLTRB(W - 76, H - 31, W - 7, H - 5), Text(TextId::kSignIn), true, false));
   signIn->LoadImageFile(ResourcePath(QStringLiteral("Login_btn.png")));
 
   titleText_ = new CSkinStatic(this, kLoginTitleId);
   titleText_->setGeometry(RectLTRB(2, 2, 150, 20));
-  titleText_->SetLabel(QStringLiteral("%1(%2)").arg(Text(kProductTitle),
+  titleText_->SetLabel(QStringLiteral("%1(%2)").arg(Text(TextId::kProductTitle),
                                                     QString::fromStdString(GetFileVersionText())),
                        0, Qt::white);
   titleText_->SetTextFont(font_);
@@ -151,7 +117,7 @@ void CDlgSysLogin::CreateControls() {
 
   busyText_ = new CSkinStatic(this, kLoginBusyTextId);
   busyText_->setGeometry(RectLTRB(37, H - 31, 135, H - 6));
-  busyText_->SetLabel(Text(kSigningInText), 0, Qt::white);
+  busyText_->SetLabel(Text(TextId::kSigningIn), 0, Qt::white);
   busyText_->SetTextFont(font_);
 }
 
@@ -229,16 +195,15 @@ void CDlgSysLogin::StartSignIn() {
   state.loginState = LoginRequesting;
   state.loginUserName.Set(account);
   std::shared_ptr<LoginDialogLink> link = link_;
-  unsigned attempt;
-  {
-    std::lock_guard<std::mutex> lock(link->mutex);
-    attempt = ++link->attempt;
-  }
+  const unsigned attempt = link->NextRequest();
   CCameraDB* db = services_.database;
   // Queued for the tool's request thread: nothing here waits for the network.
   tool->SignIn(link.get(), account, password,
                [link, attempt, db, password](int code, const std::string& message, const Json::Value& reply, void*) {
-                 if (!IsCurrentAttempt(*link, attempt)) return;
+                 // A reply answers the current sign-in only while its dialog is open
+                 // and no later attempt started; any other (a dialog closed and a new
+                 // one signing in meanwhile) changes nothing, not even loginState.
+                 if (!link->IsCurrent(attempt)) return;
                  signInResult(code, message, reply, link.get(), db, password);
                });
 }
@@ -247,7 +212,7 @@ void signInResult(int code, const std::string& message, const Json::Value& reply
                   const std::string& password) {
   auto* link = static_cast<LoginDialogLink*>(dialog);
   ProcessState& state = AppState();
-  PostToDialog(link, [](CDlgSysLogin& d) { d.ShowSigningIn(false); });
+  link->Post([](CDlgSysLogin& d) { d.ShowSigningIn(false); });
   // The account name only: the password of the attempt never reaches a log.
   WriteLog("User:%s StateCode:%d", state.loginUserName.Get().c_str(), code);
 
@@ -257,12 +222,12 @@ void signInResult(int code, const std::string& message, const Json::Value& reply
     const SignInChanges changes = ApplyDialogSignIn(db, reply, state.loginUserName.Get());
     // loginState stays 3 until the window has stored the account and closes,
     // so that an Enter pressed meanwhile cannot start a second request.
-    PostToDialog(link, [changes, password](CDlgSysLogin& d) { d.FinishSignIn(changes, password); });
+    link->Post([changes, password](CDlgSysLogin& d) { d.FinishSignIn(changes, password); });
     return;
   }
   if (code == -2 || code == -3) {
     LeaveRequestingState(LoginUndecided);
-    PostToDialog(link, [](CDlgSysLogin& d) { d.ShowMessage(LoadText(kNetworkAnomalyText)); });
+    link->Post([](CDlgSysLogin& d) { d.ShowMessage(LoadText(TextId::kNetworkAnomaly)); });
     return;
   }
   if (!message.empty()) {
@@ -270,7 +235,7 @@ void signInResult(int code, const std::string& message, const Json::Value& reply
     state.loginUserName.Set(std::string());
   }
   LeaveRequestingState(LoginUndecided);
-  if (!message.empty()) PostToDialog(link, [message](CDlgSysLogin& d) { d.ShowMessage(message); });
+  if (!message.empty()) link->Post([message](CDlgSysLogin& d) { d.ShowMessage(message); });
 }
 
 void CDlgSysLogin::FinishSignIn(const SignInChanges& changes, const std::string& password) {

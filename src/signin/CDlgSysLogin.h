@@ -17,6 +17,7 @@
 #include "controls/CBitmapEx.h"
 #include "controls/ControlHost.h"
 #include "util/Services.h"
+#include "controls/ReplyGuard.h"
 
 class CButtonEx;
 class CCameraDB;
@@ -24,7 +25,6 @@ class CCheckButton;
 class CEditEx;
 class CPictureEx;
 class CSkinStatic;
-struct LoginDialogLink;
 struct SignInChanges;
 
 // Control ids of the dialog.
@@ -102,7 +102,7 @@ class CDlgSysLogin : public QDialog, public IControlHost {
   void ShowMessage(const std::string& text);
 
   Services services_;
-  std::shared_ptr<LoginDialogLink> link_;
+  std::shared_ptr<ReplyGuard<CDlgSysLogin>> link_;  // numbers the sign-ins
   CControlList controls_{*this};
   CBitmapEx background_;
   QFont font_;
@@ -118,8 +118,8 @@ class CDlgSysLogin : public QDialog, public IControlHost {
 };
 
 // The outcome of the dialog's sign-in (runs on the request thread).  dialog
-// is the dialog's LoginDialogLink, which outlives the request; db receives
-// the account's cameras; password is the attempt's, carried to the dialog
-// only on success.
+// is the dialog's ReplyGuard<CDlgSysLogin>, which outlives the request; db
+// receives the account's cameras; password is the attempt's, carried to the
+// dialog only on success.
 void signInResult(int code, const std::string& message, const Json::Value& reply, void* dialog, CCameraDB* db,
                   const std::string& password);

@@ -1,5 +1,6 @@
 #include "signin/LoginInput.h"
 
+#include "strings/TextIds.h"
 #include "util/Validation.h"
 
 namespace {
@@ -16,9 +17,9 @@ size_t CharacterCount(const std::string& utf8) {
 
 int LoginInputError(const std::string& account, const std::string& password) {
   const bool emailForm = account.find('@') != std::string::npos;
-  if (emailForm && !IsEmailText(account)) return kInvalidEmailText;
-  if (!emailForm && !IsMobileNumberText(account)) return kInvalidPhoneText;
+  if (emailForm && !IsEmailText(account)) return TextId::kInvalidEmail;
+  if (!emailForm && !IsMobileNumberText(account)) return TextId::kInvalidPhone;
   const size_t length = CharacterCount(password);
-  if (length < 6 || length > 16) return kPasswordLengthText;
+  if (length < 6 || length > 16) return TextId::kPasswordLength;
   return 0;
 }

@@ -3,11 +3,6 @@
 // Pure; any thread.
 #include <string>
 
-// String ids of the three input errors.
-inline constexpr int kInvalidEmailText = 102;
-inline constexpr int kPasswordLengthText = 103;
-inline constexpr int kInvalidPhoneText = 282;
-
 // 0 when the input may be sent, else the id of the text to show.  The
 // account's form is judged first, so a malformed account is reported even
 // when the password is also wrong.  Lengths count characters, not bytes.

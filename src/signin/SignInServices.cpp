@@ -3,15 +3,15 @@
 #include <QMessageBox>
 
 #include "strings/StringTable.h"
+#include "strings/TextIds.h"
 
 namespace {
 
-constexpr int kProductTitle = 57344;
 
 SignInMessagePresenter presenter;  // user-interface thread only
 
 void ShowInformationBox(QWidget* parent, const std::string& text) {
-  QMessageBox box(QMessageBox::Information, QString::fromStdString(LoadText(kProductTitle)),
+  QMessageBox box(QMessageBox::Information, QString::fromStdString(LoadText(TextId::kProductTitle)),
                   QString::fromStdString(text), QMessageBox::Ok, parent);
   box.exec();
 }

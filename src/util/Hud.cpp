@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "strings/TextIds.h"
 #include "util/Log.h"
 
 namespace {
@@ -11,8 +12,6 @@ HudService service;
 // Durations the system gives its fixed forms.
 constexpr int kNoticeMs = 3000;
 constexpr int kBusyMs = 60000;
-constexpr int kLoadingTextId = 254;
-constexpr int kSettingTextId = 255;
 
 void Dispatch(const HudRequest& request) {
   std::lock_guard<std::mutex> guard(serviceLock);
@@ -53,8 +52,8 @@ void ShowHudError(int textId) { Dispatch(Make(HudError, kNoticeMs, textId)); }
 void ShowHudError(const std::string& title, const std::string& text, int durationMs) {
   Dispatch(Make(HudError, durationMs, 0, text, title));
 }
-void ShowHudLoading() { Dispatch(Make(HudBusy, kBusyMs, kLoadingTextId)); }
-void ShowHudSetting() { Dispatch(Make(HudBusy, kBusyMs, kSettingTextId)); }
+void ShowHudLoading() { Dispatch(Make(HudBusy, kBusyMs, TextId::kLoading)); }
+void ShowHudSetting() { Dispatch(Make(HudBusy, kBusyMs, TextId::kSettingInProgress)); }
 void CloseHud() {
   HudRequest r;
   r.close = true;

@@ -5,6 +5,7 @@
 #include "link/G711.h"
 #include "link/LinkClient.h"
 #include "util/Log.h"
+#include "util/WallClock.h"
 #include "videolib/Clock.h"
 #include "videolib/LibraryLog.h"
 #include "videolib/SoundDevices.h"
@@ -283,9 +284,7 @@ bool CameraObject::StartSpeaking() {
       LinkAudioFrameView frame;
       frame.codec = LinkAudioCodec::G711Mu;
       frame.sampleRate = 8000;
-      frame.captureTimeUs = uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
-                                         std::chrono::system_clock::now().time_since_epoch())
-                                         .count());
+      frame.captureTimeUs = uint64_t(WallClockUs());
       frame.data = coded.data() + at;
       frame.size = std::min(kLinkMaxAudioBytes, coded.size() - at);
       client->SendAudio(frame);

@@ -20,6 +20,8 @@
 #include <fstream>
 #include <thread>
 
+#include "support/WaitUntil.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -65,15 +67,6 @@ Finished RunToEnd(const QStringList& arguments, const QProcessEnvironment& envir
   return result;
 }
 
-bool WaitFor(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
 TEST(RavikProcess, VersionAndHelpAnswerWithoutStarting) {
   const Finished version = RunToEnd({"--version"}, EnvironmentFor("version"));
   EXPECT_EQ(version.exitCode, 0);
@@ -98,13 +91,13 @@ TEST(RavikProcess, SecondCopyShowsItsMessageAndEndsWhileTheFirstRuns) {
   first.setProcessEnvironment(EnvironmentFor("first"));
   first.start(QString::fromLocal8Bit(std::getenv("RAVIK_BINARY")), {});
   ASSERT_TRUE(first.waitForStarted(kTimeoutMs));
-  ASSERT_TRUE(WaitFor([] {
+  ASSERT_TRUE(WaitUntil([] {
     SingleInstanceGuard probe(appName);
     return !probe.TryAcquire();
-  }));
-  ASSERT_TRUE(WaitFor([&] {
+  }, std::chrono::milliseconds(kTimeoutMs), 50ms));
+  ASSERT_TRUE(WaitUntil([&] {
     return fs::exists(Home() + "/first/share/Ravik/Camera.db") && fs::exists(Home() + "/first/Videos/Ravik");
-  }));
+  }, std::chrono::milliseconds(kTimeoutMs), 50ms));
 
   const struct {
     const char* lang;
@@ -153,7 +146,7 @@ TEST(RavikProcess, FoldersNamedInAppSettingLeaveTheDefaultsUncreated) {
   ravik.setProcessEnvironment(EnvironmentFor("ownfolders"));
   ravik.start(QString::fromLocal8Bit(std::getenv("RAVIK_BINARY")), {});
   ASSERT_TRUE(ravik.waitForStarted(kTimeoutMs));
-  const bool started = WaitFor([&] {
+  const bool started = WaitUntil([&] {
     try {
       CppSQLite3DB probe;
       probe.open((data + "Camera.db").c_str());
@@ -161,7 +154,7 @@ TEST(RavikProcess, FoldersNamedInAppSettingLeaveTheDefaultsUncreated) {
     } catch (...) {
       return false;
     }
-  });
+  }, std::chrono::milliseconds(kTimeoutMs), 50ms);
   // A quit signal is kept until start-up is through, so the settings are read.
   kill(static_cast<pid_t>(ravik.processId()), SIGTERM);
   ASSERT_TRUE(ravik.waitForFinished(kTimeoutMs));

@@ -21,12 +21,13 @@
 
 #include "store/CameraDB.h"
 #include "support/XvfbServer.h"
+#include "support/WaitUntil.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kAppearLimitMs = 180000;  // Qt and Xvfb on a loaded two-core machine
+constexpr auto kAppearLimit = 180s;  // Qt and Xvfb on a loaded two-core machine
 // Ample for an orderly shutdown, far below "never": before the fix one
 // SIGTERM only closed the box and the process stayed.
 constexpr int kQuitLimitMs = 30000;
@@ -44,15 +45,6 @@ int UnusedPort() {
     port = ntohs(address.sin_port);
   ::close(fd);
   return port;
-}
-
-bool WaitFor(const std::function<bool()>& condition, int limitMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  return true;
 }
 
 class RavikQuitSignal : public ::testing::Test {
@@ -122,11 +114,11 @@ TEST_F(RavikQuitSignal, OneSigtermEndsTheProcessWithAMessageBoxOverTheLoginDialo
   };
   std::string said;
 
-  ASSERT_TRUE(WaitFor([&] { return RavikWindows().size() == 1; }, kAppearLimitMs)) << output();
+  ASSERT_TRUE(WaitUntil([&] { return RavikWindows().size() == 1; }, kAppearLimit, 200ms)) << output();
   const std::string dialog = RavikWindows().front();
   // The "Sign In" button, bottom right of the 380 × 280 dialog.
   XDo({"mousemove", "--window", QString::fromStdString(dialog), "342", "262", "click", "1"});
-  ASSERT_TRUE(WaitFor([&] { return RavikWindows().size() == 2; }, kAppearLimitMs))
+  ASSERT_TRUE(WaitUntil([&] { return RavikWindows().size() == 2; }, kAppearLimit, 200ms))
       << "no message box over the dialog\n" << output();
 
   ::kill(static_cast<pid_t>(ravik.processId()), SIGTERM);

@@ -13,6 +13,7 @@
 #include "camera/CameraList.h"
 #include "cloud/DeviceEntries.h"
 #include "store/CameraDB.h"
+#include "strings/TextIds.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ TEST_F(CameraConnection, StatusMessagesOtherThanConnect) {
   EXPECT_TRUE(HandleStatusMessage(pane, ThreadMessage{VELMOR_MSG_MIC_FAILED, 0, 0, {}}));
   EXPECT_TRUE(HandleStatusMessage(pane, ThreadMessage{VELMOR_MSG_RECORD_FAILED, ENOSPC, 0, {}}));
   EXPECT_EQ(hud.ErrorIds(),
-            (std::vector<int>{kSpeakerFailedText, kMicFailedText, kRecordingDiskFullText}));
+            (std::vector<int>{TextId::kSpeakerFailed, TextId::kMicrophoneFailed, TextId::kDiskFullRecordingStopped}));
   EXPECT_EQ(pane.WorkerMessages(), (std::vector<unsigned>{kWorkerSpeakerFailed, kWorkerMicFailed}));
   EXPECT_EQ(pane.Count("recording failed " + std::to_string(ENOSPC)), 1);
 }

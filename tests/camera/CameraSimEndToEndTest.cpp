@@ -17,6 +17,8 @@
 #include "camera/CommandChannel.h"
 #include "camera/IoCtrlAnswers.h"
 #include "store/CameraDB.h"
+#include "strings/TextIds.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -32,15 +34,6 @@ const char* kWorld = R"({
       "isShare": 0, "videoFps": 10, "hdSize": [320, 180], "sdSize": [160, 90] }
   ] } ]
 })";
-
-bool WaitFor(const std::function<bool()>& done, int seconds) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 class CameraSimEndToEnd : public ::testing::Test {
  protected:
@@ -80,17 +73,17 @@ class CameraSimEndToEnd : public ::testing::Test {
     cam.SetTypeCode("091");
     AttachCamera(pane, cam, false);
     // The grid runs the poll once a second; here it runs while we wait.
-    EXPECT_TRUE(WaitFor([&] { return cam.connected == 1; }, 90)) << uid << " never connected";
+    EXPECT_TRUE(WaitUntil([&] { return cam.connected == 1; }, 90s)) << uid << " never connected";
     return cam;
   }
   // Waits for a message of that number to reach the settings window.
   std::optional<ThreadMessage> Await(unsigned int message, uintptr_t wParam = 0, int seconds = 30) {
     std::optional<ThreadMessage> found;
-    WaitFor([&] {
+    WaitUntil([&] {
       for (auto& m : pane.SettingsMessages())
         if (m.message == message && m.wParam == wParam) found = m;
       return found.has_value();
-    }, seconds);
+    }, std::chrono::seconds(seconds));
     return found;
   }
 
@@ -111,7 +104,7 @@ class CameraSimEndToEnd : public ::testing::Test {
     ASSERT_EQ(sim->Control("POST", "/control/camera/" + uid + "/answers?count=1&fault=" + fault), 200);
     int before = CommandCount(uid);
     cam.Send(request);
-    ASSERT_TRUE(WaitFor([&] { return CommandCount(uid) > before; }, 30));
+    ASSERT_TRUE(WaitUntil([&] { return CommandCount(uid) > before; }, 30s));
   }
 
   static videolib_test::SimProcess* sim;
@@ -138,7 +131,7 @@ TEST_F(CameraSimEndToEnd, SetterRoundTripChangesTheCameraRecord) {
   ASSERT_TRUE(Await(FormatStorageResp));
   pane.settingsWindowOpen = false;  // the answer now opens the window through the worker
   cam.SendGetSettingsReq();
-  ASSERT_TRUE(WaitFor([&] { return pane.WorkerMessages().size() >= 2; }, 30));
+  ASSERT_TRUE(WaitUntil([&] { return pane.WorkerMessages().size() >= 2; }, 30s));
   pane.settingsWindowOpen = true;
   EXPECT_EQ(cam.Settings()->videoMode(), 3);
   EXPECT_EQ(cam.Settings()->sdFreeMB(), 30000u);
@@ -156,18 +149,18 @@ TEST_F(CameraSimEndToEnd, WifiChangeDropsTheLinkAndTheListShowsTheNewNetwork) {
   EXPECT_EQ(DecodeInt32Result(refused->data.data(), refused->data.size()), 1);
 
   ASSERT_TRUE(cam.SendSetWifiReq("Attic", "", kSetWifiAnswerTimeout));
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     int accepted = 0;
     for (auto& m : pane.SettingsMessages())
       if (m.message == SetWifiResp && DecodeInt32Result(m.data.data(), m.data.size()) == 0) ++accepted;
     return accepted == 1;
-  }, 30));
+  }, 30s));
   // The camera leaves and comes back; the poll brings the connection back.
-  WaitFor([&] { return cam.connected == 0; }, 10);
-  ASSERT_TRUE(WaitFor([&] {
+  WaitUntil([&] { return cam.connected == 0; }, 10s);
+  ASSERT_TRUE(WaitUntil([&] {
     ReconnectPollTick(cameraList, nullptr);
     return cam.connected == 1;
-  }, 120)) << "camera did not come back";
+  }, 120s)) << "camera did not come back";
   cam.SendListWifiApReq();
   auto list = Await(kWifiListMessage);
   ASSERT_TRUE(list);
@@ -198,7 +191,7 @@ TEST_F(CameraSimEndToEnd, LostAnswerTurnsIntoTimeOutAfterEightSeconds) {
   pane.settingsWindowOpen = false;
   cam.SendGetSettingsReq();
   SweepPendingCommands(1008);
-  EXPECT_EQ(hud.ErrorIds(), std::vector<int>{kSettingsListFailedText});
+  EXPECT_EQ(hud.ErrorIds(), std::vector<int>{TextId::kSettingsListFailed});
 }
 
 TEST_F(CameraSimEndToEnd, CorruptedAnswersAreRejected) {
@@ -225,7 +218,7 @@ TEST_F(CameraSimEndToEnd, OfflineCameraIsToldSoAndNothingReachesIt) {
   ASSERT_EQ(sim->Control("DELETE", "/control/camera/RVKT-E2E-002/commands"), 200);
   CMyCamera& cam = cameraList.Append(std::make_unique<CMyCamera>("Shed", "RVKT-E2E-002", "pw5678"));
   cam.SendGetSettingsReq();
-  EXPECT_EQ(hud.ErrorIds(), std::vector<int>{kCameraOfflineText});
+  EXPECT_EQ(hud.ErrorIds(), std::vector<int>{TextId::kCameraOffline});
   std::string body;
   ASSERT_EQ(sim->Control("GET", "/control/camera/RVKT-E2E-002/commands", &body), 200);
   EXPECT_EQ(body, "[]");

@@ -1,12 +1,14 @@
 // Answer types, payload layouts and answer decoding of the IOCtrl catalogue.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <ctime>
 #include <set>
 
 #include "camera/CameraSettings.h"
 #include "camera/IoCtrlAnswers.h"
+#include "camera/IoCtrlRequestLayout.h"
 #include "camera/IoCtrlRequests.h"
 #include "camera/PayloadBytes.h"
 #include "camera/SettingsText.h"
@@ -363,6 +365,46 @@ TEST(AnswerDecoders, RefuseAnswersShorterThanTheirLayout) {
   EXPECT_FALSE(IsUpgradeStepProgress(53));
   for (int32_t f : {13, 16, 17, 18, 101, 102, 1605, 1606}) EXPECT_TRUE(IsUpgradeStepFailure(f));
   EXPECT_FALSE(IsUpgradeStepFailure(14));
+}
+
+// The simulated camera reads requests with these decoders: each must read back
+// what its builder wrote (the builders' bytes are pinned above).
+TEST(RequestDecoders, ReadWhatTheBuildersWrote) {
+  EXPECT_EQ(DecodeChannelValue(BuildSetRecordModeReq(kRecordOnMotion).payload.data()), kRecordOnMotion);
+  EXPECT_EQ(DecodeChannelValue(BuildSetStreamQualityReq(kQualitySD).payload.data()), kQualitySD);
+  EXPECT_EQ(DecodeSingleValue(BuildSetAlarmRecordSecondsReq(15).payload.data()), 15);
+  EXPECT_EQ(DecodeSingleValue(BuildUpgradeStepReq(3).payload.data()), 3);
+
+  for (const AlarmPeriod& p : DecodeAlarmPeriods(BuildSetAlarmPeriodsReq(1, 2, 3, 4).payload.data()))
+    EXPECT_EQ(p, (AlarmPeriod{1, 2, 3, 4}));
+  const AlarmSlotFields slot = DecodeAlarmSlot(BuildSetAlarmSlotReq(2, true, 8, 18)->payload.data());
+  EXPECT_TRUE(slot.enabled);
+  EXPECT_EQ(slot.period, (AlarmPeriod{8, 0, 18, 0}));
+
+  const std::string fullSsid(kWifiTextWidth, 'S');  // fills its field: no terminator
+  const WifiFields wifi = DecodeSetWifi(BuildSetWifiReq(fullSsid, "secret123", nullptr)->payload.data());
+  EXPECT_EQ(wifi.ssid, fullSsid);
+  EXPECT_EQ(wifi.password, "secret123");
+  EXPECT_EQ(wifi.encryption, 10);
+
+  const AlarmPhoneFields numbers =
+      DecodeSetAlarmPhone(BuildSetAlarmPhoneNumbersReq({"13800000000", "", "139"}, nullptr)->payload.data());
+  EXPECT_EQ(numbers.what, AlarmPhoneNumbers);
+  EXPECT_EQ(numbers.numbers, (std::array<std::string, 3>{"13800000000", "", "139"}));
+  const AlarmPhoneFields count =
+      DecodeSetAlarmPhone(BuildSetAlarmPhoneReq(AlarmPhoneCallCount, 1, 3, CameraSettings()).payload.data());
+  EXPECT_EQ(count.what, AlarmPhoneCallCount);
+  EXPECT_EQ(count.switchValue, 1);
+  EXPECT_EQ(count.callCount, 3);
+
+  const std::time_t now = 1700000000;
+  const SyncTimeFields sync = DecodeSyncTime(BuildSyncTimeReq(now).payload.data());
+  EXPECT_EQ(sync.seconds, now);
+  EXPECT_EQ(sync.offsetMinutes, StandardTimeOffsetMinutes(now));
+
+  const IoCtrlRequest name = *BuildSetCameraNameReq("Porch", nullptr);
+  EXPECT_EQ(DecodeCameraName(name.payload.data(), name.payload.size()), "Porch");
+  EXPECT_EQ(DecodeCameraName(name.payload.data(), RequestOffset::CameraName), "");  // no room for a name
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "camera/CommandChannel.h"
 #include "camera/IoCtrlAnswers.h"
 #include "store/CameraDB.h"
+#include "strings/TextIds.h"
 #include "util/Log.h"
 #include "util/LogLimit.h"
 
@@ -61,7 +62,7 @@ TEST_F(CommandChannel, OfflineCameraGetsNoticeAndNothingIsSentOrTracked) {
   camera->connected = 0;
   camera->SendGetSettingsReq();
   EXPECT_TRUE(lib.sent.empty());
-  EXPECT_EQ(hud.ErrorIds(), std::vector<int>{kCameraOfflineText});
+  EXPECT_EQ(hud.ErrorIds(), std::vector<int>{TextId::kCameraOffline});
   EXPECT_EQ(db->SweepIOSendInfo(1 << 30, nullptr, nullptr), 0);
 }
 
@@ -93,7 +94,7 @@ TEST_F(CommandChannel, SecondSendOfTheSameTypeIsNotTrackedTwice) {
 TEST_F(CommandChannel, SettingsTimeOutWithoutWindowRaisesNotice) {
   camera->SendGetSettingsReq();
   SweepPendingCommands(1008);
-  EXPECT_EQ(hud.ErrorIds(), std::vector<int>{kSettingsListFailedText});
+  EXPECT_EQ(hud.ErrorIds(), std::vector<int>{TextId::kSettingsListFailed});
   // Any other request expiring without a window passes silently.
   camera->SendUpgradeStepReq(1);
   SweepPendingCommands(2000);

@@ -6,17 +6,9 @@
 #include <thread>
 
 #include "camera/MessageThread.h"
+#include "support/WaitUntil.h"
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 TEST(MessageThread, HandlesInOrderByIdAndDrainsOnStop) {
   CMessageThread t;
@@ -62,7 +54,7 @@ TEST(MessageThread, RestartRightAfterTheHandlerEndedIt) {
     ASSERT_TRUE(t.Running()) << "round " << round;
     int before = handled;
     ASSERT_TRUE(t.Post(ThreadMessage{0x401, 0, 0, {}})) << "round " << round;
-    ASSERT_TRUE(WaitFor([&] { return handled > before; })) << "round " << round;
+    ASSERT_TRUE(WaitUntil([&] { return handled > before; }, 30s)) << "round " << round;
     t.Join(true);
   }
 }

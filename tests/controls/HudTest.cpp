@@ -2,7 +2,6 @@
 // self-closing, layout by style and the skin-coloured frame.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 #include <thread>
@@ -15,20 +14,9 @@
 #include "controls/MessageBoxHud.h"
 #include "controls/UiMetrics.h"
 #include "strings/StringTable.h"
+#include "support/QtWaitUntil.h"
 
 namespace {
-
-template <class Pred>
-bool WaitFor(Pred pred, int timeoutMs = 20000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!pred()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  return true;
-}
 
 // Lets queued requests run and closed windows go away.
 void Settle() {
@@ -66,7 +54,7 @@ class HudTest : public ::testing::Test {
 TEST_F(HudTest, SecondNoticeClosesTheFirst) {
   ShowHudSuccess("", "first", 3000);
   ShowHudSuccess("", "second", 3000);
-  ASSERT_TRUE(WaitFor([] { return CurrentHud() && CurrentHud()->Text() == "second"; }));
+  ASSERT_TRUE(WaitUntilWithEvents([] { return CurrentHud() && CurrentHud()->Text() == "second"; }));
   Settle();
   EXPECT_EQ(OpenHuds(), 1);
   EXPECT_EQ(CurrentHud()->windowTitle(), "MessageBoxHud");
@@ -78,26 +66,26 @@ TEST_F(HudTest, BusyNoticeClosesItselfAfterItsDuration) {
   busy.textId = 254;
   busy.durationMs = 2000;  // long enough to be seen open on a loaded machine
   PostHudRequest(busy);
-  ASSERT_TRUE(WaitFor([] { return CurrentHud() != nullptr; }));
+  ASSERT_TRUE(WaitUntilWithEvents([] { return CurrentHud() != nullptr; }));
   EXPECT_EQ(CurrentHud()->Text(), QString::fromStdString(LoadText(254)));
   EXPECT_TRUE(CurrentHud()->IsCloseTimerRunning());
-  EXPECT_TRUE(WaitFor([] { return CurrentHud() == nullptr; }));
+  EXPECT_TRUE(WaitUntilWithEvents([] { return CurrentHud() == nullptr; }));
   EXPECT_EQ(OpenHuds(), 0);
 }
 
 TEST_F(HudTest, ZeroDurationStaysUntilClosed) {
   ShowHudText("stays", 0);
-  ASSERT_TRUE(WaitFor([] { return CurrentHud() != nullptr; }));
+  ASSERT_TRUE(WaitUntilWithEvents([] { return CurrentHud() != nullptr; }));
   EXPECT_FALSE(CurrentHud()->IsCloseTimerRunning());
   EXPECT_FALSE(CurrentHud()->OkButton()->isVisible());
   CloseHud();
-  EXPECT_TRUE(WaitFor([] { return CurrentHud() == nullptr; }));
+  EXPECT_TRUE(WaitUntilWithEvents([] { return CurrentHud() == nullptr; }));
 }
 
 TEST_F(HudTest, RequestsFromAnotherThreadShowWithAllTheirValues) {
   std::thread worker([] { ShowHudError("Upgrade", "from the worker", 5000); });
   worker.join();
-  ASSERT_TRUE(WaitFor([] { return CurrentHud() != nullptr; }));
+  ASSERT_TRUE(WaitUntilWithEvents([] { return CurrentHud() != nullptr; }));
   CMessageBoxHud* hud = CurrentHud();
   EXPECT_EQ(hud->Style(), HudError);
   EXPECT_EQ(hud->Text(), "from the worker");
@@ -106,14 +94,14 @@ TEST_F(HudTest, RequestsFromAnotherThreadShowWithAllTheirValues) {
   // A notice with its own title is still closed by the next request.
   std::thread next([] { ShowHudText(std::string("next"), 0); });
   next.join();
-  ASSERT_TRUE(WaitFor([] { return CurrentHud() && CurrentHud()->Text() == "next"; }));
+  ASSERT_TRUE(WaitUntilWithEvents([] { return CurrentHud() && CurrentHud()->Text() == "next"; }));
   Settle();
   EXPECT_EQ(OpenHuds(), 1);
 }
 
 TEST_F(HudTest, WithoutOwnerNothingIsShownAndTheShowingOneCloses) {
   ShowHudText("before", 0);
-  ASSERT_TRUE(WaitFor([] { return CurrentHud() != nullptr; }));
+  ASSERT_TRUE(WaitUntilWithEvents([] { return CurrentHud() != nullptr; }));
   EXPECT_EQ(SetHudOwner(nullptr), owner.get());
   ShowHudSuccess("", "nobody sees this", 3000);
   Settle();
@@ -123,7 +111,7 @@ TEST_F(HudTest, WithoutOwnerNothingIsShownAndTheShowingOneCloses) {
 
 TEST_F(HudTest, OwnerDestroyedWhileShowing) {
   ShowHudLoading();
-  ASSERT_TRUE(WaitFor([] { return CurrentHud() != nullptr; }));
+  ASSERT_TRUE(WaitUntilWithEvents([] { return CurrentHud() != nullptr; }));
   owner.reset();
   Settle();
   EXPECT_EQ(CurrentHud(), nullptr);
@@ -179,9 +167,9 @@ TEST_F(HudTest, FrameIsDrawnInTheSkinColour) {
 
 TEST_F(HudTest, OkButtonCloses) {
   ShowHudSuccess("", "done", 0);
-  ASSERT_TRUE(WaitFor([] { return CurrentHud() != nullptr; }));
+  ASSERT_TRUE(WaitUntilWithEvents([] { return CurrentHud() != nullptr; }));
   QTest::mouseClick(CurrentHud()->OkButton(), Qt::LeftButton);
-  EXPECT_TRUE(WaitFor([] { return CurrentHud() == nullptr; }));
+  EXPECT_TRUE(WaitUntilWithEvents([] { return CurrentHud() == nullptr; }));
 }
 
 }  // namespace

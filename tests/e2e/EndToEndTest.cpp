@@ -27,6 +27,7 @@
 #include "home/HomeIds.h"
 #include "store/CameraDB.h"
 #include "support/XvfbServer.h"
+#include "support/WaitUntil.h"
 
 namespace fs = std::filesystem;
 
@@ -70,15 +71,6 @@ int FreePort() {
   return ntohs(addr.sin_port);
 }
 
-bool WaitFor(const std::function<bool()>& done, int seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  }
-  return true;
-}
-
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path);
   std::stringstream text;
@@ -118,7 +110,7 @@ class Child {
   // The exit status, -1 for a signal, -2 when it still runs after seconds.
   int Wait(int seconds) {
     int status = 0;
-    bool ended = WaitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, seconds);
+    bool ended = WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, std::chrono::seconds(seconds), 250ms);
     if (!ended) return -2;
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -192,7 +184,7 @@ class EndToEndTest : public ::testing::Test {
                                  "--download-port", download},
         std::vector<std::string>{}, root_ / "sim.log");
     installerPort_ = std::atoi(download.c_str());
-    ASSERT_TRUE(WaitFor([&] { return sim_->Output().find("ravik-sim ready") != std::string::npos; }, 120))
+    ASSERT_TRUE(WaitUntil([&] { return sim_->Output().find("ravik-sim ready") != std::string::npos; }, 120s, 250ms))
         << sim_->Output();
   }
 
@@ -272,19 +264,19 @@ TEST_F(EndToEndTest, SignsInReopensShowsLiveSwitchesLayoutAndClosesInOrder) {
   StartRavik();
 
   QRect window;
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     window = MainWindowRect();
     return window.width() >= 1024 && window.height() >= 768;
-  }, 120)) << "no main window appeared" << Diagnostics();
+  }, 120s, 250ms)) << "no main window appeared" << Diagnostics();
 
   // The stored panes 0, 1 and 3 of the 2 × 2 grid show live pictures; pane 2 stays empty.
   const QRect view = ViewRect(window);
   QImage screen;
-  const bool live = WaitFor([&] {
+  const bool live = WaitUntil([&] {
     screen = GrabRootWindow();
     return ShowsColourBars(screen, Cell(view, 2, 0)) && ShowsColourBars(screen, Cell(view, 2, 1)) &&
            ShowsColourBars(screen, Cell(view, 2, 3));
-  }, 180);
+  }, 180s, 250ms);
   if (!live) screen.save(QString::fromStdString((root_ / "four-panes.png").string()));
   ASSERT_TRUE(live) << "screenshot kept in " << root_ << Diagnostics();
   EXPECT_FALSE(ShowsColourBars(screen, Cell(view, 2, 2)));
@@ -292,11 +284,11 @@ TEST_F(EndToEndTest, SignsInReopensShowsLiveSwitchesLayoutAndClosesInOrder) {
   // The panel's 16-pane button: the worker lays the grid out again and the
   // cameras keep their panes, now in the first row of a 4 × 4 grid.
   ClickFunctionButton(window, home::kPane16Button);
-  const bool sixteen = WaitFor([&] {
+  const bool sixteen = WaitUntil([&] {
     screen = GrabRootWindow();
     return ShowsColourBars(screen, Cell(view, 4, 0)) && ShowsColourBars(screen, Cell(view, 4, 1)) &&
            ShowsColourBars(screen, Cell(view, 4, 3)) && !ShowsColourBars(screen, Cell(view, 4, 2));
-  }, 120);
+  }, 120s, 250ms);
   // Kept either way: the picture a person looks at when the check is in doubt.
   screen.save(QString::fromStdString((root_ / "sixteen-panes.png").string()));
   ASSERT_TRUE(sixteen) << "screenshot kept in " << root_ << Diagnostics();

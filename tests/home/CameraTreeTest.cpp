@@ -149,7 +149,7 @@ TEST_F(CameraTreeTest, PaintsNameShareMarkHoverAndOpenIcon) {
     SetSkinColor(skin);
     const QColor fill = ColorFromRgbValue(skin);
     QTest::mouseMove(tree_->viewport(), row.center());
-    ASSERT_TRUE(WaitUntil([&] { return tree_->HoveredItem() == item; }, 5000));
+    ASSERT_TRUE(WaitUntilWithEvents([&] { return tree_->HoveredItem() == item; }, 5s));
     const QImage shot = tree_->viewport()->grab().toImage();
     // The hovered row is filled with the skin colour; the open icon sits at the right edge.
     EXPECT_EQ(shot.pixelColor(row.left() + 2, row.top() + 2), fill) << std::hex << skin;
@@ -159,7 +159,7 @@ TEST_F(CameraTreeTest, PaintsNameShareMarkHoverAndOpenIcon) {
         if (shot.pixelColor(x, y) != fill) ++iconPixels;
     EXPECT_GT(iconPixels, 20);
     QTest::mouseMove(tree_->viewport(), QPoint(5, tree_->viewport()->height() - 3));
-    ASSERT_TRUE(WaitUntil([&] { return tree_->HoveredItem() == nullptr; }, 5000));
+    ASSERT_TRUE(WaitUntilWithEvents([&] { return tree_->HoveredItem() == nullptr; }, 5s));
   }
   SetSkinColor(-1);  // no colour: the default comes back
   EXPECT_EQ(GetSkinColor(), kDefaultSkinColor);

@@ -15,6 +15,7 @@
 #include "home/HomeWidgets.h"
 #include "liveview/WorkerMessages.h"
 #include "platform/ShellActions.h"
+#include "strings/TextIds.h"
 #include "util/AppState.h"
 
 using namespace home;
@@ -115,7 +116,7 @@ TEST_F(DevicePanelTest, RecordAllWithAllDayRecordingOnlySaysSo) {
   panel.Button(kRecordStartButton)->click();
   panel.Button(kRecordStopButton)->click();
   EXPECT_TRUE(TakePosted().empty());
-  EXPECT_EQ(HudTexts(), (std::vector<int>{kFullDayRecordingText, kFullDayRecordingText}));
+  EXPECT_EQ(HudTexts(), (std::vector<int>{TextId::kFullDayRecording, TextId::kFullDayRecording}));
 }
 
 TEST_F(DevicePanelTest, FolderAndSettingsButtonsReachTheDesktopAndTheDialog) {

@@ -35,16 +35,6 @@ void PrintTo(const Posted& posted, std::ostream* out) {
   *out << "{0x" << std::hex << posted.message << std::dec << ", " << posted.wParam << ", " << posted.lParam << "}";
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 Services HomeTest::TestServices() {
   return {.database = db_.get(), .accountTool = accountTool.get(), .account = &account_};
 }

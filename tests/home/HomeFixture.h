@@ -18,6 +18,7 @@
 #include "util/Hud.h"
 #include "util/Services.h"
 #include "util/SignedInAccount.h"
+#include "support/QtWaitUntil.h"
 
 class CMyCamera;
 
@@ -30,9 +31,6 @@ struct Posted {
   }
 };
 void PrintTo(const Posted& posted, std::ostream* out);
-
-// Keeps the event loop turning until condition holds; false after timeoutMs.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000);
 
 class HomeTest : public ::testing::Test {
  protected:

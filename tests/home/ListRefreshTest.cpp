@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include "HomeFixture.h"
+#include "strings/TextIds.h"
 #include "support/RavikSimProcess.h"
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
@@ -98,7 +99,7 @@ class ListRefreshTest : public HomeTest {
     panel_->Button(kRefreshButton)->click();
     EXPECT_TRUE(panel_->RefreshAnimation() && panel_->RefreshAnimation()->isVisible());
     EXPECT_TRUE(panel_->RefreshAnimation()->IsPlaying());
-    if (!WaitUntil([&] { return finished.count() > 0; }, 120000)) return -100;
+    if (!WaitUntilWithEvents([&] { return finished.count() > 0; }, 120s)) return -100;
     EXPECT_FALSE(panel_->RefreshAnimation()->isVisible());
     return finished.takeFirst().at(0).toInt();
   }
@@ -119,7 +120,7 @@ TEST_F(ListRefreshTest, MergesTheAccountsListIntoTheCamerasAlreadyListed) {
   // The cloud renamed Porch, dropped Shed and Gate and added Garden (shared).
   SetAccountCameras({Camera("RVKT-R-001", "Porch renamed", 8, 0), Camera("RVKT-R-004", "Garden", 61, 1)});
   ASSERT_EQ(Refresh(), 0);
-  EXPECT_EQ(HudStrings(), std::vector<std::string>{LoadText(kRefreshDoneText)});
+  EXPECT_EQ(HudStrings(), std::vector<std::string>{LoadText(TextId::kRefreshListDone)});
 
   // Porch is untouched (new names wait for the next sign-in); the cameras
   // that left go through the worker, which closes their panes first.
@@ -215,7 +216,7 @@ TEST_F(ListRefreshTest, AReplyAfterSignOutChangesNothing) {
   account_.Forget();
   AppState().loginState = LoginUndecided;
 
-  ASSERT_TRUE(WaitUntil([] { return !accountTool->SignInRunning(); }, 120000));
+  ASSERT_TRUE(WaitUntilWithEvents([] { return !accountTool->SignInRunning(); }, 120s));
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
   EXPECT_EQ(finished.count(), 0);
   EXPECT_EQ(cameraList.Size(), 0u);

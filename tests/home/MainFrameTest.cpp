@@ -29,7 +29,7 @@ class MainFrameTest : public HomeTest {
     frame_->setGeometry(40, 30, 1100, 800);
     frame_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
-    ASSERT_TRUE(WaitUntil([&] { return View().Grid()->Pane(0)->width() > 0; }, 10000));
+    ASSERT_TRUE(WaitUntilWithEvents([&] { return View().Grid()->Pane(0)->width() > 0; }, 10s));
   }
   void TearDown() override {
     frame_.reset();
@@ -102,7 +102,7 @@ TEST_F(MainFrameTest, TheSideButtonAreaFoldsAndUnfoldsTheBar) {
 
 TEST_F(MainFrameTest, AClickSelectsThePaneButTheEmptyGridPostsNothing) {
   QTest::mouseClick(Pane(3), Qt::LeftButton, {}, PaneCentre(3));
-  ASSERT_TRUE(WaitUntil([&] { return View().Grid()->SelectedIndex() == 3; }, 10000));
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return View().Grid()->SelectedIndex() == 3; }, 10s));
 
   // Between the panes lies the grid's own background: a click there finds no pane.
   TakePosted();
@@ -137,7 +137,7 @@ TEST_F(MainFrameTest, DoubleClickFillsTheScreenAndASecondOneRestoresTheFrame) {
   EXPECT_EQ(View().Grid()->ZoomedIndex(), -1);
   EXPECT_TRUE(frame_->PageBar()->IsExpanded());
   EXPECT_FALSE(frame_->windowFlags() & Qt::WindowStaysOnTopHint);
-  EXPECT_TRUE(WaitUntil([&] { return frame_->geometry() == before; }, 5000)) << "frame back where it was";
+  EXPECT_TRUE(WaitUntilWithEvents([&] { return frame_->geometry() == before; }, 5s)) << "frame back where it was";
   // Every pane of the layout is back inside the smaller view, none left at
   // a size from the full screen.
   for (int i = 0; i < 4; ++i)
@@ -156,7 +156,7 @@ TEST_F(MainFrameTest, EscapeLeavesFullScreenOnlyWhileZoomed) {
   QTest::keyClick(frame_->HomeTool()->Panel(), Qt::Key_Escape);
   EXPECT_EQ(View().Grid()->ZoomedIndex(), -1);
   EXPECT_TRUE(SavedFrameRect().isEmpty());
-  EXPECT_TRUE(WaitUntil([&] { return frame_->geometry() == before; }, 5000));
+  EXPECT_TRUE(WaitUntilWithEvents([&] { return frame_->geometry() == before; }, 5s));
 }
 
 TEST_F(MainFrameTest, RestoringWhileSignedOutKeepsTheWindowHiddenAndSignsInAgain) {
@@ -183,10 +183,10 @@ TEST_F(MainFrameTest, RestoringWhileSignedOutKeepsTheWindowHiddenAndSignsInAgain
 
 TEST_F(MainFrameTest, TheAutomaticUpdateCheckIsAskedForShortlyAfterStart) {
   bool asked = false;
-  ASSERT_TRUE(WaitUntil([&] {
+  ASSERT_TRUE(WaitUntilWithEvents([&] {
     for (const Posted& p : TakePosted()) asked = asked || p == Posted{WM_GRID_UPDATE_CHECK, 1, 0};
     return asked;
-  }, 20000));
+  }, 20s));
 }
 
 }  // namespace

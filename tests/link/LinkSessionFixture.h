@@ -12,6 +12,7 @@
 
 #include "link/LinkClient.h"
 #include "link/LinkSocket.h"
+#include "support/WaitUntil.h"
 
 // "127.0.0.1:<link port>" of the simulated cameras.
 std::string Server();
@@ -33,22 +34,11 @@ bool ReadUntil(LinkClient& client, int timeoutMs, Want want) {
   return false;
 }
 
-// Polls a condition on a loaded machine instead of sleeping a fixed time.
-template <typename Cond>
-bool Eventually(Cond cond, int timeoutMs = 10000) {
-  int64_t deadline = LinkNowMs() + timeoutMs;
-  while (LinkNowMs() < deadline) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return cond();
-}
-
 // Connects, retrying while the camera is still full: CAM-SMALL takes one link
 // at a time and frees it only once it has noticed the previous link ended.
 inline bool ConnectWhenFree(LinkClient& client, const std::string& uid, const std::string& password,
                             const LinkClientOptions& options = {}) {
-  return Eventually([&] {
+  return WaitUntil([&] {
     return client.Connect(Server(), uid, password, options) == LinkConnectResult::Connected;
   });
 }

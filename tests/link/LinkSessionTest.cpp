@@ -21,6 +21,7 @@ extern "C" {
 #include "link/G711.h"
 #include "link/LinkClient.h"
 #include "link/LinkSocket.h"
+#include "util/WallClock.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST(LinkSession, SignsInAndStreamsDecodableHdVideoWithFreshTimeStamps) {
     EXPECT_EQ(v.width, 1280);
     EXPECT_EQ(v.height, 720);
     EXPECT_EQ(v.fps, 25);
-    int64_t ageUs = int64_t(LinkWallUs()) - int64_t(v.captureTimeUs);
+    int64_t ageUs = WallClockUs() - int64_t(v.captureTimeUs);
     EXPECT_GT(ageUs, -100000);
     EXPECT_LT(ageUs, 2000000) << "capture time stamps must be fresh";
     packet->data = const_cast<uint8_t*>(v.data);
@@ -155,14 +156,14 @@ TEST(LinkSession, ListeningBringsTheCameraToneAndTalkBackIsMeasured) {
   EXPECT_NEAR(heard.Stats().frequencyHz, 1000, 20);
 
   ASSERT_TRUE(client.Send(LinkMsgType::StartTalk));
-  ASSERT_TRUE(Eventually([] { return Control("GET", "/control/camera/CAM-HD")["talking"].asBool(); }));
+  ASSERT_TRUE(WaitUntil([] { return Control("GET", "/control/camera/CAM-HD")["talking"].asBool(); }));
   for (int packet = 0; packet < 50; ++packet) {  // one second of 440 Hz in 20 ms packets
     uint8_t samples[160];
     for (int i = 0; i < 160; ++i)
       samples[i] = G711EncodeMu(int16_t(9000 * std::sin(2 * M_PI * 440 * (packet * 160 + i) / 8000.0)));
-    ASSERT_TRUE(client.SendAudio({LinkAudioCodec::G711Mu, 8000, LinkWallUs(), samples, 160}));
+    ASSERT_TRUE(client.SendAudio({LinkAudioCodec::G711Mu, 8000, uint64_t(WallClockUs()), samples, 160}));
   }
-  ASSERT_TRUE(Eventually([] { return Control("GET", "/control/camera/CAM-HD/talk")["samples"].asUInt() >= 8000; }));
+  ASSERT_TRUE(WaitUntil([] { return Control("GET", "/control/camera/CAM-HD/talk")["samples"].asUInt() >= 8000; }));
   Json::Value talk = Control("GET", "/control/camera/CAM-HD/talk");
   EXPECT_NEAR(talk["frequencyHz"].asDouble(), 440, 9);
   EXPECT_EQ(talk["lengthMs"].asUInt(), 1000u);
@@ -174,7 +175,7 @@ TEST(LinkSession, IoCtrlReachesTheCameraAndIsRecorded) {
   ASSERT_TRUE(ConnectWhenFree(client, "CAM-SMALL", "shed-pass"));
   const uint8_t payload[] = {0xde, 0xad, 0x01};
   ASSERT_TRUE(client.SendIoCtrl(0x3320, payload, sizeof payload));
-  ASSERT_TRUE(Eventually([] { return Control("GET", "/control/camera/CAM-SMALL/commands").size() == 1; }));
+  ASSERT_TRUE(WaitUntil([] { return Control("GET", "/control/camera/CAM-SMALL/commands").size() == 1; }));
   Json::Value command = Control("GET", "/control/camera/CAM-SMALL/commands")[0];
   EXPECT_EQ(command["type"].asUInt(), 0x3320u);
   EXPECT_EQ(command["payloadHex"].asString(), "dead01");
@@ -208,7 +209,7 @@ TEST(LinkSession, UnreachableCameraIsOfflineUntilItReturns) {
     LinkClient client;
     EXPECT_EQ(client.Connect(Server(), "CAM-SMALL", "shed-pass"), LinkConnectResult::Offline);
   }
-  ASSERT_TRUE(Eventually([] {
+  ASSERT_TRUE(WaitUntil([] {
     LinkClient client;
     return client.Connect(Server(), "CAM-SMALL", "shed-pass") == LinkConnectResult::Connected;
   }));
@@ -224,7 +225,7 @@ TEST(LinkSession, SlowNetworkDelaysWhatTheCameraSends) {
   ASSERT_TRUE(ReadUntil(client, 15000, [&](const LinkMessage& m) {
     LinkVideoFrameView v;
     if (m.Type() != LinkMsgType::VideoFrame || !ParseVideoFrame(m, &v, &why)) return false;
-    if (int64_t(LinkWallUs() - v.captureTimeUs) >= 350000) ++late;
+    if (WallClockUs() - int64_t(v.captureTimeUs) >= 350000) ++late;
     return late >= 5;
   }));
   Control("POST", "/control/camera/CAM-SMALL/slow?delayMs=0&kbps=0");

@@ -29,6 +29,7 @@
 #include "util/AppState.h"
 #include "util/Hud.h"
 #include "util/SignedInAccount.h"
+#include "support/QtWaitUntil.h"
 
 namespace {
 
@@ -40,17 +41,6 @@ const char* kWorld = R"({
       "isShare": 0, "videoFps": 15, "hdSize": [320, 180], "sdSize": [160, 90] }
   ] } ]
 })";
-
-// Keeps the event loop turning while waiting: the panes repaint through it.
-bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 class RecordingShell : public ShellActions {
  public:
@@ -142,9 +132,9 @@ class LiveViewSimTest : public testing::Test {
   // Opens a camera and waits until its pane has shown a picture.
   CVideoWnd* OpenAndShow(CMyCamera& camera) {
     Open(camera);
-    EXPECT_TRUE(WaitFor([&] { return camera.videoWndIndex >= 0 && camera.connected; }));
+    EXPECT_TRUE(WaitUntilWithEvents([&] { return camera.videoWndIndex >= 0 && camera.connected; }));
     CVideoWnd* pane = manager->Pane(camera.videoWndIndex);
-    EXPECT_TRUE(pane && WaitFor([&] { return pane->HasPicture(); }));
+    EXPECT_TRUE(pane && WaitUntilWithEvents([&] { return pane->HasPicture(); }));
     return pane;
   }
 
@@ -191,7 +181,7 @@ TEST_F(LiveViewSimTest, PanePaintsTheCamerasTestPattern) {
   CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
   CVideoWnd* pane = OpenAndShow(camera);
   ASSERT_NE(pane, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return pane->grab().toImage().pixelColor(pane->PictureRect().center()) != Qt::black; }));
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return pane->grab().toImage().pixelColor(pane->PictureRect().center()) != Qt::black; }));
 
   const QImage shot = pane->grab().toImage();
   const QRect picture = pane->PictureRect();
@@ -220,11 +210,11 @@ TEST_F(LiveViewSimTest, PaneThatNeverConnectsOffersOnlyCloseAndShowsRedText) {
   MakeGrid(4);
   CMyCamera& camera = AddCamera("Garage", "RVKT-LV-001", "wrong-password");
   Open(camera);
-  ASSERT_TRUE(WaitFor([&] { return camera.videoWndIndex == 0; }));
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return camera.videoWndIndex == 0; }));
   CVideoWnd* pane = manager->Pane(0);
   // Let the connection attempt fail and the pane repaint.
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  ASSERT_TRUE(WaitFor([&] { return !pane->grab().isNull(); }));
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return !pane->grab().isNull(); }));
   EXPECT_EQ(camera.connected, 0);
 
   const QImage shot = pane->grab().toImage();
@@ -269,7 +259,7 @@ TEST_F(LiveViewSimTest, ThePollStopsAndReconnectsOffTheUserInterfaceThread) {
   CMyCamera& camera = AddCamera("Garage", "RVKT-LV-001", "wrong-password");
   Open(camera);
   // The attach connects once; the poll's third tick connects again.
-  EXPECT_TRUE(WaitFor([&] { return otherThreadConnects >= 2; }));
+  EXPECT_TRUE(WaitUntilWithEvents([&] { return otherThreadConnects >= 2; }));
   EXPECT_EQ(camera.connected, 0);
   EXPECT_EQ(uiThreadWaits, 0);
   manager.reset();
@@ -282,7 +272,7 @@ TEST_F(LiveViewSimTest, AllDayRecordingRestartsAfterTenMinutesAndNeverOpensTheFo
   CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
   CVideoWnd* pane = OpenAndShow(camera);
   ASSERT_NE(pane, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return camera.recording == 1; })) << "the first picture starts recording";
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return camera.recording == 1; })) << "the first picture starts recording";
 
   // The record button only explains itself.
   pane->PressRecordButton();
@@ -297,7 +287,7 @@ TEST_F(LiveViewSimTest, AllDayRecordingRestartsAfterTenMinutesAndNeverOpensTheFo
   };
   std::this_thread::sleep_for(std::chrono::seconds(1));  // some pictures in the first file
   camera.recordSeconds = 601;
-  ASSERT_TRUE(WaitFor([&] { return camera.recording == 1 && camera.recordSeconds < 601 && files() >= 2; }))
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return camera.recording == 1 && camera.recordSeconds < 601 && files() >= 2; }))
       << "a new file starts after the segment ends; files: " << files();
   EXPECT_TRUE(shell->Opened().empty());
 }
@@ -311,11 +301,11 @@ TEST_F(LiveViewSimTest, AFullDiskStopsAllDayRecordingWithItsMessageAndNoNewFileF
   CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
   CVideoWnd* pane = OpenAndShow(camera);
   ASSERT_NE(pane, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return camera.recording == 1; }));
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return camera.recording == 1; }));
   std::this_thread::sleep_for(std::chrono::seconds(1));  // some whole fragments first
   disk.FillUp();
-  ASSERT_TRUE(WaitFor([&] { return camera.recording == 0; })) << "the pane shows the recording stopped";
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return camera.recording == 0; })) << "the pane shows the recording stopped";
+  ASSERT_TRUE(WaitUntilWithEvents([&] {
     const auto texts = HudTexts();
     return std::find(texts.begin(), texts.end(), 60001) != texts.end();
   }));
@@ -327,7 +317,7 @@ TEST_F(LiveViewSimTest, AFullDiskStopsAllDayRecordingWithItsMessageAndNoNewFileF
       count += entry.path().extension() == ".mp4";
     return count;
   };
-  WaitFor([] { return false; }, 3);
+  WaitUntilWithEvents([] { return false; }, 3s);
   EXPECT_EQ(camera.recording, 0);
   EXPECT_EQ(files(), 1);
   EXPECT_TRUE(shell->Opened().empty());
@@ -338,7 +328,7 @@ TEST_F(LiveViewSimTest, QualityButtonPressedTwiceWhileRecordingDoesNothingTheSec
   CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
   CVideoWnd* pane = OpenAndShow(camera);
   ASSERT_NE(pane, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return camera.isHD >= 0; }));
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return camera.isHD >= 0; }));
   ASSERT_EQ(pane->StartRecording(), 1);
 
   pane->PressQualityButton();
@@ -358,13 +348,13 @@ TEST_F(LiveViewSimTest, QualityButtonPressedTwiceWhileRecordingDoesNothingTheSec
 TEST_F(LiveViewSimTest, CaptureAllWithoutCamerasReportsAndWithOneTakesAPicture) {
   MakeGrid(4);
   ASSERT_TRUE(manager->Post(WM_GRID_CAPTURE_ALL, 0, 0));
-  ASSERT_TRUE(WaitFor([&] { return !HudTexts().empty(); }));
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return !HudTexts().empty(); }));
   EXPECT_EQ(HudTexts(), std::vector<int>{276});
 
   CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
   OpenAndShow(camera);
   ASSERT_TRUE(manager->Post(WM_GRID_CAPTURE_ALL, 0, 0));
-  ASSERT_TRUE(WaitFor([&] { return !shell->Opened().empty(); }));
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return !shell->Opened().empty(); }));
   EXPECT_EQ(shell->Opened().front(), AppState().savePicPath.Get());
   EXPECT_EQ(HudTexts().size(), 1u);
 }
@@ -383,15 +373,15 @@ TEST_F(LiveViewSimTest, GridShowsOpensMovesAndClosesRealCameras) {
   VELMOR_HANDLE handle = shed.cameraHandle;
   ASSERT_TRUE(manager->Post(WM_GRID_MOVE, 2, 0));
   // The worker moves in steps; the panes change hands last.
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(WaitUntilWithEvents([&] {
     return shed.videoWndIndex == 3 && manager->Pane(3)->Camera() == &shed && manager->Pane(1)->Camera() == nullptr;
   }));
   EXPECT_EQ(shed.cameraHandle.load(), handle);
-  EXPECT_TRUE(WaitFor([&] { return manager->Pane(3)->HasPicture(); }));
+  EXPECT_TRUE(WaitUntilWithEvents([&] { return manager->Pane(3)->HasPicture(); }));
 
   // The pane's close button closes the camera and stores it as closed.
   manager->Pane(3)->PressCloseButton();
-  EXPECT_TRUE(WaitFor([&] {
+  EXPECT_TRUE(WaitUntilWithEvents([&] {
     return shed.videoWndIndex == -1 && !shed.cameraHandle.load() && manager->Pane(3)->Camera() == nullptr;
   }));
 
@@ -411,7 +401,7 @@ TEST_F(LiveViewSimTest, RepeatedOpenAndCloseLeavesNothingBehind) {
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(manager->Post(WM_GRID_OPEN_CLOSE, ActionClose, CCameraList::IdentityOf(&camera)));
     // The worker detaches in steps; the pane is let go last.
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(WaitUntilWithEvents([&] {
       return camera.videoWndIndex == -1 && !camera.cameraHandle.load() && pane->Camera() == nullptr &&
              !pane->HasPicture();
     }));
@@ -464,7 +454,7 @@ TEST_F(LiveViewSimTest, SixPaneGridPlacesPanesHitTestsAndZooms) {
 TEST_F(LiveViewSimTest, TitleBarsStayWhileAutoHideIsOff) {
   MakeGrid(4);
   manager->Post(WM_GRID_MOUSE_MOVE, 0, manager->Pane(0)->AsParam());
-  WaitFor([] { return false; }, 1);
+  WaitUntilWithEvents([] { return false; }, 1s);
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(manager->Pane(i)->ToolbarShown()) << i;
 }
 
@@ -474,13 +464,13 @@ TEST_F(LiveViewSimTest, AutoHideHidesTitleBarsAfterTheQuietTimeAndMouseBringsThe
   MakeGrid(4);
   const int pictureTop = manager->Pane(2)->PictureRect().top();
   manager->Post(WM_GRID_MOUSE_MOVE, 0, manager->Pane(0)->AsParam());
-  ASSERT_TRUE(WaitFor([&] { return !manager->Pane(0)->ToolbarShown(); }, 10));
-  ASSERT_TRUE(WaitFor([&] { return manager->Pane(2)->PictureRect().top() == pictureTop - CVideoWnd::kTitleHeight; }, 10));
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return !manager->Pane(0)->ToolbarShown(); }, 10s));
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return manager->Pane(2)->PictureRect().top() == pictureTop - CVideoWnd::kTitleHeight; }, 10s));
   EXPECT_TRUE(manager->Pane(8)->ToolbarShown()) << "panes outside the layout keep theirs";
 
   manager->Post(WM_GRID_MOUSE_MOVE, 1, manager->Pane(1)->AsParam());
-  ASSERT_TRUE(WaitFor([&] { return manager->Pane(3)->ToolbarShown(); }, 10));
-  EXPECT_TRUE(WaitFor([&] { return manager->Pane(2)->PictureRect().top() == pictureTop; }, 10));
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return manager->Pane(3)->ToolbarShown(); }, 10s));
+  EXPECT_TRUE(WaitUntilWithEvents([&] { return manager->Pane(2)->PictureRect().top() == pictureTop; }, 10s));
 }
 
 // Full screen is a zoomed pane: the pointer moving over it must not bring
@@ -490,7 +480,7 @@ TEST_F(LiveViewSimTest, MouseOverAZoomedPaneLeavesTheTitleBarsHidden) {
   AppState().autoHideToolTime = 0;
   MakeGrid(4);
   manager->Post(WM_GRID_MOUSE_MOVE, 0, manager->Pane(0)->AsParam());
-  ASSERT_TRUE(WaitFor([&] { return !manager->Pane(0)->ToolbarShown(); }, 10));
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return !manager->Pane(0)->ToolbarShown(); }, 10s));
   const auto moveOver = [&](CVideoWnd* pane) {
     const QPointF at = pane->rect().center();
     QMouseEvent move(QEvent::MouseMove, at, pane->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -499,13 +489,13 @@ TEST_F(LiveViewSimTest, MouseOverAZoomedPaneLeavesTheTitleBarsHidden) {
 
   manager->Zoom(1);
   moveOver(manager->Pane(1));
-  WaitFor([] { return false; }, 1);
+  WaitUntilWithEvents([] { return false; }, 1s);
   for (int i = 0; i < 4; ++i) EXPECT_FALSE(manager->Pane(i)->ToolbarShown()) << i;
 
   manager->UnZoom(1);
   manager->SetGridRect(view->rect());
   moveOver(manager->Pane(1));
-  EXPECT_TRUE(WaitFor([&] { return manager->Pane(0)->ToolbarShown(); }, 10));
+  EXPECT_TRUE(WaitUntilWithEvents([&] { return manager->Pane(0)->ToolbarShown(); }, 10s));
 }
 
 // Switching the account away signs out: the grid's account forgets its
@@ -515,7 +505,7 @@ TEST_F(LiveViewSimTest, AccountSwitchForgetsTheAccountPassword) {
   MakeGrid(4);
   AppState().loginState = LoginUndecided;  // the dialog (none here) left nobody signed in
   ASSERT_TRUE(manager->Post(WM_GRID_SWITCH_ACCOUNT, 0, 0));
-  EXPECT_TRUE(WaitFor([&] { return account.Password().empty(); }, 10));
+  EXPECT_TRUE(WaitUntilWithEvents([&] { return account.Password().empty(); }, 10s));
 }
 
 }  // namespace

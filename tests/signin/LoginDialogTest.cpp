@@ -66,7 +66,7 @@ TEST_F(LoginDialogTest, EnterPressedTwiceSendsOneRequest) {
   EXPECT_TRUE(dialog->IsSigningInShown());
   EXPECT_EQ(AppState().loginState, LoginRequesting);
   QTest::keyClick(dialog.get(), Qt::Key_Enter);
-  ASSERT_TRUE(WaitUntil(SignedIn));
+  ASSERT_TRUE(WaitUntilWithEvents(SignedIn, 120s));
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(dialog->result(), QDialog::Accepted);
   EXPECT_EQ(SignInRequestCount(), 1);
@@ -78,7 +78,7 @@ TEST_F(LoginDialogTest, SuccessStoresTheAccountAndListedCameras) {
   db_->AddIOSendInfo("RVKS-000001-AAA", 0x300, 1, 10, 7);
   auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
   Click(*dialog, kLoginSignInId);
-  ASSERT_TRUE(WaitUntil(SignedIn));
+  ASSERT_TRUE(WaitUntilWithEvents(SignedIn, 120s));
   // Only the camera of a listed model; the unlisted and the typeless are skipped.
   ASSERT_EQ(cameraList.Size(), 1u);
   EXPECT_NE(cameraList.FindByUid("RVKS-000001-AAA"), nullptr);
@@ -100,7 +100,7 @@ TEST_F(LoginDialogTest, SuccessStoresTheAccountAndListedCameras) {
 TEST_F(LoginDialogTest, ReplyWithoutCamerasClosesWithAnEmptyList) {
   auto dialog = OpenDialog(kEmptyUser, kEmptyPassword);
   Click(*dialog, kLoginSignInId);
-  ASSERT_TRUE(WaitUntil(SignedIn));
+  ASSERT_TRUE(WaitUntilWithEvents(SignedIn, 120s));
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(cameraList.Size(), 0u);
 }
@@ -108,13 +108,13 @@ TEST_F(LoginDialogTest, ReplyWithoutCamerasClosesWithAnEmptyList) {
 TEST_F(LoginDialogTest, RefusalShowsTheServiceTextAndClearsTheAttempt) {
   auto dialog = OpenDialog(kOwnerUser, "wrong-pass");
   Click(*dialog, kLoginSignInId);
-  ASSERT_TRUE(WaitUntil([&] { return Settled() && !messages_.empty(); }));
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return Settled() && !messages_.empty(); }, 120s));
   EXPECT_EQ(messages_[0], "Wrong Account or Password");
   EXPECT_EQ(messages_[0], LoadText(kWrongAccountOrPasswordText));
   EXPECT_EQ(AppState().loginState, LoginUndecided);
   EXPECT_EQ(AppState().loginUserName.Get(), "");
   EXPECT_EQ(account_.Password(), "");
-  ASSERT_TRUE(WaitUntil([&] { return !dialog->IsSigningInShown(); }));
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return !dialog->IsSigningInShown(); }, 120s));
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(cameraList.Size(), 0u);
   std::string user = "untouched";
@@ -124,7 +124,7 @@ TEST_F(LoginDialogTest, RefusalShowsTheServiceTextAndClearsTheAttempt) {
   // The user can try again at once.
   dialog->PasswordEdit()->SetText(QString::fromLatin1(kOwnerPassword));
   Click(*dialog, kLoginSignInId);
-  ASSERT_TRUE(WaitUntil(SignedIn));
+  ASSERT_TRUE(WaitUntilWithEvents(SignedIn, 120s));
 }
 
 struct FailureCase {
@@ -159,7 +159,7 @@ TEST_F(LoginDialogTest, FailuresShowTheirTextAndOnlyNetworkCodesKeepTheAttempt) 
     }
     auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
     Click(*dialog, kLoginSignInId);
-    ASSERT_TRUE(WaitUntil([&] { return Settled() && !messages_.empty(); }));
+    ASSERT_TRUE(WaitUntilWithEvents([&] { return Settled() && !messages_.empty(); }, 120s));
     EXPECT_EQ(messages_[0], LoadText(c.textId));
     EXPECT_EQ(AppState().loginState, LoginUndecided);
     EXPECT_EQ(AppState().loginUserName.Get(), c.attemptKept ? kOwnerUser : "");
@@ -174,7 +174,7 @@ TEST_F(LoginDialogTest, OnlyADifferentAccountResetsTheApplicationSettings) {
   auto signIn = [&](const char* user, const char* password) {
     auto dialog = OpenDialog(user, password);
     Click(*dialog, kLoginSignInId);
-    ASSERT_TRUE(WaitUntil(SignedIn));
+    ASSERT_TRUE(WaitUntilWithEvents(SignedIn, 120s));
   };
   auto customise = [&] {
     state.autoHideTool = 0;
@@ -212,7 +212,7 @@ TEST_F(LoginDialogTest, RememberOffForgetsThePasswordAtTheNextOpening) {
     Click(*dialog, kLoginRememberId);
     EXPECT_FALSE(dialog->RememberBox()->IsTicked());
     Click(*dialog, kLoginSignInId);
-    ASSERT_TRUE(WaitUntil(SignedIn));
+    ASSERT_TRUE(WaitUntilWithEvents(SignedIn, 120s));
   }
   int savePwdFlag = -1, autoLogin = -1;
   db_->ReadUserInfo(nullptr, nullptr, &savePwdFlag, &autoLogin);
@@ -314,7 +314,7 @@ TEST_F(LoginDialogTest, AReplyAfterTheUserClosedDoesNotUndoTheChoice) {
   Click(*dialog, kLoginCloseId);
   EXPECT_EQ(AppState().loginState, LoginLeave);
   dialog.reset();
-  ASSERT_TRUE(WaitUntil([] { return !accountTool->SignInRunning(); }));
+  ASSERT_TRUE(WaitUntilWithEvents([] { return !accountTool->SignInRunning(); }, 120s));
   QApplication::processEvents();
   EXPECT_EQ(AppState().loginState, LoginLeave);
   EXPECT_EQ(cameraList.Size(), 0u);
@@ -342,7 +342,7 @@ TEST_F(LoginDialogTest, EveryWayOfClosingMidRequestLeaves) {
     EXPECT_EQ(AppState().loginState, LoginLeave);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
-    ASSERT_TRUE(WaitUntil([] { return !accountTool->SignInRunning(); }));
+    ASSERT_TRUE(WaitUntilWithEvents([] { return !accountTool->SignInRunning(); }, 120s));
     QApplication::processEvents();
     EXPECT_EQ(AppState().loginState, LoginLeave);
     EXPECT_EQ(cameraList.Size(), 0u);
@@ -360,8 +360,8 @@ TEST_F(LoginDialogTest, AReplyForAClosedDialogChangesNothingInTheNextOne) {
   }
   auto second = OpenDialog(kEmptyUser, kEmptyPassword);
   Click(*second, kLoginSignInId);
-  ASSERT_TRUE(WaitUntil(SignedIn));
-  ASSERT_TRUE(WaitUntil([] { return !accountTool->SignInRunning(); }));
+  ASSERT_TRUE(WaitUntilWithEvents(SignedIn, 120s));
+  ASSERT_TRUE(WaitUntilWithEvents([] { return !accountTool->SignInRunning(); }, 120s));
   QApplication::processEvents();
   EXPECT_EQ(cameraList.Size(), 0u);  // the owner's camera never arrived
   EXPECT_EQ(db_->GetVideoWndIndex("RVKS-000001-AAA"), -1);
@@ -380,7 +380,7 @@ TEST_F(LoginDialogTest, AnUntrustedServerIsNamed) {
   Sim().Control("/control/cloud/certificate", cert);
   auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
   Click(*dialog, kLoginSignInId);
-  ASSERT_TRUE(WaitUntil([&] { return Settled() && !messages_.empty(); }));
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return Settled() && !messages_.empty(); }, 120s));
   EXPECT_EQ(messages_[0], LoadText(60002));
   EXPECT_EQ(AppState().loginState, LoginUndecided);
   EXPECT_TRUE(dialog->isVisible());

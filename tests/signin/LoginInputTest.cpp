@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "signin/LoginInput.h"
+#include "strings/TextIds.h"
 
 namespace {
 
@@ -14,16 +15,16 @@ struct InputCase {
 
 TEST(LoginInput, AccountFormIsJudgedBeforePasswordLength) {
   const InputCase cases[] = {
-      {"abc", "123456", kInvalidPhoneText},               // three letters: a phone number, not an e-mail
-      {"abc", "1", kInvalidPhoneText},                    // the account is reported first
-      {"me@home", "12", kInvalidEmailText},               // "@" without a valid address, short password
-      {"", "123456", kInvalidPhoneText},
-      {"user@ravik.test", "12345", kPasswordLengthText},  // 5
+      {"abc", "123456", TextId::kInvalidPhone},               // three letters: a phone number, not an e-mail
+      {"abc", "1", TextId::kInvalidPhone},                    // the account is reported first
+      {"me@home", "12", TextId::kInvalidEmail},               // "@" without a valid address, short password
+      {"", "123456", TextId::kInvalidPhone},
+      {"user@ravik.test", "12345", TextId::kPasswordLength},  // 5
       {"user@ravik.test", "123456", 0},                   // 6
       {"user@ravik.test", "1234567890123456", 0},         // 16
-      {"user@ravik.test", "12345678901234567", kPasswordLengthText},  // 17
+      {"user@ravik.test", "12345678901234567", TextId::kPasswordLength},  // 17
       {"13800138000", "phone-pass1", 0},
-      {"1380013800", "phone-pass1", kInvalidPhoneText},   // one digit short
+      {"1380013800", "phone-pass1", TextId::kInvalidPhone},   // one digit short
       {"user@ravik.test", "\xD7\xA1\xD7\x99\xD7\xA1\xD7\x9E\xD7\x94!", 0},  // 6 characters, 11 bytes
   };
   for (const InputCase& c : cases) {

@@ -84,16 +84,6 @@ void PointCloudAtNothing() {
   SetCloudSettings(settings);
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(10);
-  }
-  return true;
-}
-
 int SignInRequestCount() {
   const Json::Value requests = Sim().ControlGet("/control/cloud/requests");
   const Json::Value& list = requests.isArray() ? requests : requests["requests"];

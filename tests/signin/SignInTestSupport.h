@@ -18,6 +18,7 @@
 #include "store/CameraDB.h"
 #include "util/Services.h"
 #include "util/SignedInAccount.h"
+#include "support/QtWaitUntil.h"
 
 // Stands in for the desktop's Secret Service, which no test machine runs.
 class MemorySecretStore : public SecretStore {
@@ -50,9 +51,6 @@ SimProcess& Sim();
 // Cloud settings aimed at the simulator (or at a port nobody serves).
 void PointCloudAtSim();
 void PointCloudAtNothing();
-
-// Processes events until condition holds; false after timeoutMs.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 120000);
 
 // userLogin.api requests the simulator has seen since the last clear.
 int SignInRequestCount();

@@ -210,8 +210,8 @@ TEST_F(StartupSignInTest, RefusedSignInLeavesNoPasswordInTheLog) {
                      dialog.AccountEdit()->SetText(QString::fromLatin1(kOwnerUser));
                      dialog.PasswordEdit()->SetText(QStringLiteral("Wr0ng-Secret"));
                      QTest::keyClick(&dialog, Qt::Key_Return);
-                     WaitUntil([] { return AppState().loginState != LoginRequesting; });
-                     WaitUntil([&] { return !dialog.IsSigningInShown(); });
+                     WaitUntilWithEvents([] { return AppState().loginState != LoginRequesting; }, 120s);
+                     WaitUntilWithEvents([&] { return !dialog.IsSigningInShown(); }, 120s);
                      PressClose(dialog);
                    }});
   EXPECT_FALSE(SignInAtStartup(TestServices()));

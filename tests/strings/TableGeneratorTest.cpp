@@ -25,10 +25,13 @@ const Tables kGoodTables = {
     "3\tpierwsza\\ndruga\n1\tOK\n2\t%s: %d\n",  // order in the file does not matter
 };
 
+const char kGoodNames[] = "# names\n1\tOk\n2\tLabelAndNumber\n3\tTwoLines\n";
+
 struct RunResult {
   int exitCode;
   std::string output;
   std::string generated;
+  std::string ids;  // the header of named ids, when names were given
 };
 
 class TableGeneratorTest : public ::testing::Test {
@@ -42,25 +45,35 @@ class TableGeneratorTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder); }
 
-  RunResult Run(const Tables& tables) {
+  static std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // idNames: the names file's content, or nullptr to run without one.
+  RunResult Run(const Tables& tables, const char* idNames = nullptr) {
     const char* names[] = {"zh.tsv", "en.tsv", "he.tsv", "pl.tsv"};
     std::string command = std::string(RAVIK_STRINGS_GEN) + " '" + (folder / "out.cpp").string() + "'";
     for (std::size_t i = 0; i < tables.size(); ++i) {
       std::ofstream(folder / names[i], std::ios::binary) << tables[i];
       command += " '" + (folder / names[i]).string() + "'";
     }
+    if (idNames) {
+      std::ofstream(folder / "names.tsv", std::ios::binary) << idNames;
+      command += " '" + (folder / "names.tsv").string() + "' '" + (folder / "TextIds.h").string() + "'";
+    }
     command += " 2>&1";
-    RunResult result{-1, "", ""};
+    RunResult result{-1, "", "", ""};
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return result;
     char buffer[512];
     while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) result.output += buffer;
     const int status = pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream generated(folder / "out.cpp", std::ios::binary);
-    std::stringstream text;
-    text << generated.rdbuf();
-    result.generated = text.str();
+    result.generated = ReadAll(folder / "out.cpp");
+    result.ids = ReadAll(folder / "TextIds.h");
     return result;
   }
 
@@ -106,6 +119,41 @@ TEST_F(TableGeneratorTest, RefusesBrokenTables) {
     const RunResult result = Run(tables);
     EXPECT_EQ(result.exitCode, 1) << result.output;
     EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    EXPECT_FALSE(fs::exists(folder / "out.cpp"));
+  }
+}
+
+TEST_F(TableGeneratorTest, WritesTheNamedIds) {
+  const RunResult result = Run(kGoodTables, kGoodNames);
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_NE(result.ids.find("namespace TextId {"), std::string::npos) << result.ids;
+  EXPECT_NE(result.ids.find("constexpr int kOk = 1;  // \"OK\"\n"), std::string::npos) << result.ids;
+  // A line feed in the text stays on the comment's one line.
+  EXPECT_NE(result.ids.find("constexpr int kTwoLines = 3;  // \"line one\\nline two\"\n"), std::string::npos)
+      << result.ids;
+}
+
+TEST_F(TableGeneratorTest, RefusesBrokenNames) {
+  const struct {
+    const char* name;
+    const char* names;
+    const char* message;
+  } cases[] = {
+      {"id without a name", "1\tOk\n2\tLabelAndNumber\n", "id 3 of"},
+      {"name for no text", "1\tOk\n2\tLabelAndNumber\n3\tTwoLines\n4\tExtra\n", "id 4 is not in"},
+      {"one name for two ids", "1\tOk\n2\tOk\n3\tTwoLines\n", "name Ok already names id 1"},
+      {"two names for one id", "1\tOk\n1\tAccept\n2\tLabelAndNumber\n3\tTwoLines\n", "id 1 already named"},
+      {"not an identifier", "1\tOk\n2\tlabel-and-number\n3\tTwoLines\n", "not a capitalised identifier"},
+      {"no tab", "1 Ok\n2\tLabelAndNumber\n3\tTwoLines\n", "expected <id><TAB><Name>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(folder / "out.cpp");
+    fs::remove(folder / "TextIds.h");
+    const RunResult result = Run(kGoodTables, c.names);
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    EXPECT_FALSE(fs::exists(folder / "TextIds.h"));
     EXPECT_FALSE(fs::exists(folder / "out.cpp"));
   }
 }

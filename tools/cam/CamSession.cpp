@@ -4,6 +4,7 @@
 #include <chrono>
 #include <map>
 
+#include "util/WallClock.h"
 #include "videolib/Clock.h"
 
 namespace {
@@ -12,11 +13,6 @@ std::mutex gSessionsLock;
 std::map<unsigned long, CamSession*> gSessions;  // guarded by gSessionsLock
 unsigned long gNextThreadId = 1;                 // guarded by gSessionsLock
 
-int64_t WallUs() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 }  // namespace
 
 CamSession::CamSession(const std::string& name, const std::string& uid, const std::string& password) {
@@ -167,7 +163,7 @@ void CamSession::OnPicture(VELMOR_HANDLE h, const uint8_t* pixels, int width, in
   self->height_ = height;
   if (timed) {
     self->receipt_.push_back(videolib::MonotonicUs() - receiptUs);
-    self->capture_.push_back(WallUs() - captureUs);
+    self->capture_.push_back(WallClockUs() - captureUs);
   }
   self->changed_.notify_all();
 }

@@ -15,6 +15,7 @@
 #include "camera/IoCtrlRequests.h"
 #include "camera/IoCtrlTypes.h"
 #include "camera/SettingsText.h"
+#include "util/Hex.h"
 #include "util/Log.h"
 
 namespace {
@@ -44,18 +45,6 @@ int64_t Percentile(std::vector<int64_t> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
-bool ParseHex(const std::string& text, std::vector<uint8_t>* out) {
-  if (text.size() % 2) return false;
-  for (size_t i = 0; i < text.size(); i += 2) {
-    char* end = nullptr;
-    const std::string pair = text.substr(i, 2);
-    const long v = std::strtol(pair.c_str(), &end, 16);
-    if (*end) return false;
-    out->push_back(uint8_t(v));
-  }
-  return true;
 }
 
 bool ParseInt(const std::string& text, long low, long high, long* out) {
@@ -251,7 +240,7 @@ int main(int argc, char** argv) {
       (command == "watch" && n == 3 && ParseInt(o.args[2], 1, 86400, &number)) ||
       (command == "settings" && n == 2) ||
       (command == "ioctl" && (n == 3 || n == 4) && ParseIoCtrlType(o.args[2], &number, &namedSize) &&
-       (n == 3 || ParseHex(o.args[3], &payload)));
+       (n == 3 || ParseHexBytes(o.args[3], &payload)));
   if (!usageOk) return std::fputs(kUsage, stderr), 2;
   if (command == "ioctl" && n == 3) payload.assign(namedSize, 0);
 

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "util/Hex.h"
+
 namespace {
 const char kUpdateRoot[] = "/cameraServer2/update/";
 const char kFirmwareRoot[] = "/cameraServer2/update/beta/upgrade/ipc/";
@@ -183,11 +185,5 @@ std::string Md5Hex(const std::string& bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-  static const char hex[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned int i = 0; i < length; ++i) {
-    text += hex[digest[i] >> 4];
-    text += hex[digest[i] & 15];
-  }
-  return text;
+  return HexText(digest, length);
 }

@@ -1,9 +1,12 @@
 // Build-time generator: reads the four text tables (id<TAB>text per line),
 // checks them against each other and writes a C++ file that holds them as
 // sorted arrays.  Any fault stops the build with file:line messages, so a
-// missing or broken text can never reach the screen as a blank.
+// missing or broken text can never reach the screen as a blank.  Given the
+// names file too, it checks that every English id has one name of its own and
+// writes the header of named ids (TextId::k<Name>) the code uses.
 //
 // Usage: ravik_strings_gen <out.cpp> <zh.tsv> <en.tsv> <he.tsv> <pl.tsv>
+//                          [<names.tsv> <TextIds.h>]
 //
 // Table format: UTF-8; blank lines and lines starting with '#' are ignored;
 // otherwise "<decimal id>\t<text>".  In the text, \n \t \r and \\ stand for
@@ -12,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,45 +96,53 @@ bool IsValidUtf8(const std::string& text) {
   return true;
 }
 
-void ReadTable(Table& table) {
-  std::ifstream in(table.path, std::ios::binary);
+// Calls onLine(where, lineNumber, line) for each line that is neither blank
+// nor a comment, without its line end.
+template <class OnLine>
+void ForEachLine(const std::string& path, OnLine onLine) {
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
-    Fail(table.path, "cannot open");
+    Fail(path, "cannot open");
     return;
   }
   std::string line;
   int lineNumber = 0;
   while (std::getline(in, line)) {
     ++lineNumber;
-    const std::string where = table.path + ":" + std::to_string(lineNumber);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
+    onLine(path + ":" + std::to_string(lineNumber), lineNumber, line);
+  }
+}
+
+void ReadTable(Table& table) {
+  ForEachLine(table.path, [&](const std::string& where, int lineNumber, const std::string& line) {
     const std::size_t tab = line.find('\t');
     if (tab == std::string::npos || tab == 0) {
       Fail(where, "expected <id><TAB><text>");
-      continue;
+      return;
     }
     const std::string idText = line.substr(0, tab);
     if (idText.find_first_not_of("0123456789") != std::string::npos || idText.size() > 9) {
       Fail(where, "id is not a decimal number: " + idText);
-      continue;
+      return;
     }
     const int id = std::stoi(idText);
     std::string text;
     std::string problem;
     if (!Unescape(line.substr(tab + 1), text, problem)) {
       Fail(where, problem);
-      continue;
+      return;
     }
     if (text.empty()) Fail(where, "empty text for id " + idText);
     if (!IsValidUtf8(text)) Fail(where, "text of id " + idText + " is not valid UTF-8");
     if (table.texts.count(id) != 0) {
       Fail(where, "id " + idText + " already defined on line " + std::to_string(table.lineOf[id]));
-      continue;
+      return;
     }
     table.texts[id] = text;
     table.lineOf[id] = lineNumber;
-  }
+  });
 }
 
 std::string JoinSpecifiers(const std::vector<std::string>& specifiers) {
@@ -184,6 +196,93 @@ std::string CppLiteral(const std::string& text) {
   return out + "\"";
 }
 
+struct Names {
+  std::string path;
+  std::map<int, std::string> nameOf;
+  std::map<int, int> lineOf;
+};
+
+bool IsName(const std::string& name) {
+  if (name.empty() || name[0] < 'A' || name[0] > 'Z') return false;
+  for (const char c : name) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// "<id><TAB><Name>" per line; the ids must be exactly those of the reference.
+void ReadNames(Names& names, const Table& reference) {
+  std::map<std::string, int> idOfName;
+  ForEachLine(names.path, [&](const std::string& where, int lineNumber, const std::string& line) {
+    const std::size_t tab = line.find('\t');
+    const std::string idText = line.substr(0, tab);
+    if (tab == std::string::npos || idText.empty() ||
+        idText.find_first_not_of("0123456789") != std::string::npos || idText.size() > 9) {
+      Fail(where, "expected <id><TAB><Name>");
+      return;
+    }
+    const int id = std::stoi(idText);
+    const std::string name = line.substr(tab + 1);
+    if (!IsName(name)) {
+      Fail(where, "name of id " + idText + " is not a capitalised identifier: " + name);
+      return;
+    }
+    if (names.nameOf.count(id) != 0) {
+      Fail(where, "id " + idText + " already named on line " + std::to_string(names.lineOf[id]));
+      return;
+    }
+    if (idOfName.count(name) != 0) {
+      Fail(where, "name " + name + " already names id " + std::to_string(idOfName[name]));
+      return;
+    }
+    if (reference.texts.count(id) == 0) Fail(where, "id " + idText + " is not in " + reference.path);
+    names.nameOf[id] = name;
+    names.lineOf[id] = lineNumber;
+    idOfName[name] = id;
+  });
+  for (const auto& [id, text] : reference.texts) {
+    if (names.nameOf.count(id) == 0)
+      Fail(names.path, "id " + std::to_string(id) + " of " + reference.path + " has no name");
+  }
+}
+
+// The English text as a one-line comment, cut to keep the header readable.
+std::string CommentText(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    if (out.size() >= 60 && !continuation) return out + "...";  // never inside a character
+    if (c == '\n') out += "\\n";
+    else if (c == '\t' || c == '\r') out += ' ';
+    else out += c;
+  }
+  return out;
+}
+
+std::string GenerateIds(const Names& names, const Table& english) {
+  std::ostringstream out;
+  out << "#pragma once\n"
+      << "// Generated at build time from resources/strings/names.tsv; edit that file instead.\n"
+      << "// The ids of the texts in resources/strings/*.tsv, by name: LoadText(TextId::kOk).\n"
+      << "//\n// Threads: constants; any thread.\n\nnamespace TextId {\n\n";
+  for (const auto& [id, name] : names.nameOf) {
+    out << "constexpr int k" << name << " = " << id << ";  // \"" << CommentText(english.texts.at(id))
+        << "\"\n";
+  }
+  out << "\n}  // namespace TextId\n";
+  return out.str();
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  if (!out) {
+    std::cerr << path << ": error: cannot write\n";
+    return false;
+  }
+  return true;
+}
+
 std::string Generate(const std::vector<Table>& tables) {
   std::ostringstream out;
   out << "// Generated at build time from resources/strings/*.tsv; edit those files instead.\n"
@@ -208,8 +307,9 @@ std::string Generate(const std::vector<Table>& tables) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::cerr << "usage: " << argv[0] << " <out.cpp> <zh.tsv> <en.tsv> <he.tsv> <pl.tsv>\n";
+  if (argc != 6 && argc != 8) {
+    std::cerr << "usage: " << argv[0]
+              << " <out.cpp> <zh.tsv> <en.tsv> <he.tsv> <pl.tsv> [<names.tsv> <TextIds.h>]\n";
     return 2;
   }
   std::vector<Table> tables = {
@@ -224,16 +324,13 @@ int main(int argc, char** argv) {
   for (const Table& table : tables) {
     if (&table != &english) CompareWithReference(english, table);
   }
+  Names names{argc == 8 ? argv[6] : "", {}, {}};
+  if (argc == 8) ReadNames(names, english);
   if (g_errors != 0) {
     std::cerr << g_errors << " error(s) in the string tables; nothing generated\n";
     return 1;
   }
-  const std::string code = Generate(tables);
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out << code;
-  if (!out) {
-    std::cerr << argv[1] << ": error: cannot write\n";
-    return 1;
-  }
+  if (!WriteFile(argv[1], Generate(tables))) return 1;
+  if (argc == 8 && !WriteFile(argv[7], GenerateIds(names, english))) return 1;
   return 0;
 }

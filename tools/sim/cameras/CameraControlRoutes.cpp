@@ -5,6 +5,7 @@
 
 #include "CameraSide.h"
 #include "SimCameraSideImpl.h"
+#include "util/Hex.h"
 
 namespace {
 void Reply(httplib::Response& res, const Json::Value& body, int status = 200) {
@@ -34,16 +35,6 @@ bool IntParam(const httplib::Request& req, httplib::Response& res, const char* n
   }
   *value = v;
   return true;
-}
-
-[[maybe_unused]] std::string HexOf(const std::vector<uint8_t>& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (uint8_t b : bytes) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 15]);
-  }
-  return out;
 }
 
 Json::Value TalkJson(const SimToneStats& s) {
@@ -165,7 +156,8 @@ void SimCameraSide::RegisterControlRoutes(httplib::Server& control) {
     if (!c) return;
     SimCommandHandler& h = c->Commander();
     Json::Value v;
-    v["recordHex"] = HexOf(h.SettingsRecord());
+    const std::vector<uint8_t> record = h.SettingsRecord();
+    v["recordHex"] = HexText(record.data(), record.size());
     v["lastSyncTime"] = Json::Int64(h.LastSyncTime());
     v["lastSyncOffsetMinutes"] = h.LastSyncOffsetMinutes();
     v["nameSetByClient"] = h.NameSetByClient();

@@ -1,24 +1,16 @@
 #include "SimCamera.h"
 
 #include <cmath>
+#include <algorithm>
 
 #include "SimCameraSession.h"
 #include "link/G711.h"
 #include "link/LinkSocket.h"
+#include "util/Hex.h"
 
 namespace {
 constexpr size_t kMaxRemembered = 500;  // received commands kept for the control endpoint
 constexpr size_t kMaxPayloadShown = 2048;
-
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < bytes.size() && i < kMaxPayloadShown; ++i) {
-    out.push_back(digits[bytes[i] >> 4]);
-    out.push_back(digits[bytes[i] & 15]);
-  }
-  return out;
-}
 }  // namespace
 
 SimCamera::SimCamera(SimCameraConfig config, std::shared_ptr<const SimVideoLoop> hd,
@@ -175,7 +167,7 @@ Json::Value SimCamera::Commands() const {
     Json::Value e;
     e["type"] = Json::UInt(c.type);
     e["size"] = Json::UInt(c.payload.size());
-    e["payloadHex"] = Hex(c.payload);
+    e["payloadHex"] = HexText(c.payload.data(), std::min(c.payload.size(), kMaxPayloadShown));
     e["atMs"] = Json::Int64(c.atMs);
     list.append(e);
   }

@@ -6,6 +6,7 @@
 #include "link/G711.h"
 #include "link/LinkSocket.h"
 #include "util/Log.h"
+#include "util/WallClock.h"
 
 namespace {
 constexpr int kAudioPacketSamples = 160;  // 20 ms of 8 kHz G.711
@@ -198,7 +199,7 @@ bool SimCameraSession::SendVideoFrame(int64_t schedUs, int64_t nowUs) {
   v.height = uint16_t(loop_->height);
   v.fps = uint8_t(loop_->fps);
   v.sequence = sequence_++;
-  v.captureTimeUs = LinkWallUs() - uint64_t(std::max<int64_t>(0, nowUs - schedUs));
+  v.captureTimeUs = uint64_t(WallClockUs()) - uint64_t(std::max<int64_t>(0, nowUs - schedUs));
   v.data = f.data.data();
   v.size = f.data.size();
   out_.clear();
@@ -216,7 +217,7 @@ bool SimCameraSession::SendAudioPacket(int64_t schedUs, int64_t nowUs) {
   }
   LinkAudioFrameView a;
   a.codec = LinkAudioCodec::G711Mu;
-  a.captureTimeUs = LinkWallUs() - uint64_t(std::max<int64_t>(0, nowUs - schedUs));
+  a.captureTimeUs = uint64_t(WallClockUs()) - uint64_t(std::max<int64_t>(0, nowUs - schedUs));
   a.data = samples;
   a.size = kAudioPacketSamples;
   out_.clear();

@@ -2,22 +2,17 @@
 
 #include <cstdio>
 
+#include "camera/IoCtrlRequestLayout.h"
 #include "camera/IoCtrlRequests.h"
 #include "camera/IoCtrlTypes.h"
 #include "camera/PayloadBytes.h"
+#include "util/Hex.h"
 #include "util/Log.h"
 
 namespace {
 
 uint8_t Byte(const Json::Value& v, const char* key, int fallback) {
   return static_cast<uint8_t>(v.isObject() && v.isMember(key) ? v[key].asInt() : fallback);
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // "hex" holds a whole record to start from, for worlds that replay a real one.
@@ -27,7 +22,7 @@ void LoadHexRecord(const std::string& hex, CameraSettings& record) {
     return;
   }
   for (size_t i = 0; i < CameraSettings::kSize; ++i) {
-    int hi = HexValue(hex[2 * i]), lo = HexValue(hex[2 * i + 1]);
+    int hi = HexDigitValue(hex[2 * i]), lo = HexDigitValue(hex[2 * i + 1]);
     if (hi < 0 || lo < 0) {
       WriteLog("sim camera: settings hex has a bad digit at %zu, ignored", 2 * i);
       record = CameraSettings();
@@ -213,66 +208,74 @@ std::vector<SimIoAnswer> SimCommandHandler::HandleLocked(uint32_t type,
       return {SimIoAnswer{answer, std::vector<uint8_t>(record_.data(),
                                                        record_.data() + CameraSettings::kSize)}};
     case SetStreamQualityReq: {
-      int32_t q = GetI32(p + 4);
+      int32_t q = DecodeChannelValue(p);
       if (q == kQualityHD) actions.streamQuality = 1;
       if (q == kQualitySD) actions.streamQuality = 0;
       return ok();
     }
-    case SetRecordModeReq: record_.setByte(RecordMode, uint8_t(GetI32(p + 4))); return ok();
-    case SetMotionDetectReq: record_.setByte(MotionSensitivity, uint8_t(GetI32(p + 4))); return ok();
-    case SetVideoFlipReq: record_.setByte(VideoMode, uint8_t(GetI32(p + 4))); return ok();
-    case SetStatusLedReq: record_.setByte(StatusLedOff, uint8_t(GetI32(p))); return ok();
-    case SetSoundDetectReq: record_.setByte(SoundSensitivity, uint8_t(GetI32(p + 4))); return ok();
-    case SetMotionNotifyReq: record_.setByte(MotionNotifyOff, uint8_t(GetI32(p))); return ok();
-    case SetNightVisionReq: record_.setByte(NightVision, uint8_t(GetI32(p))); return ok();
+    case SetRecordModeReq: record_.setByte(RecordMode, uint8_t(DecodeChannelValue(p))); return ok();
+    case SetMotionDetectReq:
+      record_.setByte(MotionSensitivity, uint8_t(DecodeChannelValue(p)));
+      return ok();
+    case SetVideoFlipReq: record_.setByte(VideoMode, uint8_t(DecodeChannelValue(p))); return ok();
+    case SetStatusLedReq: record_.setByte(StatusLedOff, uint8_t(DecodeSingleValue(p))); return ok();
+    case SetSoundDetectReq:
+      record_.setByte(SoundSensitivity, uint8_t(DecodeChannelValue(p)));
+      return ok();
+    case SetMotionNotifyReq: record_.setByte(MotionNotifyOff, uint8_t(DecodeSingleValue(p))); return ok();
+    case SetNightVisionReq: record_.setByte(NightVision, uint8_t(DecodeSingleValue(p))); return ok();
     case SetAlarmRecordSecondsReq:
-      record_.setByte(AlarmRecordSeconds, uint8_t(GetI32(p)));
+      record_.setByte(AlarmRecordSeconds, uint8_t(DecodeSingleValue(p)));
       return ok();
     case SetMobileUploadReq:
-      record_.setByte(MobileUpload, GetI32(p) != 0 ? 2 : 1);
+      record_.setByte(MobileUpload, DecodeSingleValue(p) != 0 ? 2 : 1);
       return ok();
     case SetRingModeReq:
-      record_.setByte(RingMode, p[0]);
+      record_.setByte(RingMode, p[RequestOffset::RingMode]);
       return {SimIoAnswer{answer, std::vector<uint8_t>{0}}};
     case FormatStorageReq:
       record_.setSdSizes(record_.sdTotalMB(), record_.sdTotalMB());
       return ok();
-    case SetAlarmPeriodsReq:
-      for (int i = 0; i < kAlarmPeriodCount; ++i)
-        record_.setAlarmPeriod(i, AlarmPeriod{p[4 * i], p[4 * i + 1], p[4 * i + 2], p[4 * i + 3]});
+    case SetAlarmPeriodsReq: {
+      const auto periods = DecodeAlarmPeriods(p);
+      for (int i = 0; i < kAlarmPeriodCount; ++i) record_.setAlarmPeriod(i, periods[size_t(i)]);
       return ok();
+    }
     case SetAllDayAlarmReq: record_.setByte(AllDayAlarm, 1); return ok();
     case SetAlarmSlot1Req:
     case SetAlarmSlot2Req:
     case SetAlarmSlot3Req: {
       int slot = type == SetAlarmSlot1Req ? 0 : type == SetAlarmSlot2Req ? 1 : 2;
-      record_.setByte(AlarmSlotEnabled + size_t(slot), p[0] ? 1 : 0);
-      record_.setAlarmPeriod(slot, AlarmPeriod{p[1], p[2], p[3], p[4]});
+      const AlarmSlotFields fields = DecodeAlarmSlot(p);
+      record_.setByte(AlarmSlotEnabled + size_t(slot), fields.enabled ? 1 : 0);
+      record_.setAlarmPeriod(slot, fields.period);
       record_.setByte(AllDayAlarm, 0);  // a slot schedule replaces the all-day alarm
       return ok();
     }
     case SetAlarmPhoneReq: {
-      int32_t what = GetI32(p + 48);
-      if (what == AlarmPhoneNumbers)
-        for (int i = 0; i < 3; ++i) record_.setAlarmPhone(i, GetText(p + 16 * i, 16));
-      else if (what == AlarmPhoneSms)
-        record_.setByte(SmsOn, p[52]);
-      else if (what == AlarmPhoneCall)
-        record_.setByte(PhoneCallOn, p[52]);
-      else if (what == AlarmPhoneCallCount)
-        record_.setByte(CallsPerAlarm, p[53]);
+      const AlarmPhoneFields fields = DecodeSetAlarmPhone(p);
+      if (fields.what == AlarmPhoneNumbers)
+        for (int i = 0; i < 3; ++i) record_.setAlarmPhone(i, fields.numbers[size_t(i)]);
+      else if (fields.what == AlarmPhoneSms)
+        record_.setByte(SmsOn, fields.switchValue);
+      else if (fields.what == AlarmPhoneCall)
+        record_.setByte(PhoneCallOn, fields.switchValue);
+      else if (fields.what == AlarmPhoneCallCount)
+        record_.setByte(CallsPerAlarm, fields.callCount);
       return ok();
     }
-    case SyncTimeReq:
-      syncTime_ = GetI64(p);
-      syncOffsetMinutes_ = GetI32(p + 8);
+    case SyncTimeReq: {
+      const SyncTimeFields fields = DecodeSyncTime(p);
+      syncTime_ = fields.seconds;
+      syncOffsetMinutes_ = fields.offsetMinutes;
       return ok();
+    }
     case SetCameraNameReq:
-      nameFromClient_ = GetText(p + kCameraNameOffset, payload.size() - kCameraNameOffset);
+      nameFromClient_ = DecodeCameraName(p, payload.size());
       return ok();
     case SetForceMobileDataReq:
       if (record_.forceMobileData() != 2) {
-        record_.setByte(ForceMobileData, GetI32(p) ? 1 : 0);
+        record_.setByte(ForceMobileData, DecodeSingleValue(p) ? 1 : 0);
         actions.dropLinkAndRejoin = true;
         actions.rejoinAfterMs = rejoinAfterMs_;
       }
@@ -285,7 +288,7 @@ std::vector<SimIoAnswer> SimCommandHandler::HandleLocked(uint32_t type,
       return {SimIoAnswer{answer, EncodeWifiApList(list)}};
     }
     case SetWifiReq: return {HandleSetWifi(payload, actions)};
-    case UpgradeStepReq: return {HandleUpgradeStep(GetI32(p))};
+    case UpgradeStepReq: return {HandleUpgradeStep(DecodeSingleValue(p))};
     case UpgradeFromServerReq: return {HandleUpgradeFromServer()};
     default: return ok();
   }
@@ -293,15 +296,15 @@ std::vector<SimIoAnswer> SimCommandHandler::HandleLocked(uint32_t type,
 
 SimIoAnswer SimCommandHandler::HandleSetWifi(const std::vector<uint8_t>& payload,
                                              SimCameraActions& actions) {
-  std::string ssid = GetText(payload.data(), 32);
-  std::string password = GetText(payload.data() + 32, 32);
+  const WifiFields wanted = DecodeSetWifi(payload.data());
+  const std::string& ssid = wanted.ssid;
   for (const Network& n : networks_) {
-    if (n.ssid == ssid && n.password != password)
+    if (n.ssid == ssid && n.password != wanted.password)
       return SimIoAnswer{SetWifiResp, Int32Answer(1)};
   }
   bool known = false;
   for (const Network& n : networks_) known = known || n.ssid == ssid;
-  if (!known) networks_.push_back(Network{ssid, password, payload[65], 60});
+  if (!known) networks_.push_back(Network{ssid, wanted.password, wanted.encryption, 60});
   // The answer leaves before the link drops; the camera then joins the new
   // network and the next list shows it connected.
   connectedSsid_ = ssid;
