@@ -13,11 +13,9 @@
 #include "platform/AppIdentity.h"
 #include "platform/CrashHandler.h"
 #include "platform/Folders.h"
-#if RAVIK_WITH_SIGNIN
 #include "signin/SecretStore.h"
 #include "signin/SignInServices.h"
 #include "signin/StartupSignIn.h"
-#endif
 #include "store/AppStore.h"
 #include "store/CameraDB.h"
 #include "strings/StringTable.h"
@@ -165,15 +163,9 @@ bool CRavikApp::SetUpProcessState() {
 }
 
 bool CRavikApp::SignIn() {
-#if RAVIK_WITH_SIGNIN
   SetSignInDatabase(database_.get());
   SetSignInSecretStore(OpenDesktopSecretStore());
   return SignInAtStartup();
-#else
-  // A build without the login dialog opens the main window at once.
-  AppState().loginState = LoginSignedIn;
-  return true;
-#endif
 }
 
 void CRavikApp::CreateMainWindow() {
@@ -188,10 +180,8 @@ void CRavikApp::ExitInstance() {
   instanceGuard_.Release();
   SetShellActions(nullptr);
   App().deployment = nullptr;
-#if RAVIK_WITH_SIGNIN
   SetSignInSecretStore(nullptr);
   SetSignInDatabase(nullptr);
-#endif
   DestroyCloudTools();  // their request threads may still write to the database
   // Cameras signed in for a main window that never came (a quit during
   // start-up) go before the store they were listed in.
