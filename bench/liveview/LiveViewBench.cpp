@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -50,6 +51,14 @@ double ProcessCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+int ProcessThreads() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
+  return 0;
 }
 
 double PeakMemoryMB() {
@@ -112,6 +121,8 @@ struct LayoutFigures {
   int64_t shown = 0;
   double busy = 0;
   double peakMB = 0;
+  int64_t copies = 0;  // bitstream and plane copies of the frames decoded in the window
+  int threads = 0;
   QSize paneSize;
 };
 
@@ -127,7 +138,7 @@ LayoutFigures MeasureLayout(QWidget& view, int layout, int seconds, BusyMeter& b
     return true;
   });
   for (CMyCamera* camera : cameras)
-    grid.Post(WM_GRID_OPEN_CLOSE, ActionOpen, reinterpret_cast<intptr_t>(camera));
+    grid.Post(WM_GRID_OPEN_CLOSE, ActionOpen, CCameraList::IdentityOf(camera));
   const bool allShowing = RunUntil(
       [&] {
         for (int i = 0; i < layout; ++i)
@@ -151,12 +162,13 @@ LayoutFigures MeasureLayout(QWidget& view, int layout, int seconds, BusyMeter& b
     }
   }
 
-  std::vector<int64_t> skipBefore(layout), decodedBefore(layout);
+  std::vector<int64_t> skipBefore(layout), decodedBefore(layout), copiesBefore(layout);
   for (int i = 0; i < layout; ++i) {
     skipBefore[i] = apiVideoPictureGetSkipCount(grid.Pane(i)->PictureObject());
     VelmorCameraStats stats{};
     apiCameraGetStats(cameras[i]->cameraHandle, &stats);
     decodedBefore[i] = stats.picturesDecoded;
+    copiesBefore[i] = stats.bitstreamCopies + stats.pictureCopies;
     grid.Pane(i)->TakePaneStats();
   }
   f.paneSize = grid.Pane(layout - 1)->PictureRect().size();
@@ -166,6 +178,7 @@ LayoutFigures MeasureLayout(QWidget& view, int layout, int seconds, BusyMeter& b
   QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
   loop.exec();
   f.busy = busy.BusyFraction();
+  f.threads = ProcessThreads();
   f.cpuSeconds = ProcessCpuSeconds() - cpuStart;
 
   std::vector<int64_t> latencies;
@@ -181,6 +194,7 @@ LayoutFigures MeasureLayout(QWidget& view, int layout, int seconds, BusyMeter& b
     VelmorCameraStats camStats{};
     apiCameraGetStats(cameras[i]->cameraHandle, &camStats);
     f.decoded += camStats.picturesDecoded - decodedBefore[i];
+    f.copies += camStats.bitstreamCopies + camStats.pictureCopies - copiesBefore[i];
   }
   f.p50 = Percentile(latencies, 0.50);
   f.p95 = Percentile(latencies, 0.95);
@@ -231,9 +245,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
 
-  std::printf("\n%-7s %-10s %-9s %-9s %-8s %-8s %-8s %-8s %-11s %-11s %-8s %-7s %-9s\n", "panes", "pane",
+  std::printf("\n%-7s %-10s %-9s %-9s %-8s %-8s %-8s %-8s %-11s %-11s %-8s %-7s %-9s %-8s %-7s\n", "panes", "pane",
               "fps/pane", "fps(min)", "skipped", "p50 ms", "p95 ms", "p99 ms", "cpu ms/shown", "ref ms/frame",
-              "cpu/ref", "UI busy", "peak MB");
+              "cpu/ref", "UI busy", "peak MB", "copies/f", "threads");
   for (const LayoutFigures& f : results) {
     const ReferenceFigures ref = RunFfmpegReference(recording, f.paneSize.width(), f.paneSize.height());
     const double cpuPerShown = f.shown > 0 ? f.cpuSeconds / f.shown : 0;
@@ -241,16 +255,18 @@ int main(int argc, char** argv) {
     const double refTotal = ref.CpuPerFrame() * static_cast<double>(f.decoded);
     char paneText[32];
     std::snprintf(paneText, sizeof paneText, "%dx%d", f.paneSize.width(), f.paneSize.height());
-    std::printf("%-7d %-10s %-9.1f %-9.1f %-8lld %-8.1f %-8.1f %-8.1f %-11.2f %-11.2f %-8.2f %-7.1f%% %-9.0f\n",
+    std::printf("%-7d %-10s %-9.1f %-9.1f %-8lld %-8.1f %-8.1f %-8.1f %-11.2f %-11.2f %-8.2f %-7.1f%% %-9.0f %-8.2f %-7d\n",
                 f.layout, paneText, f.meanFps, f.minFps, static_cast<long long>(f.skipped), f.p50, f.p95, f.p99,
                 cpuPerShown * 1000, ref.ok ? ref.CpuPerFrame() * 1000 : -1.0, refTotal > 0 ? f.cpuSeconds / refTotal : 0,
-                f.busy * 100, f.peakMB);
+                f.busy * 100, f.peakMB, f.decoded > 0 ? double(f.copies) / double(f.decoded) : 0.0, f.threads);
     if (!ref.ok) std::printf("  reference failed: %s\n", ref.error.c_str());
   }
   std::printf("\nfps/pane: new pictures painted per pane per second; skipped: pictures replaced before shown;\n"
               "latency: camera capture time stamp to the paint that showed the picture;\n"
               "cpu/ref: whole-process CPU in the window / (FFmpeg one-thread decode+scale CPU per frame x frames\n"
               "decoded in the window), the reference decoding the same camera stream recorded in this run.\n"
+              "copies/f: copies of the bitstream (socket to decoder) and of decoded planes per decoded frame;\n"
+              "threads: threads in this process while the layout streams.\n"
               "targets for 16 panes: fps >= 24 each, p95 <= 60 ms, p99 <= 100 ms, cpu/ref <= 1.3, UI busy <= 25 %%,\n"
               "peak memory <= 700 MB.\n");
   if (!recording.empty()) std::filesystem::remove(recording);

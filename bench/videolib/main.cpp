@@ -50,6 +50,8 @@ long StatusKb(const char* field) {
   return 0;
 }
 
+int ProcessThreads() { return int(StatusKb("Threads:")); }
+
 // VmHWM can be reset between runs by writing 5 to clear_refs.
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
@@ -89,6 +91,8 @@ void OnRawFrame(VELMOR_HANDLE, const uint8_t* data, int size, int key, int64_t, 
 struct Result {
   double cpuPerFrame = 0, ffmpegPerFrame = 0, ffmpegRgbPerFrame = 0, ffmpegStartupPerFrame = 0;
   int64_t displayed = 0, skipped = 0, received = 0;
+  int64_t decoded = 0, copies = 0;
+  int threads = 0;
   double p50 = 0, p95 = 0, peakMbPerCamera = 0;
 };
 
@@ -142,6 +146,17 @@ Result Run(int cameras, int seconds, int paneW, int paneH, const std::string& ke
   for (auto& s : sessions) picturesBefore.push_back(s->Pictures());
   std::vector<int64_t> lat, cap;
   for (auto& s : sessions) s->TakeLatencies(&lat, &cap);
+  auto frameStats = [&](int64_t* decoded, int64_t* copies) {
+    *decoded = *copies = 0;
+    for (auto& s : sessions) {
+      VelmorCameraStats stats{};
+      apiCameraGetStats(s->Handle(), &stats);
+      *decoded += stats.picturesDecoded;
+      *copies += stats.bitstreamCopies + stats.pictureCopies;
+    }
+  };
+  int64_t decodedBefore = 0, copiesBefore = 0;
+  frameStats(&decodedBefore, &copiesBefore);
   std::atomic<bool> stop{false};
   std::atomic<int64_t> displayed{0};
   const double cpu0 = CpuSeconds(RUSAGE_SELF);
@@ -166,8 +181,12 @@ Result Run(int cameras, int seconds, int paneW, int paneH, const std::string& ke
       receipt.insert(receipt.end(), a.begin(), a.end());
     }
   }
+  r.threads = ProcessThreads();
   stop = true;
   painter.join();
+  frameStats(&r.decoded, &r.copies);
+  r.decoded -= decodedBefore;
+  r.copies -= copiesBefore;
   const double cpu = CpuSeconds(RUSAGE_SELF) - cpu0;
   apiRegCB_OnRecvVideoFrame(sessions[0]->Handle(), nullptr, nullptr);
   {
@@ -250,17 +269,19 @@ int main(int argc, char** argv) {
   apiInitVelmorVideoSDK();
   apiSetLinkServer(sim.LinkServer().c_str());
 
-  std::printf("\n%-4s %-9s %7s %7s %6s %6s %6s %8s %9s %6s %9s %6s\n", "N", "pane", "shown", "skipped",
-              "p50 ms", "p95 ms", "MB/cam", "ms/frame", "ffmpeg ms", "ratio", "+rgb ms", "ratio");
+  std::printf("\n%-4s %-9s %7s %7s %6s %6s %6s %8s %9s %6s %9s %6s %8s %7s\n", "N", "pane", "shown", "skipped",
+              "p50 ms", "p95 ms", "MB/cam", "ms/frame", "ffmpeg ms", "ratio", "+rgb ms", "ratio", "copies/f",
+              "threads");
   std::string startup;
   for (int n : counts) {
     const int w = n == 1 ? 1920 : n <= 4 ? 960 : 480, h = w * 9 / 16;
     const Result r = Run(n, seconds, w, h, keepDir);
     auto ratio = [&](double reference) { return reference > 0 ? r.cpuPerFrame / reference : 0.0; };
-    std::printf("%-4d %4dx%-4d %7lld %7lld %6.2f %6.2f %6.1f %8.3f %9.3f %6.2f %9.3f %6.2f\n", n, w, h,
-                (long long)r.displayed, (long long)r.skipped, r.p50, r.p95, r.peakMbPerCamera,
+    std::printf("%-4d %4dx%-4d %7lld %7lld %6.2f %6.2f %6.1f %8.3f %9.3f %6.2f %9.3f %6.2f %8.2f %7d\n", n, w,
+                h, (long long)r.displayed, (long long)r.skipped, r.p50, r.p95, r.peakMbPerCamera,
                 r.cpuPerFrame * 1000, r.ffmpegPerFrame * 1000, ratio(r.ffmpegPerFrame),
-                r.ffmpegRgbPerFrame * 1000, ratio(r.ffmpegRgbPerFrame));
+                r.ffmpegRgbPerFrame * 1000, ratio(r.ffmpegRgbPerFrame),
+                r.decoded > 0 ? double(r.copies) / double(r.decoded) : 0.0, r.threads);
     std::fflush(stdout);
     char part[96];
     std::snprintf(part, sizeof part, "  N=%-2d %.3f ms per frame; ratios without it %.2f and %.2f\n", n,
@@ -273,6 +294,8 @@ int main(int argc, char** argv) {
               "ffmpeg ms: CPU per frame of `ffmpeg -threads 1 -f h264 -i <same stream> -vf scale=W:H -f null -`,\n"
               "  the target's reference (ratio = ms/frame / ffmpeg ms); it scales in YUV and never makes\n"
               "  the 32-bit pixels a pane paints.\n"
+              "copies/f: copies of the bitstream (socket to decoder) and of decoded planes per decoded\n"
+              "  frame; threads: threads in this process while the cameras stream.\n"
               "+rgb ms: the same with `-vf scale=W:H,format=bgra`, FFmpeg making those 32-bit pixels.\n"
               "Both FFmpeg figures include its start-up, the CPU of a run stopped after one frame;\n"
               "  spread over the stream's frames:\n%s\n",

@@ -12,10 +12,8 @@
 #include "platform/AppIdentity.h"
 #include "platform/CrashHandler.h"
 #include "platform/Folders.h"
-#if RAVIK_WITH_SIGNIN
 #include "signin/SecretStore.h"
 #include "signin/StartupSignIn.h"
-#endif
 #include "store/AppStore.h"
 #include "store/CameraDB.h"
 #include "strings/StringTable.h"
@@ -159,14 +157,8 @@ bool CRavikApp::SetUpProcessState() {
 }
 
 bool CRavikApp::SignIn() {
-#if RAVIK_WITH_SIGNIN
   services_.secrets = OpenDesktopSecretStore();
   return SignInAtStartup(services_.ForWindows());
-#else
-  // A build without the login dialog opens the main window at once.
-  AppState().loginState = LoginSignedIn;
-  return true;
-#endif
 }
 
 void CRavikApp::CreateMainWindow() {

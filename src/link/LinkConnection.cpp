@@ -11,7 +11,7 @@
 
 LinkConnection::LinkConnection(int fd, int sendTimeoutMs)
     : fd_(fd), sendTimeoutMs_(sendTimeoutMs), lastReceiveMs_(LinkNowMs()),
-      lastSendMs_(LinkNowMs()), chunk_(LinkFrameDecoder::kMaxChunk) {
+      lastSendMs_(LinkNowMs()) {
   int flags = fcntl(fd_, F_GETFL, 0);
   fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
 }
@@ -79,10 +79,12 @@ LinkConnection::ReadResult LinkConnection::Read(LinkMessage* out, int timeoutMs)
     }
     if (fds[1].revents) return ReadResult::Closed;
     if (n == 0) return ReadResult::Timeout;
-    ssize_t got = recv(fd_, chunk_.data(), chunk_.size(), 0);
+    uint8_t* space = decoder_.ReadSpace();
+    if (!space) continue;  // the decoder has failed: Next reports it
+    ssize_t got = recv(fd_, space, LinkFrameDecoder::kMaxChunk, 0);
     if (got > 0) {
       lastReceiveMs_ = LinkNowMs();
-      decoder_.Feed(chunk_.data(), size_t(got));
+      decoder_.Commit(size_t(got));
       continue;
     }
     if (got == 0) {

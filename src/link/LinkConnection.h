@@ -56,8 +56,7 @@ class LinkConnection {
   std::atomic<int64_t> lastSendMs_;
 
   // Reader thread only.
-  LinkFrameDecoder decoder_;
-  std::vector<uint8_t> chunk_;
+  LinkFrameDecoder decoder_;  // the socket is read straight into its buffer
 
   std::mutex sendLock_;  // guards the socket's write side: one frame sequence at a time
 

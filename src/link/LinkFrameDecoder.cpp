@@ -1,5 +1,6 @@
 #include "link/LinkFrameDecoder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -13,34 +14,48 @@ uint16_t ReadU16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 LinkFrameDecoder::Step LinkFrameDecoder::Fail(std::string reason) {
   if (error_.empty()) error_ = std::move(reason);
   buffer_.clear();
-  start_ = 0;
+  start_ = end_ = 0;
   return Step::Error;
 }
 
-bool LinkFrameDecoder::Feed(const uint8_t* data, size_t size) {
-  if (Failed()) return false;
+uint8_t* LinkFrameDecoder::Reserve(size_t size) {
+  if (Failed()) return nullptr;
   if (size > kMaxChunk) {
     Fail("read chunk larger than the decoder accepts");
-    return false;
+    return nullptr;
   }
-  size_t pending = buffer_.size() - start_;
+  const size_t pending = end_ - start_;
   if (pending > kLinkHeaderSize + kLinkMaxPayload) {
     // Next() was not called between feeds; refuse rather than grow.
     Fail("frames fed faster than taken");
-    return false;
+    return nullptr;
   }
-  if (start_ > 0 && (start_ >= buffer_.size() / 2 || buffer_.size() + size > buffer_.capacity())) {
+  if (start_ > 0 && (start_ >= end_ / 2 || end_ + size > buffer_.size())) {
     std::memmove(buffer_.data(), buffer_.data() + start_, pending);
-    buffer_.resize(pending);
     start_ = 0;
+    end_ = pending;
   }
-  buffer_.insert(buffer_.end(), data, data + size);
+  if (end_ + size > buffer_.size()) buffer_.resize(end_ + size);
+  return buffer_.data() + end_;
+}
+
+bool LinkFrameDecoder::Feed(const uint8_t* data, size_t size) {
+  uint8_t* at = Reserve(size);
+  if (!at) return false;
+  std::memcpy(at, data, size);
+  end_ += size;
   return true;
+}
+
+uint8_t* LinkFrameDecoder::ReadSpace() { return Reserve(kMaxChunk); }
+
+void LinkFrameDecoder::Commit(size_t size) {
+  if (!Failed()) end_ += std::min(size, buffer_.size() - end_);
 }
 
 LinkFrameDecoder::Step LinkFrameDecoder::Next(LinkMessage* out) {
   if (Failed()) return Step::Error;
-  size_t pending = buffer_.size() - start_;
+  size_t pending = end_ - start_;
   if (pending < kLinkHeaderSize) return Step::NeedMore;
   const uint8_t* h = buffer_.data() + start_;
 
@@ -66,11 +81,12 @@ LinkFrameDecoder::Step LinkFrameDecoder::Next(LinkMessage* out) {
   if (pending < kLinkHeaderSize + length) return Step::NeedMore;
 
   out->type = type;
-  out->payload.assign(h + kLinkHeaderSize, h + kLinkHeaderSize + length);
+  // The one copy of the payload on its way from the socket to its consumer.
+  out->payload.clear();
+  out->payload.reserve(length + kPayloadSpare);
+  out->payload.insert(out->payload.end(), h + kLinkHeaderSize, h + kLinkHeaderSize + length);
+  out->copies = 1;
   start_ += kLinkHeaderSize + length;
-  if (start_ == buffer_.size()) {
-    buffer_.clear();
-    start_ = 0;
-  }
+  if (start_ == end_) start_ = end_ = 0;
   return Step::Frame;
 }

@@ -16,6 +16,7 @@
 struct LinkMessage {
   uint16_t type = 0;
   std::vector<uint8_t> payload;
+  int copies = 0;  // times the payload was copied on its way in (the benchmarks print it)
   LinkMsgType Type() const { return static_cast<LinkMsgType>(type); }
 };
 

@@ -91,17 +91,12 @@ void CVideoWnd::StopPicturePump() {
 }
 
 void CVideoWnd::RunPicturePump() {
-  using std::chrono::milliseconds;
   while (pumpRun_) {
     CMyCamera* camera = camera_;
     VELMOR_HANDLE h = camera ? camera->cameraHandle.load() : nullptr;
     if (!h || !apiCameraGetDecodedQueue(h)) break;
-    if (apiGetDecVideoDataCount(h) < 2) {
-      for (int i = 0; i < 10 && pumpRun_; ++i) std::this_thread::sleep_for(milliseconds(1));
-      continue;
-    }
-    drawing_.Request();  // also starts a due all-day recording
-    std::this_thread::sleep_for(milliseconds(1));
+    // Woken when the queue changes; the time-out only bounds how long a stop waits.
+    if (apiWaitDecVideoData(h, 2, 10) >= 2) drawing_.Request();  // also starts a due all-day recording
   }
 }
 

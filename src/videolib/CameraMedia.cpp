@@ -3,12 +3,16 @@
 // that other threads call.
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <exception>
 
 #include "link/G711.h"
 #include "link/LinkClient.h"
+#include "link/LinkFrameDecoder.h"
 #include "link/LinkMessages.h"
 #include "util/Log.h"
 #include "videolib/AnnexB.h"
@@ -40,7 +44,28 @@ uint64_t FreeBytes(const std::string& folder) {
 
 const PicturePtr* DeliveringPicture() { return tDelivering; }
 
-void CameraObject::OnVideo(const LinkMessage& message, int64_t receiptUs) {
+// The sinks of a video unit, in the order they get it.  The GOP cache and the
+// recorder take it under one lock: a recording starts from the cache, so a
+// unit is in both or neither.  The decoder's picture goes on to the newest
+// picture, the decoded queue and the picture callback (DeliverPicture).
+const CameraObject::UnitSink CameraObject::kVideoSinks[] = {
+    {"GOP cache and recorder", &CameraObject::ToCacheAndRecorder},
+    {"frame callbacks", &CameraObject::ToFrameCallbacks},
+    {"decoder", &CameraObject::ToDecoder},
+};
+
+void CameraObject::Dispatch(const MediaUnitPtr& unit) {
+  for (const UnitSink& sink : kVideoSinks) {
+    try {
+      (this->*sink.take)(unit);
+    } catch (const std::exception& e) {
+      LibraryLog(uid_, std::string(sink.name) + " failed", "videolib: camera %s: the %s failed: %s",
+                 uid_.c_str(), sink.name, e.what());
+    }
+  }
+}
+
+void CameraObject::OnVideo(LinkMessage&& message, int64_t receiptUs) {
   LinkVideoFrameView view;
   std::string why;
   if (!ParseVideoFrame(message, &view, &why)) {
@@ -57,32 +82,49 @@ void CameraObject::OnVideo(const LinkMessage& message, int64_t receiptUs) {
   unit->keyFrame = view.keyFrame && HasIdr(view.data, view.size);
   unit->captureTimeUs = int64_t(view.captureTimeUs);
   unit->receiptTimeUs = receiptUs;
-  unit->bytes.assign(view.data, view.data + view.size);
+  unit->copies = message.copies;
+  // The payload itself becomes the unit (no copy), padded in its spare capacity.
+  unit->offset = size_t(view.data - message.payload.data());
+  unit->bytes = std::move(message.payload);
+  unit->padding = LinkFrameDecoder::kPayloadSpare;
+  unit->bytes.resize(unit->bytes.size() + unit->padding);
+  Dispatch(unit);
+}
+
+void CameraObject::ToCacheAndRecorder(const MediaUnitPtr& unit) {
   int recordError = 0;
   {
     std::lock_guard<std::mutex> guard(media_);
     gop_.Add(unit);
     if (recorder_) {
       if (unit->keyFrame && !recordParameterSets_.empty() &&
-          ParameterSets(unit->bytes.data(), unit->bytes.size()) != recordParameterSets_)
+          ParameterSets(unit->Data(), unit->Size()) != recordParameterSets_)
         recordError = RestartRecordingLocked(unit);  // the stream changed size: a new file
       else
         recorder_->Push(unit);
     }
   }
+  // The writer has logged the file and the reason; the failure is reported, not logged again.
   if (recordError) ReportRecordingFailed(recordError);
-  {
-    std::lock_guard<std::mutex> guard(callbacks_.lock);
-    if (callbacks_.videoFrame.fn)
-      callbacks_.videoFrame.fn(handle_, unit->bytes.data(), int(unit->bytes.size()), unit->keyFrame,
-                               unit->captureTimeUs, callbacks_.videoFrame.user);
-    if (callbacks_.timeLine.fn)
-      callbacks_.timeLine.fn(handle_, unit->captureTimeUs, callbacks_.timeLine.user);
-  }
+}
 
+void CameraObject::ToFrameCallbacks(const MediaUnitPtr& unit) {
+  std::lock_guard<std::mutex> guard(callbacks_.lock);
+  if (callbacks_.videoFrame.fn)
+    callbacks_.videoFrame.fn(handle_, unit->Data(), int(unit->Size()), unit->keyFrame,
+                             unit->captureTimeUs, callbacks_.videoFrame.user);
+  if (callbacks_.timeLine.fn)
+    callbacks_.timeLine.fn(handle_, unit->captureTimeUs, callbacks_.timeLine.user);
+}
+
+void CameraObject::ToDecoder(const MediaUnitPtr& unit) {
   const int64_t errorsBefore = decoder_.Errors();
-  PicturePtr picture = decoder_.Decode(unit->bytes.data(), unit->bytes.size(), unit->captureTimeUs,
-                                       receiptUs);
+  const int64_t bitstreamBefore = decoder_.BitstreamCopies();
+  const int64_t planesBefore = decoder_.PlaneCopies();
+  PicturePtr picture = decoder_.Decode(unit);
+  bitstreamCopies_.fetch_add(unit->copies + (decoder_.BitstreamCopies() - bitstreamBefore));
+  pictureCopies_.fetch_add(decoder_.PlaneCopies() - planesBefore);
+  // Counted, not logged: a damaged stream recovers at its next key frame.
   if (decoder_.Errors() != errorsBefore) decodeErrors_.fetch_add(1);
   if (!picture) return;
   picturesDecoded_.fetch_add(1);
@@ -94,6 +136,7 @@ void CameraObject::OnVideo(const LinkMessage& message, int64_t receiptUs) {
 }
 
 void CameraObject::DeliverPicture(const PicturePtr& picture) {
+  bool wake = false;
   {
     std::lock_guard<std::mutex> guard(media_);
     lastPicture_ = picture;
@@ -108,8 +151,10 @@ void CameraObject::DeliverPicture(const PicturePtr& picture) {
       queued->unit.captureTimeUs = picture->captureTimeUs;
       queued->unit.receiptTimeUs = picture->receiptTimeUs;
       queue_.push_back(std::move(queued));
+      queueChanged_ = wake = true;
     }
   }
+  if (wake) queueEvent_.notify_all();
   if (!showing_) return;
   std::lock_guard<std::mutex> guard(callbacks_.lock);
   if (!callbacks_.picture.fn) return;
@@ -255,7 +300,7 @@ int CameraObject::StartRecordingLocked(const std::string& folder, const std::str
   const int h = lastPicture_->height > 0 ? lastPicture_->height : height;
   const std::string path = TimedFilePath(folder, name, std::time(nullptr), ".mp4");
   if (!writer->Open(path, *units.front(), w, h)) return RECORD_FAILED;
-  recordParameterSets_ = ParameterSets(units.front()->bytes.data(), units.front()->bytes.size());
+  recordParameterSets_ = ParameterSets(units.front()->Data(), units.front()->Size());
   recorder_ = MakeRecorderLocked(std::move(writer));
   for (size_t i = 1; i < units.size(); ++i) recorder_->Push(units[i]);
   recordFolder_ = folder;
@@ -282,7 +327,7 @@ int CameraObject::RestartRecordingLocked(const MediaUnitPtr& key) {
     return writer->ErrorCode() ? writer->ErrorCode() : EIO;
   }
   finisher_.Add(std::move(old), false);  // one recording goes on in the new file
-  recordParameterSets_ = ParameterSets(key->bytes.data(), key->bytes.size());
+  recordParameterSets_ = ParameterSets(key->Data(), key->Size());
   recorder_ = MakeRecorderLocked(std::move(writer));
   recordPath_ = path;
   return 0;
@@ -323,8 +368,20 @@ void CameraObject::NotifyRecord(int state) {
 void CameraObject::SetDecodedQueue(bool on) {
   decodedQueue_ = on;
   if (on) return;
-  std::lock_guard<std::mutex> guard(media_);
-  queue_.clear();
+  {
+    std::lock_guard<std::mutex> guard(media_);
+    queue_.clear();
+  }
+  queueEvent_.notify_all();
+}
+
+int CameraObject::WaitDecoded(int count, int timeoutMs) {
+  std::unique_lock<std::mutex> guard(media_);
+  queueEvent_.wait_for(guard, std::chrono::milliseconds(std::clamp(timeoutMs, 0, 1000)), [&] {
+    return !decodedQueue_ || (queueChanged_ && int(queue_.size()) >= count);
+  });
+  queueChanged_ = false;
+  return int(queue_.size());
 }
 
 int CameraObject::DecodedCount() {
@@ -337,6 +394,8 @@ CRecvDataUnit* CameraObject::TakeDecoded() {
   if (queue_.empty()) return nullptr;
   std::unique_ptr<QueuedPicture> queued = std::move(queue_.front());
   queue_.pop_front();
+  queueChanged_ = true;
+  queueEvent_.notify_all();
   CRecvDataUnit* unit = &queued->unit;
   handedOut_[unit] = std::move(queued);
   return unit;

@@ -236,7 +236,7 @@ void CameraObject::Stream(LinkClient& client) {
     const int64_t now = MonotonicUs();
     if (result == LinkClient::ReadResult::Message) {
       switch (message.Type()) {
-        case LinkMsgType::VideoFrame: OnVideo(message, now); break;
+        case LinkMsgType::VideoFrame: OnVideo(std::move(message), now); break;
         case LinkMsgType::AudioFrame: OnAudio(message, now); break;
         case LinkMsgType::Status: OnStatus(message); break;
         case LinkMsgType::IoCtrl: OnIoCtrl(message); break;
@@ -315,7 +315,7 @@ VelmorDeviceInfo CameraObject::DeviceInfo() const {
 VelmorCameraStats CameraObject::Stats() const {
   return VelmorCameraStats{framesReceived_.load(), picturesDecoded_.load(), decodeErrors_.load(),
                            videoBytes_.load(),     audioBytes_.load(),      recordDropped_.load(),
-                           reconnects_.load()};
+                           reconnects_.load(),     bitstreamCopies_.load(), pictureCopies_.load()};
 }
 
 }  // namespace videolib

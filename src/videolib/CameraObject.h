@@ -72,6 +72,7 @@ class CameraObject {
   void SetDecodedQueue(bool on);
   bool DecodedQueue() const { return decodedQueue_.load(); }
   int DecodedCount();
+  int WaitDecoded(int count, int timeoutMs);
   CRecvDataUnit* TakeDecoded();
   void RemoveDecoded(CRecvDataUnit* unit);
 
@@ -91,10 +92,21 @@ class CameraObject {
   std::shared_ptr<LinkClient> Client();
 
   // Media handlers, connection thread only (CameraMedia.cpp).
-  void OnVideo(const LinkMessage& message, int64_t receiptUs);
+  void OnVideo(LinkMessage&& message, int64_t receiptUs);  // takes the payload
   void OnAudio(const LinkMessage& message, int64_t receiptUs);
   void OnStatus(const LinkMessage& message);
   void OnIoCtrl(const LinkMessage& message);
+  // Every video unit goes to kVideoSinks, in order, through Dispatch: a sink
+  // that fails (throws) is logged and the unit still goes to the sinks after it.
+  struct UnitSink {
+    const char* name;
+    void (CameraObject::*take)(const MediaUnitPtr& unit);
+  };
+  static const UnitSink kVideoSinks[];
+  void Dispatch(const MediaUnitPtr& unit);
+  void ToCacheAndRecorder(const MediaUnitPtr& unit);
+  void ToFrameCallbacks(const MediaUnitPtr& unit);
+  void ToDecoder(const MediaUnitPtr& unit);
   void DeliverPicture(const PicturePtr& picture);
   void TickFrameInfo(int64_t nowUs, bool sizeChanged);
   // media_ held; 0, or the errno that ended the recording (report it unlocked).
@@ -152,10 +164,13 @@ class CameraObject {
     PicturePtr picture;
   };
   std::deque<std::unique_ptr<QueuedPicture>> queue_;
+  bool queueChanged_ = false;           // since the last WaitDecoded returned
+  std::condition_variable queueEvent_;  // with media_: queue_ changed or was switched off
   std::map<CRecvDataUnit*, std::unique_ptr<QueuedPicture>> handedOut_;
 
   std::atomic<int64_t> framesReceived_{0}, picturesDecoded_{0}, decodeErrors_{0};
   std::atomic<int64_t> videoBytes_{0}, audioBytes_{0}, recordDropped_{0}, reconnects_{0};
+  std::atomic<int64_t> bitstreamCopies_{0}, pictureCopies_{0};
 
   // Last member: its thread reports through callbacks_ until the destructor shuts it down.
   RecordingFinisher finisher_{[this] { NotifyRecord(0); }};

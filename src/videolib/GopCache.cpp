@@ -5,7 +5,7 @@ namespace videolib {
 void GopCache::Add(const MediaUnitPtr& unit) {
   if (unit->kind == MediaUnit::Video && unit->keyFrame) Clear();
   if (units_.empty() && !(unit->kind == MediaUnit::Video && unit->keyFrame)) return;
-  const size_t size = unit->bytes.size() + unit->samples.size() * 2;
+  const size_t size = unit->Footprint();
   if (units_.size() >= kMaxUnits || bytes_ + size > kMaxBytes) {
     Clear();
     return;

@@ -2,10 +2,16 @@
 // libavcodec H.264 decoding of Annex B access units into pooled I420
 // pictures.  Single-threaded decoding on purpose: each camera already has a
 // thread of its own, and frame threading would add a frame of latency.
-// Owned and called by one thread.
+// Nothing is copied on the usual path: a padded unit is handed to libavcodec
+// by reference, and the decoder writes straight into a pooled picture when
+// the picture's contiguous layout is the one it would use anyway (plane
+// widths on its stride alignment, no coded rows beyond the shown ones, as
+// with 720p).  Other units and sizes are copied, and the copies counted.
+// Threads: owned and called by one thread.
 #include <cstdint>
 #include <memory>
 
+#include "videolib/MediaUnit.h"
 #include "videolib/Picture.h"
 
 struct AVCodecContext;
@@ -25,13 +31,19 @@ class H264Decoder {
   bool Ok() const { return context_ != nullptr; }
   // Decodes one access unit; returns the picture it completed, or null (more
   // data needed, or a decode error, counted in Errors()).
+  PicturePtr Decode(const MediaUnitPtr& unit);
   PicturePtr Decode(const uint8_t* data, size_t size, int64_t captureTimeUs, int64_t receiptTimeUs);
   int64_t Errors() const { return errors_; }
+  // Bitstream copies into padded packets, and pictures whose planes were copied.
+  int64_t BitstreamCopies() const { return bitstreamCopies_; }
+  int64_t PlaneCopies() const { return planeCopies_; }
   // After an error the decoder waits for the next key frame before feeding again.
   bool WaitingForKeyFrame() const { return waitKey_; }
   void Reset();
 
  private:
+  static int GetBuffer(AVCodecContext* context, AVFrame* frame, int flags);
+  PicturePtr Send(int64_t captureTimeUs, int64_t receiptTimeUs);  // packet_ filled
   PicturePtr Convert(const AVFrame& frame);
 
   AVCodecContext* context_ = nullptr;
@@ -40,6 +52,8 @@ class H264Decoder {
   SwsContext* convert_ = nullptr;  // only for decoders that emit another layout
   PicturePool pool_;
   int64_t errors_ = 0;
+  int64_t bitstreamCopies_ = 0;
+  int64_t planeCopies_ = 0;
   int consecutiveErrors_ = 0;
   bool waitKey_ = true;
 };

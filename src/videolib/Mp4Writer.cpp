@@ -46,7 +46,7 @@ int Mp4Writer::ErrorCode() const { return error_; }
 
 bool Mp4Writer::Open(const std::string& path, const MediaUnit& first, int width, int height) {
   path_ = path;
-  const std::vector<uint8_t> parameterSets = ParameterSets(first.bytes.data(), first.bytes.size());
+  const std::vector<uint8_t> parameterSets = ParameterSets(first.Data(), first.Size());
   if (first.kind != MediaUnit::Video || parameterSets.empty()) {
     WriteLog("videolib: a recording must start at a key frame with parameter sets");
     return false;
@@ -147,8 +147,8 @@ bool Mp4Writer::WriteVideo(const MediaUnit& unit) {
     if (!Emit(held_, video_, 1000000)) return false;
   }
   av_packet_unref(held_);
-  if (av_new_packet(held_, int(unit.bytes.size())) < 0) return false;
-  std::memcpy(held_->data, unit.bytes.data(), unit.bytes.size());
+  if (av_new_packet(held_, int(unit.Size())) < 0) return false;
+  std::memcpy(held_->data, unit.Data(), unit.Size());
   held_->pts = stamp.ptsUs;
   held_->dts = stamp.dtsUs;
   if (unit.keyFrame) held_->flags |= AV_PKT_FLAG_KEY;

@@ -1,10 +1,12 @@
 #include "videolib/Picture.h"
 
+#include <algorithm>
+
 namespace videolib {
 
-PicturePtr PicturePool::Take(int width, int height) {
+PicturePtr PicturePool::Take(int width, int height, size_t spare) {
   std::lock_guard<std::mutex> guard(lock_);
-  const size_t size = Picture::SizeFor(width, height) + Picture::kPadding;
+  const size_t size = Picture::SizeFor(width, height) + std::max(spare, Picture::kPadding);
   for (auto& p : all_) {
     if (p.use_count() == 1 && p->data.size() == size) {
       p->width = width;

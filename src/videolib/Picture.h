@@ -6,18 +6,34 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace videolib {
+
+// Plane memory on the alignment libavcodec's SIMD code wants, so that the
+// decoder can write a picture in place.
+template <class T>
+struct PlaneAllocator {
+  using value_type = T;
+  static constexpr std::align_val_t kAlignment{64};
+  PlaneAllocator() = default;
+  template <class U>
+  PlaneAllocator(const PlaneAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlignment)); }
+  void deallocate(T* p, size_t) noexcept { ::operator delete(p, kAlignment); }
+  template <class U>
+  bool operator==(const PlaneAllocator<U>&) const { return true; }
+};
 
 struct Picture {
   int width = 0;
   int height = 0;
   int64_t captureTimeUs = 0;
   int64_t receiptTimeUs = 0;
-  // Y, then U, then V, then kPadding spare bytes: SIMD readers in libswscale
-  // and libavcodec fetch a few bytes past the last plane.
-  std::vector<uint8_t> data;
+  // Y, then U, then V, then at least kPadding spare bytes: SIMD readers in
+  // libswscale and libavcodec fetch a few bytes past the last plane.
+  std::vector<uint8_t, PlaneAllocator<uint8_t>> data;
   static constexpr size_t kPadding = 64;
 
   static size_t SizeFor(int width, int height) {
@@ -33,10 +49,11 @@ struct Picture {
 using PicturePtr = std::shared_ptr<Picture>;
 
 // Hands out pictures of one size; a picture nobody else holds any more is
-// reused.  Any thread; the pool lock guards `free_`.
+// reused.  Threads: any thread; the pool lock guards `all_`.
 class PicturePool {
  public:
-  PicturePtr Take(int width, int height);
+  // spare: bytes after the planes when more than kPadding are wanted.
+  PicturePtr Take(int width, int height, size_t spare = 0);
 
  private:
   std::mutex lock_;

@@ -9,7 +9,7 @@
 namespace videolib {
 
 namespace {
-size_t UnitBytes(const MediaUnit& unit) { return unit.bytes.size() + unit.samples.size() * 2 + 64; }
+size_t UnitBytes(const MediaUnit& unit) { return unit.Footprint() + 64; }
 }  // namespace
 
 Recorder::Recorder(std::unique_ptr<RecordSink> sink, size_t maxBytes, RecorderEvents events)

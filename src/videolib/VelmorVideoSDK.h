@@ -129,6 +129,10 @@ struct VelmorCameraStats {
   int64_t audioBytesReceived;
   int64_t recordDroppedFrames;  // dropped by a slow disk, in whole groups of pictures
   int64_t reconnects;           // links re-established inside one attempt
+  // Copies on the frame path, for the benchmarks: of the bitstream between
+  // the socket and the decoder, and of decoded planes.
+  int64_t bitstreamCopies;
+  int64_t pictureCopies;
 };
 
 // ---------------------------------------------------------------- callbacks
@@ -205,6 +209,10 @@ void apiCameraStopSoundToDevice(VELMOR_HANDLE h, int channel);
 void apiCameraSetDecodedQueue(VELMOR_HANDLE h, int enable);
 int apiCameraGetDecodedQueue(VELMOR_HANDLE h);
 int apiGetDecVideoDataCount(VELMOR_HANDLE h);
+// Waits until at least `count` pictures are queued and the queue changed
+// (a picture added or taken) since the last wait returned, or the decoded
+// queue is off, or timeoutMs (at most 1000) passed; returns the number queued.
+int apiWaitDecVideoData(VELMOR_HANDLE h, int count, int timeoutMs);
 CRecvDataUnit* apiGetDecVideoData(VELMOR_HANDLE h);
 void apiRemoveDecVideoData(VELMOR_HANDLE h, CRecvDataUnit** unit);
 

@@ -168,6 +168,11 @@ int apiGetDecVideoDataCount(VELMOR_HANDLE h) {
   return camera ? camera->DecodedCount() : 0;
 }
 
+int apiWaitDecVideoData(VELMOR_HANDLE h, int count, int timeoutMs) {
+  auto camera = Camera(h);
+  return camera ? camera->WaitDecoded(count, timeoutMs) : 0;
+}
+
 CRecvDataUnit* apiGetDecVideoData(VELMOR_HANDLE h) {
   auto camera = Camera(h);
   return camera ? camera->TakeDecoded() : nullptr;

@@ -48,14 +48,29 @@ LinkBytes AllMessages() {
   return out;
 }
 
-std::vector<LinkMessage> DecodeInChunks(const LinkBytes& bytes, size_t chunk) {
+// readSpace: as a connection feeds it, reading straight into the decoder's buffer.
+std::vector<LinkMessage> DecodeInChunks(const LinkBytes& bytes, size_t chunk, bool readSpace) {
   LinkFrameDecoder decoder;
   std::vector<LinkMessage> frames;
   LinkMessage m;
   for (size_t at = 0; at < bytes.size(); at += chunk) {
-    EXPECT_TRUE(decoder.Feed(bytes.data() + at, std::min(chunk, bytes.size() - at)));
+    const size_t size = std::min(chunk, bytes.size() - at);
+    if (readSpace) {
+      uint8_t* space = decoder.ReadSpace();
+      EXPECT_TRUE(space);
+      if (!space) break;
+      std::memcpy(space, bytes.data() + at, size);
+      decoder.Commit(size);
+    } else {
+      EXPECT_TRUE(decoder.Feed(bytes.data() + at, size));
+    }
     LinkFrameDecoder::Step step;
-    while ((step = decoder.Next(&m)) == LinkFrameDecoder::Step::Frame) frames.push_back(m);
+    while ((step = decoder.Next(&m)) == LinkFrameDecoder::Step::Frame) {
+      // Copied once, with room to pad it in place.
+      EXPECT_EQ(m.copies, 1);
+      EXPECT_GE(m.payload.capacity(), m.payload.size() + LinkFrameDecoder::kPayloadSpare);
+      frames.push_back(std::move(m));
+    }
     EXPECT_NE(step, LinkFrameDecoder::Step::Error) << decoder.Error();
   }
   return frames;
@@ -63,55 +78,57 @@ std::vector<LinkMessage> DecodeInChunks(const LinkBytes& bytes, size_t chunk) {
 
 TEST(LinkFraming, EveryMessageRoundTripsWhateverTheChunkSize) {
   LinkBytes bytes = AllMessages();
-  for (size_t chunk : {size_t(1), size_t(5), size_t(12), size_t(4096), LinkFrameDecoder::kMaxChunk}) {
-    SCOPED_TRACE(chunk);
-    std::vector<LinkMessage> frames = DecodeInChunks(bytes, chunk);
-    ASSERT_EQ(frames.size(), 13u);
+  for (bool readSpace : {false, true}) {
+    for (size_t chunk : {size_t(1), size_t(5), size_t(12), size_t(4096), LinkFrameDecoder::kMaxChunk}) {
+      SCOPED_TRACE(std::to_string(chunk) + (readSpace ? " read into the buffer" : " fed"));
+      std::vector<LinkMessage> frames = DecodeInChunks(bytes, chunk, readSpace);
+      ASSERT_EQ(frames.size(), 13u);
 
-    std::string uid, why;
-    ASSERT_TRUE(ParseResolveReq(frames[0], &uid, &why)) << why;
-    EXPECT_EQ(uid, "RVKA-1");
-    LinkResolveAnswer where;
-    ASSERT_TRUE(ParseResolveAnswer(frames[1], &where, &why)) << why;
-    EXPECT_EQ(where.port, 8600);
-    EXPECT_EQ(where.host, "cam.example");
-    LinkHello hello;
-    ASSERT_TRUE(ParseHello(frames[2], &hello, &why)) << why;
-    EXPECT_EQ(hello.uid, "RVKA-1");
-    EXPECT_EQ(hello.clientNonce[31], 7);
-    LinkAuthCode code;
-    ASSERT_TRUE(ParseAuthResult(frames[5], &code, &why));
-    EXPECT_EQ(code, LinkAuthCode::WrongPassword);
-    EXPECT_EQ(frames[6].Type(), LinkMsgType::KeepAlive);
-    LinkBye bye;
-    ASSERT_TRUE(ParseBye(frames[7], &bye, &why));
-    EXPECT_EQ(bye.reason, LinkByeReason::Timeout);
-    EXPECT_EQ(bye.text, "silent");
-    LinkStatus status;
-    ASSERT_TRUE(ParseStatus(frames[8], &status, &why));
-    EXPECT_EQ(status.battery, 85);
-    EXPECT_EQ(status.networkType, 2);
-    EXPECT_EQ(status.signal, 60);
-    EXPECT_EQ(status.firmware, 0x01020304u);
-    LinkVideoFrameView video;
-    ASSERT_TRUE(ParseVideoFrame(frames[9], &video, &why)) << why;
-    EXPECT_TRUE(video.keyFrame);
-    EXPECT_EQ(video.width, 1280);
-    EXPECT_EQ(video.height, 720);
-    EXPECT_EQ(video.fps, 25);
-    EXPECT_EQ(video.sequence, 77u);
-    EXPECT_EQ(video.captureTimeUs, 1700000000123456ull);
-    EXPECT_EQ(video.size, 70000u);
-    LinkAudioFrameView audio;
-    ASSERT_TRUE(ParseAudioFrame(frames[10], &audio, &why)) << why;
-    EXPECT_EQ(audio.codec, LinkAudioCodec::G711A);
-    EXPECT_EQ(audio.size, 160u);
-    LinkIoCtrlView io;
-    ASSERT_TRUE(ParseIoCtrl(frames[11], &io, &why));
-    EXPECT_EQ(io.type, 0x3301u);
-    EXPECT_EQ(io.size, 460u);
-    EXPECT_EQ(io.data[2], 3);
-    EXPECT_EQ(frames[12].Type(), LinkMsgType::StopTalk);
+      std::string uid, why;
+      ASSERT_TRUE(ParseResolveReq(frames[0], &uid, &why)) << why;
+      EXPECT_EQ(uid, "RVKA-1");
+      LinkResolveAnswer where;
+      ASSERT_TRUE(ParseResolveAnswer(frames[1], &where, &why)) << why;
+      EXPECT_EQ(where.port, 8600);
+      EXPECT_EQ(where.host, "cam.example");
+      LinkHello hello;
+      ASSERT_TRUE(ParseHello(frames[2], &hello, &why)) << why;
+      EXPECT_EQ(hello.uid, "RVKA-1");
+      EXPECT_EQ(hello.clientNonce[31], 7);
+      LinkAuthCode code;
+      ASSERT_TRUE(ParseAuthResult(frames[5], &code, &why));
+      EXPECT_EQ(code, LinkAuthCode::WrongPassword);
+      EXPECT_EQ(frames[6].Type(), LinkMsgType::KeepAlive);
+      LinkBye bye;
+      ASSERT_TRUE(ParseBye(frames[7], &bye, &why));
+      EXPECT_EQ(bye.reason, LinkByeReason::Timeout);
+      EXPECT_EQ(bye.text, "silent");
+      LinkStatus status;
+      ASSERT_TRUE(ParseStatus(frames[8], &status, &why));
+      EXPECT_EQ(status.battery, 85);
+      EXPECT_EQ(status.networkType, 2);
+      EXPECT_EQ(status.signal, 60);
+      EXPECT_EQ(status.firmware, 0x01020304u);
+      LinkVideoFrameView video;
+      ASSERT_TRUE(ParseVideoFrame(frames[9], &video, &why)) << why;
+      EXPECT_TRUE(video.keyFrame);
+      EXPECT_EQ(video.width, 1280);
+      EXPECT_EQ(video.height, 720);
+      EXPECT_EQ(video.fps, 25);
+      EXPECT_EQ(video.sequence, 77u);
+      EXPECT_EQ(video.captureTimeUs, 1700000000123456ull);
+      EXPECT_EQ(video.size, 70000u);
+      LinkAudioFrameView audio;
+      ASSERT_TRUE(ParseAudioFrame(frames[10], &audio, &why)) << why;
+      EXPECT_EQ(audio.codec, LinkAudioCodec::G711A);
+      EXPECT_EQ(audio.size, 160u);
+      LinkIoCtrlView io;
+      ASSERT_TRUE(ParseIoCtrl(frames[11], &io, &why));
+      EXPECT_EQ(io.type, 0x3301u);
+      EXPECT_EQ(io.size, 460u);
+      EXPECT_EQ(io.data[2], 3);
+      EXPECT_EQ(frames[12].Type(), LinkMsgType::StopTalk);
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 extern "C" {
@@ -67,6 +68,46 @@ TEST(H264Decoder, WaitsForAKeyFrameBeforeFeeding) {
     EXPECT_FALSE(decoder.Decode(units[i]->bytes.data(), units[i]->bytes.size(), 0, 0)) << i;
   EXPECT_EQ(decoder.Errors(), 0) << "units before the first key frame are not errors";
   EXPECT_TRUE(decoder.Decode(units[10]->bytes.data(), units[10]->bytes.size(), 0, 0));
+}
+
+// A unit padded the way the camera pads a link payload goes to libavcodec by
+// reference, and the decoder writes straight into a pooled picture where the
+// layout allows; the pictures must be the very pixels the copying path makes.
+TEST(H264Decoder, DecodesInPlaceWhereTheLayoutAllowsAndMakesTheSamePictures) {
+  struct Case {
+    int width, height;
+    bool inPlace;  // 1080p is coded as 1088 rows, 160 columns miss the stride alignment
+  };
+  for (const Case& c : {Case{1280, 720, true}, Case{1920, 1080, false}, Case{160, 96, false}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const auto units = EncodeH264({c.width, c.height, 25, 6}, 14);
+    videolib::H264Decoder byReference, copying;
+    int pictures = 0;
+    std::vector<videolib::PicturePtr> kept;  // held pictures must not be written over
+    for (const auto& unit : units) {
+      auto padded = std::make_shared<videolib::MediaUnit>(*unit);
+      padded->offset = 0;
+      padded->padding = 64;
+      padded->bytes.resize(padded->bytes.size() + padded->padding);
+      const videolib::PicturePtr a = byReference.Decode(padded);
+      const videolib::PicturePtr b = copying.Decode(unit->bytes.data(), unit->bytes.size(), unit->captureTimeUs, 0);
+      ASSERT_EQ(bool(a), bool(b));
+      if (!a) continue;
+      ++pictures;
+      ASSERT_EQ(a->width, b->width);
+      ASSERT_EQ(a->height, b->height);
+      EXPECT_EQ(0, std::memcmp(a->data.data(), b->data.data(), a->Bytes())) << "picture " << pictures;
+      auto copy = std::make_shared<videolib::Picture>(*b);
+      kept.push_back(a);
+      kept.push_back(copy);
+    }
+    EXPECT_EQ(pictures, 14);
+    for (size_t i = 0; i + 1 < kept.size(); i += 2)
+      EXPECT_EQ(0, std::memcmp(kept[i]->data.data(), kept[i + 1]->data.data(), kept[i]->Bytes())) << i / 2;
+    EXPECT_EQ(byReference.BitstreamCopies(), 0);
+    EXPECT_EQ(copying.BitstreamCopies(), 14);
+    EXPECT_EQ(byReference.PlaneCopies(), c.inPlace ? 0 : pictures);
+  }
 }
 
 TEST(JpegWriter, WritesAJpegOfThePictureSize) {

@@ -49,7 +49,8 @@ TEST_F(SimCamera, DecodedQueueModeQueuesPicturesOnlyWhenSwitchedOn) {
   EXPECT_EQ(apiGetDecVideoDataCount(cam.Handle()), 0);
   EXPECT_EQ(apiGetDecVideoData(cam.Handle()), nullptr);
   apiCameraSetDecodedQueue(cam.Handle(), 1);
-  ASSERT_TRUE(PollUntil([&] { return apiGetDecVideoDataCount(cam.Handle()) >= 3; }, kConnectMs));
+  // The pump's wait: woken by the queue, it returns with the pictures asked for.
+  ASSERT_TRUE(PollUntil([&] { return apiWaitDecVideoData(cam.Handle(), 3, 1000) >= 3; }, kConnectMs));
   CRecvDataUnit* unit = apiGetDecVideoData(cam.Handle());
   ASSERT_NE(unit, nullptr);
   EXPECT_EQ(unit->width, 1280);
@@ -64,6 +65,7 @@ TEST_F(SimCamera, DecodedQueueModeQueuesPicturesOnlyWhenSwitchedOn) {
   EXPECT_EQ(unit, nullptr);
   apiCameraSetDecodedQueue(cam.Handle(), 0);
   EXPECT_EQ(apiGetDecVideoDataCount(cam.Handle()), 0);
+  EXPECT_EQ(apiWaitDecVideoData(cam.Handle(), 1, 1000), 0) << "the queue is off: nothing to wait for";
 }
 
 TEST_F(SimCamera, FrameInformationFollowsTheStreamQuality) {

@@ -17,12 +17,7 @@
 #include "cloud/Certificates.h"
 #include "cloud/SimCloud.h"
 
-// The build defines RAVIK_SIM_HAS_CAMERAS once the camera side is complete.
-#if defined(RAVIK_SIM_HAS_CAMERAS) && __has_include("cameras/CameraSide.h")
 #include "cameras/CameraSide.h"
-#else
-#undef RAVIK_SIM_HAS_CAMERAS
-#endif
 
 extern const char kEmbeddedDemoWorld[];
 
@@ -101,12 +96,10 @@ int main(int argc, char** argv) {
   });
   cloud.RegisterControlRoutes(control);
 
-#ifdef RAVIK_SIM_HAS_CAMERAS
   int linkPort = options.linkPort != 0 ? options.linkPort : world.LinkPortOr(8600);
   std::unique_ptr<SimCameraSide> cameras = SimCameraSide::Start(world.Raw(), linkPort, &error);
   if (!cameras) return Fail("camera side: " + error);
   cameras->RegisterControlRoutes(control);
-#endif
 
   if (!control.bind_to_port("127.0.0.1", options.controlPort)) {
     return Fail("cannot listen on control port " + std::to_string(options.controlPort));
@@ -124,9 +117,7 @@ int main(int argc, char** argv) {
   std::cout << "ravik-sim ready" << std::endl;
   std::cerr << "ravik-sim: cloud https://localhost:" << cloud.CloudPort()
             << ", downloads http://localhost:" << cloud.DownloadPort()
-#ifdef RAVIK_SIM_HAS_CAMERAS
             << ", link " << cameras->LinkPort()
-#endif
             << ", control http://127.0.0.1:" << options.controlPort << ", CA " << options.stateDir
             << "/ca.pem, account " << demo.user << std::endl;
 
@@ -135,9 +126,7 @@ int main(int argc, char** argv) {
 
   control.stop();
   controlThread.join();
-#ifdef RAVIK_SIM_HAS_CAMERAS
   cameras.reset();
-#endif
   cloud.Stop();
   return 0;
 }

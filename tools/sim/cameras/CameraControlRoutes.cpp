@@ -130,7 +130,6 @@ void SimCameraSide::RegisterControlRoutes(httplib::Server& control) {
     }
   });
 
-#ifdef RAVIK_SIM_HAS_COMMANDS
   // Puts a fault on the camera's next IOCtrl answers:
   // fault=none|drop|delay|short|long|wrongtype, count (0: until fault=none), delayMs.
   control.Post(R"(/control/camera/([^/]+)/answers)", [find](const httplib::Request& req, httplib::Response& res) {
@@ -164,7 +163,6 @@ void SimCameraSide::RegisterControlRoutes(httplib::Server& control) {
     v["connectedSsid"] = h.ConnectedSsid();
     Reply(res, v);
   });
-#endif
 
   control.Get(R"(/control/camera/([^/]+)/talk)", [find](const httplib::Request& req, httplib::Response& res) {
     if (SimCamera* c = find(req, res)) Reply(res, TalkJson(c->TalkStats()));

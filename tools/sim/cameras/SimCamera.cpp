@@ -26,9 +26,7 @@ SimCamera::SimCamera(SimCameraConfig config, std::shared_ptr<const SimVideoLoop>
     double s = std::sin(2.0 * M_PI * config_.toneHz * double(i) / 8000.0);
     toneMu_[i] = G711EncodeMu(int16_t(s * 12000));
   }
-#ifdef RAVIK_SIM_HAS_COMMANDS
   handler_ = std::make_unique<SimCommandHandler>(config_.json);
-#endif
 }
 
 SimCamera::~SimCamera() = default;
@@ -102,12 +100,7 @@ std::vector<SimIoAnswer> SimCamera::HandleIoCtrl(uint32_t type, const uint8_t* d
   std::lock_guard<std::mutex> guard(lock_);
   commands_.push_back({LinkNowMs(), type, std::vector<uint8_t>(data, data + size)});
   if (commands_.size() > kMaxRemembered) commands_.pop_front();
-#ifdef RAVIK_SIM_HAS_COMMANDS
   return handler_->Handle(type, commands_.back().payload, *actions);
-#else
-  (void)actions;
-  return {};
-#endif
 }
 
 void SimCamera::StartTalk() {

@@ -19,21 +19,7 @@
 #include "SimVideoLoop.h"
 #include "link/LinkMessages.h"
 
-#if __has_include("commands/SimCommandHandler.h")
 #include "commands/SimCommandHandler.h"
-#define RAVIK_SIM_HAS_COMMANDS 1
-#else
-struct SimIoAnswer {
-  uint32_t type;
-  std::vector<uint8_t> payload;
-  int delayMs = 0;
-};
-struct SimCameraActions {
-  int streamQuality = -1;
-  bool dropLinkAndRejoin = false;
-  int rejoinAfterMs = 0;
-};
-#endif
 
 class SimCameraSession;
 
@@ -79,10 +65,8 @@ class SimCamera {
   SimToneStats TalkStats() const;
   void ResetTalk();
 
-#ifdef RAVIK_SIM_HAS_COMMANDS
   // The command handler, for the control routes (it guards itself).
   SimCommandHandler& Commander() { return *handler_; }
-#endif
 
   Json::Value Describe() const;
   Json::Value Commands() const;
@@ -110,7 +94,5 @@ class SimCamera {
   SimToneMeter talk_;
   bool talking_ = false;
   uint64_t talkSessions_ = 0;
-#ifdef RAVIK_SIM_HAS_COMMANDS
   std::unique_ptr<SimCommandHandler> handler_;
-#endif
 };
