@@ -9,7 +9,8 @@
 
 #include "app/CMainFrame.h"
 #include "camera/CameraList.h"
-#include "camera/MessageThread.h"
+#include "camera/LibraryPoster.h"
+#include "util/MessageThread.h"
 #include "controls/CSkinButton.h"
 #include "controls/HudService.h"
 #include "controls/UiMetrics.h"

@@ -173,7 +173,7 @@ void OnRecvIOCtrl(VELMOR_HANDLE h, unsigned int type, const uint8_t* payload, in
   if (posted && type == ListWifiApResp) return;
   if (type == GetSettingsResp) {
     CloseHud();
-    pane->PostToWorker(kWorkerOpenSettings);
+    pane->SettingsArrived();
   }
 }
 

@@ -19,6 +19,7 @@
 #include "SmallTmpfs.h"
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
+#include "camera/LibraryPoster.h"
 #include "camera/CommandChannel.h"
 #include "camera/VideoLibraryApi.h"
 #include "controls/CSkinButton.h"
@@ -279,10 +280,11 @@ TEST_F(LiveViewSimTest, ThePollStopsAndReconnectsOffTheUserInterfaceThread) {
 TEST_F(LiveViewSimTest, AllDayRecordingRestartsAfterTenMinutesAndNeverOpensTheFolder) {
   AppState().autoRecordVideo = 1;
   MakeGrid(1);
+  ASSERT_TRUE(manager->Post(WM_GRID_START_POLL, 0, 0));  // its ticks drive all-day recording
   CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
   CVideoWnd* pane = OpenAndShow(camera);
   ASSERT_NE(pane, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return camera.recording == 1; })) << "the first picture starts recording";
+  ASSERT_TRUE(WaitFor([&] { return camera.recording == 1; })) << "the first tick with a picture starts recording";
 
   // The record button only explains itself.
   pane->PressRecordButton();
@@ -308,6 +310,7 @@ TEST_F(LiveViewSimTest, AFullDiskStopsAllDayRecordingWithItsMessageAndNoNewFileF
   AppState().saveVideoPath.Set(disk.Path() + "/");
   AppState().autoRecordVideo = 1;
   MakeGrid(1);
+  ASSERT_TRUE(manager->Post(WM_GRID_START_POLL, 0, 0));  // its ticks drive all-day recording
   CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
   CVideoWnd* pane = OpenAndShow(camera);
   ASSERT_NE(pane, nullptr);
@@ -319,7 +322,7 @@ TEST_F(LiveViewSimTest, AFullDiskStopsAllDayRecordingWithItsMessageAndNoNewFileF
     const auto texts = HudTexts();
     return std::find(texts.begin(), texts.end(), 60001) != texts.end();
   }));
-  // Pictures keep coming, and each one would start a due all-day recording:
+  // Pictures keep coming, and every tick would start a due all-day recording:
   // the full disk gets no new file.
   const auto files = [&] {
     int count = 0;

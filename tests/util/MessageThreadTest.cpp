@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "camera/MessageThread.h"
+#include "util/MessageThread.h"
 
 namespace {
 
