@@ -103,6 +103,8 @@ class CVideoWnd : public QWidget, public ICameraPane {
   void SetSettingsWindowPoster(std::function<bool(ThreadMessage)> poster);
 
   bool HasPicture() const { return sink_.HasPicture(); }
+  // Whether the pane's drawing thread runs (only while it shows a camera).
+  bool DrawsPictures() const { return drawing_.Running(); }
   PaneStats TakePaneStats() { return sink_.TakeStats(); }
   // The front picture as painted last (tests); null before the first one.
   QImage FrontPicture() const;

@@ -405,16 +405,26 @@ TEST_F(LiveViewSimTest, GridShowsOpensMovesAndClosesRealCameras) {
 
 TEST_F(LiveViewSimTest, RepeatedOpenAndCloseLeavesNothingBehind) {
   MakeGrid(4);
+  // Only a pane that shows a camera has a drawing thread.
+  const auto drawingPanes = [&] {
+    int count = 0;
+    for (int i = 0; i < kPaneCount; ++i) count += manager->Pane(i)->DrawsPictures();
+    return count;
+  };
+  EXPECT_EQ(drawingPanes(), 0);
   CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(round);
     CVideoWnd* pane = OpenAndShow(camera);
     ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->DrawsPictures());
+    EXPECT_EQ(drawingPanes(), 1);
     ASSERT_TRUE(manager->Post(WM_GRID_OPEN_CLOSE, ActionClose, CCameraList::IdentityOf(&camera)));
     ASSERT_TRUE(WaitFor([&] { return camera.videoWndIndex == -1 && !camera.cameraHandle.load(); }));
     EXPECT_EQ(pane->Camera(), nullptr);
     EXPECT_FALSE(pane->HasPicture());
     EXPECT_FALSE(pane->StatusThread().Running());
+    EXPECT_EQ(drawingPanes(), 0);
   }
 }
 
