@@ -170,8 +170,9 @@ class CVideoWnd : public QWidget, public ICameraPane {
 
   const int index_;
   std::atomic<CMyCamera*> camera_{nullptr};
-  // Held shared by the drawing thread and paintEvent while they use the
-  // camera they loaded; SetCamera takes it exclusively once after the change,
+  // Held shared by the drawing thread, paintEvent, button clicks and the
+  // recording tick while they use the camera they loaded; SetCamera takes it
+  // exclusively once after the change,
   // so a camera is never deleted under a paint (the worker deletes cameras
   // right after detaching them).  Nothing holding it waits for another thread.
   mutable std::shared_mutex cameraUse_;
