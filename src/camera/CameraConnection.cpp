@@ -12,18 +12,6 @@
 
 namespace {
 
-void FinishPaneChange(ICameraPane& pane) {
-  pane.StopQualityHoldTimer();
-  pane.ClearHasPicture();
-  pane.MarkButtonsForLayout();
-  pane.RequestRepaint();
-}
-
-void RefreshButtons(ICameraPane& pane) {
-  pane.MarkButtonsForLayout();
-  pane.RequestRepaint();
-}
-
 // Applies a connection-status record to the pane's camera.
 void HandleConnectStatus(ICameraPane& pane, CMyCamera& camera, const CameraConnectStatus& r) {
   VideoLibraryApi& api = CameraApi();
@@ -56,7 +44,7 @@ void HandleConnectStatus(ICameraPane& pane, CMyCamera& camera, const CameraConne
     api.cameraStopAndDisconnect(h);
   }
   if (camera.connected != before || (camera.connected == 0 && camera.reconnectCounter % 10 == 0))
-    RefreshButtons(pane);
+    pane.ConnectionChanged();
 }
 
 }  // namespace
@@ -76,11 +64,11 @@ bool HandleStatusMessage(ICameraPane& pane, const ThreadMessage& m) {
       break;
     case VELMOR_MSG_SPEAKER_FAILED:
       ShowHudError(TextId::kSpeakerFailed);
-      pane.PostToWorker(kWorkerSpeakerFailed);
+      pane.SpeakerFailed();
       break;
     case VELMOR_MSG_MIC_FAILED:
       ShowHudError(TextId::kMicrophoneFailed);
-      pane.PostToWorker(kWorkerMicFailed);
+      pane.MicrophoneFailed();
       break;
     case VELMOR_MSG_RECORD_FAILED:
       // Every write error gets the full-disk text: the only one the tables have.
@@ -90,7 +78,7 @@ bool HandleStatusMessage(ICameraPane& pane, const ThreadMessage& m) {
     default:
       break;
   }
-  if (was == 1 && camera->connected == 0 && camera->recording) pane.StopRecording();
+  if (was == 1 && camera->connected == 0 && camera->recording) pane.ConnectionLostWhileRecording();
   return true;
 }
 
@@ -128,25 +116,30 @@ void AttachCamera(ICameraPane& pane, CMyCamera& camera, bool keep) {
       api.cameraStart(h, 0);
     }
   }
-  pane.RefreshQualityTip();
-  FinishPaneChange(pane);
+  pane.CameraAttached();
 }
 
 void DetachCamera(ICameraPane& pane, bool keep) {
   CMyCamera* camera = pane.Camera();
-  if (camera && !keep) {
-    VideoLibraryApi& api = CameraApi();
-    VELMOR_HANDLE h = camera->cameraHandle.load();
-    if (h) {
-      CMessageThread& status = pane.StatusThread();
-      status.Post(ThreadMessage{kStatusQuit, 0, 0, {}});
-      status.Join();
-      pane.StopPicturePump();
-      ClearCameraCallbacks(h);
-      api.stopRecording(h);
-      api.cameraStopAndDisconnect(h);
-      api.setDecodedQueue(h, 0);
-    }
+  VideoLibraryApi& api = CameraApi();
+  const bool close = camera && !keep;
+  VELMOR_HANDLE h = close ? camera->cameraHandle.load() : nullptr;
+  if (h) {
+    CMessageThread& status = pane.StatusThread();
+    status.Post(ThreadMessage{kStatusQuit, 0, 0, {}});
+    status.Join();
+    pane.StopPicturePump();
+    ClearCameraCallbacks(h);
+    api.stopRecording(h);
+    api.cameraStopAndDisconnect(h);
+    api.setDecodedQueue(h, 0);
+  }
+  // Nothing of the library reaches the pane any more: the pane lets the
+  // camera go before the camera's records are cleared, so it never shows a
+  // camera that is half closed.
+  pane.SetCamera(nullptr);
+  pane.CameraDetached();
+  if (close) {
     camera->cameraHandle = nullptr;
     api.releaseCameraObj(&h);
     camera->connected = camera->recording = camera->listening = camera->speaking = 0;
@@ -157,9 +150,6 @@ void DetachCamera(ICameraPane& pane, bool keep) {
     api.pictureFreeData(pane.PictureObject());
     DropPendingCommands(camera->uid);
   }
-  pane.SetCamera(nullptr);
-  pane.ResetQualityChoice();
-  FinishPaneChange(pane);
 }
 
 void ReconnectPollTick(CCameraList& list, const std::function<bool()>& keepRunning) {

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "camera/CameraPane.h"
-#include "camera/MessageThread.h"
+#include "util/MessageThread.h"
 
 class CMyCamera;
 class CCameraList;

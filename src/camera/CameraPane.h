@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "camera/MessageThread.h"
+#include "util/MessageThread.h"
 #include "videolib/VelmorVideoSDK.h"
 
 class CMyCamera;
@@ -22,11 +22,6 @@ struct PaneCallbacks {
   PFN_OnRecvVideoFrameInfo videoFrameInfo = nullptr;
   PFN_OnRecvAudioSampleData audioSampleData = nullptr;
 };
-
-// Messages the camera layer posts to the grid worker.
-constexpr unsigned int kWorkerSpeakerFailed = 0x80F;  // lParam: pane; turns listening off
-constexpr unsigned int kWorkerMicFailed = 0x810;      // lParam: pane; turns speaking off
-constexpr unsigned int kWorkerOpenSettings = 0x80B;   // lParam: pane; opens its settings window
 
 class ICameraPane {
  public:
@@ -49,13 +44,24 @@ class ICameraPane {
   virtual void StartPicturePump() = 0;
   virtual void StopPicturePump() = 0;
 
-  virtual void RefreshQualityTip() = 0;
-  virtual void ResetQualityChoice() = 0;  // back to "automatic"
-  virtual void StopQualityHoldTimer() = 0;
-  virtual void ClearHasPicture() = 0;
-  virtual void MarkButtonsForLayout() = 0;
-  virtual void RequestRepaint() = 0;  // 0x80A to the drawing thread
-  virtual void StopRecording() = 0;   // a running recording, as the record button does
+  // --- Camera events.  The camera layer reports what happened; the pane
+  // decides what that changes on screen and whom else it tells.
+  // SetCamera(camera) has run and the connection is set up.
+  virtual void CameraAttached() = 0;
+  // SetCamera(nullptr) has run; the camera is closed unless it moved on.
+  virtual void CameraDetached() = 0;
+  // The camera's connected state changed, or a disconnected camera is still
+  // trying (every tenth reconnection attempt).
+  virtual void ConnectionChanged() = 0;
+  // Sound could not be played or captured: listening or speaking is off.
+  virtual void SpeakerFailed() = 0;
+  virtual void MicrophoneFailed() = 0;
+  // A settings record arrived (and is stored) while no settings window took
+  // it: the pane's settings window is to open.
+  virtual void SettingsArrived() = 0;
+  // The connection went down under a running recording: stop it as the
+  // record button does.
+  virtual void ConnectionLostWhileRecording() = 0;
   // The library ended the recording after a write error (errno; the file is
   // kept up to its last whole fragment): show it stopped, and let all-day
   // recording wait before it tries again.
@@ -64,8 +70,6 @@ class ICameraPane {
   // Posts to the settings window's answer thread when the pane has an open
   // settings window whose thread runs; false when it has none.
   virtual bool PostToSettingsWindow(ThreadMessage message) = 0;
-  // Posts to the grid worker thread (0x80B, 0x80F, 0x810 with the pane).
-  virtual void PostToWorker(unsigned int message) = 0;
 };
 
 // The panes by index, for the command sweep.  A pane registers itself when it

@@ -174,7 +174,7 @@ void OnRecvIOCtrl(VELMOR_HANDLE h, unsigned int type, const uint8_t* payload, in
   if (posted && type == ListWifiApResp) return;
   if (type == GetSettingsResp) {
     CloseHud();
-    pane->PostToWorker(kWorkerOpenSettings);
+    pane->SettingsArrived();
   }
 }
 

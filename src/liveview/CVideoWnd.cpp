@@ -5,6 +5,7 @@
 #include "camera/CMyCamera.h"
 #include "camera/CameraConnection.h"
 #include "controls/CSkinButton.h"
+#include "liveview/CpuPaneRenderer.h"
 #include "liveview/GridWorker.h"
 #include "liveview/WorkerMessages.h"
 #include "strings/StringTable.h"
@@ -17,7 +18,12 @@ constexpr int kButtonIds[] = {kButtonClose,  kButtonSettings, kButtonListen, kBu
 QString Text(int id) { return QString::fromStdString(LoadText(id)); }
 }  // namespace
 
-CVideoWnd::CVideoWnd(int index, QWidget* view) : QWidget(view), index_(index) {
+CVideoWnd::CVideoWnd(int index, QWidget* view)
+    : QWidget(view),
+      index_(index),
+      sink_([this] { return camera_.load(); }, [this] { drawing_.Request(); }),
+      recording_([this](bool recording) { RecordingChanged(recording); }),
+      renderer_(std::make_unique<CpuPaneRenderer>()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
   setGeometry(0, 0, 0, 0);
@@ -52,9 +58,7 @@ CVideoWnd::CVideoWnd(int index, QWidget* view) : QWidget(view), index_(index) {
     update();
   });
 
-  picture_ = apiCreateVideoPictureObj();
   RegisterPane(this);
-  drawing_.Start([this] { DrawPicture(); });
   // A visible child from the start; with an empty rectangle it shows nothing.
   show();
 }
@@ -67,8 +71,6 @@ CVideoWnd::~CVideoWnd() {
   StopPicturePump();
   if (statusThread_.Running()) statusThread_.Join(true);
   UnregisterPane(this);
-  VELMOR_PICTURE picture = picture_.exchange(nullptr);
-  apiReleaseVideoPictureObj(&picture);
 }
 
 CSkinButton* CVideoWnd::Button(int id) const {
@@ -94,16 +96,17 @@ void CVideoWnd::SetPaneRect(const PaneRect& r) {
 void CVideoWnd::ShowAt(const QRect& geometry) {
   setGeometry(geometry.isValid() ? geometry : QRect());
   UpdatePictureTarget();
-  drawing_.Request();
+  RequestRepaint();
 }
 
 void CVideoWnd::UpdatePictureTarget() {
   const QRect picture = PictureRect();
-  {
-    std::lock_guard<std::mutex> lock(frameMutex_);
-    target_ = picture.isValid() ? picture.size() : QSize();
-  }
+  renderer_->SetTargetSize(picture.isValid() ? picture.size() : QSize());
   update();
+}
+
+void CVideoWnd::RequestRepaint() {
+  if (!drawing_.Request()) ScheduleRepaint();
 }
 
 void CVideoWnd::SetSelected(bool selected) {
@@ -113,14 +116,14 @@ void CVideoWnd::SetSelected(bool selected) {
 void CVideoWnd::SetToolbarShown(bool shown) {
   if (toolbarShown_.exchange(shown) == shown) return;
   buttonsNeedLayout_ = true;
-  QMetaObject::invokeMethod(this, [this] { UpdatePictureTarget(); drawing_.Request(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, [this] { UpdatePictureTarget(); RequestRepaint(); }, Qt::QueuedConnection);
 }
 
 void CVideoWnd::SetZoomed(bool zoomed) {
   if (zoomed_.exchange(zoomed) == zoomed) return;
   buttonsNeedLayout_ = true;
   UpdatePictureTarget();
-  drawing_.Request();
+  RequestRepaint();
 }
 
 void CVideoWnd::AddTooltipsOnce() {
@@ -144,8 +147,40 @@ void CVideoWnd::SetTipTextLater(int buttonId, const QString& text) {
 
 void CVideoWnd::SetCamera(CMyCamera* camera) {
   camera_ = camera;
-  std::unique_lock<std::shared_mutex> drained(cameraUse_);  // readers of the old camera are done
+  { std::unique_lock<std::shared_mutex> drained(cameraUse_); }  // readers of the old camera are done
+  // An empty pane has nothing to prepare: its paints need no drawing thread.
+  if (camera)
+    drawing_.Start([this] { DrawPicture(); });
+  else
+    drawing_.Stop();
 }
+
+void CVideoWnd::CameraAttached() {
+  RefreshQualityTip();
+  StopQualityHoldTimer();
+  sink_.SetHasPicture(false);
+  MarkButtonsForLayout();
+  RequestRepaint();
+}
+
+void CVideoWnd::CameraDetached() {
+  qualityChoice_ = -1;  // back to "automatic"
+  StopQualityHoldTimer();
+  sink_.SetHasPicture(false);
+  MarkButtonsForLayout();
+  RequestRepaint();
+}
+
+void CVideoWnd::ConnectionChanged() {
+  MarkButtonsForLayout();
+  RequestRepaint();
+}
+
+void CVideoWnd::SpeakerFailed() { PostToWorker(WM_GRID_SPEAKER_FAILED); }
+
+void CVideoWnd::MicrophoneFailed() { PostToWorker(WM_GRID_MIC_FAILED); }
+
+void CVideoWnd::SettingsArrived() { PostToWorker(WM_GRID_SETTINGS_WINDOW); }
 
 void CVideoWnd::MarkButtonsForLayout() {
   buttonsNeedLayout_ = true;
@@ -199,6 +234,8 @@ void CVideoWnd::ApplyButtonState() {
   for (CSkinButton* button : buttons_)
     if (button->Id() != kButtonSettings) button->setVisible(visible);
 }
+
+QImage CVideoWnd::FrontPicture() const { return renderer_->FrontPicture(); }
 
 void CVideoWnd::SetSettingsWindowOpen(bool open) { settingsWindowOpen_ = open; }
 

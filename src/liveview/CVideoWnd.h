@@ -1,45 +1,45 @@
 #pragma once
 // One pane of the live-view grid: a 20-pixel title bar (status, name,
-// buttons) over the camera's live picture.
+// buttons) over the camera's live picture.  The pane is three parts:
+//   - PaneVideoSink: pictures in from the library, the newest picture out,
+//     the benchmark's figures (no widget);
+//   - PaneRecording: the record button and all-day recording, driven by the
+//     grid's one-second poll (RecordingTick);
+//   - this widget: it draws (through an IPaneRenderer), handles clicks, and
+//     turns the camera layer's events (ICameraPane) into its own messages
+//     to the grid worker and its own screen changes.
 //
 // Threads.  The widget itself (geometry, buttons, tips, timers, painting)
 // belongs to the user-interface thread.  The camera layer, the grid worker,
 // the pane's status thread and library threads call the ICameraPane members
 // and the action members marked "any thread"; those touch only atomics and
-// the picture buffers, and hand widget changes over as queued calls.
+// the parts above, and hand widget changes over as queued calls.
 //
-// Pictures.  The library callback keeps the newest picture in the pane's
-// picture object and wakes the drawing thread, which scales it to the
-// picture area into a back buffer and swaps it to the front under
-// frameMutex_.  A new front schedules one repaint; requests that arrive
-// while a repaint is pending coalesce into it.  paintEvent only copies the
-// front buffer, so the user-interface thread never scales or converts.
+// Pictures.  A library callback gives the sink the newest picture and wakes
+// the pane's drawing thread, which runs only while the pane shows a camera.
+// It has the renderer prepare the picture at the picture area's size; a
+// prepared picture schedules one repaint, and requests that arrive while a
+// repaint is pending coalesce into it.
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
-#include <thread>
 #include <vector>
 
 #include "camera/CameraPane.h"
 #include "liveview/DrawingThread.h"
+#include "liveview/PaneRecording.h"
 #include "liveview/PaneRect.h"
+#include "liveview/PaneRenderer.h"
 #include "liveview/PaneRules.h"
+#include "liveview/PaneVideoSink.h"
 
 class CSkinButton;
-
-// What a pane counted since the last TakePaneStats (for the benchmark).
-struct PaneStats {
-  int64_t picturesShown = 0;           // new pictures that reached the window
-  std::vector<int64_t> latenciesUs;    // camera capture to painted, one per shown picture
-};
-
-// Turns the counting of TakePaneStats on (the benchmark); off by default.
-void EnablePaneStats(bool enable);
 
 class CVideoWnd : public QWidget, public ICameraPane {
   Q_OBJECT
@@ -87,6 +87,14 @@ class CVideoWnd : public QWidget, public ICameraPane {
   // Exchanges picture objects with another pane (a camera moving between
   // panes takes its last picture along).  Worker thread.
   void ExchangePictureObject(CVideoWnd& other);
+  // One second of all-day recording; the grid's reconnection poll calls it
+  // after counting recordSeconds.  Worker thread.
+  void RecordingTick();
+  // Any thread: a redraw of the pane (its picture is prepared again when it
+  // shows a camera).
+  void RequestRepaint();
+  // The buttons follow the camera's state at the next paint.  Any thread.
+  void MarkButtonsForLayout();
 
   // Settings window record: the worker marks it when it asks for the window;
   // the window clears it when it closes and installs its answer poster.
@@ -94,30 +102,31 @@ class CVideoWnd : public QWidget, public ICameraPane {
   void SetSettingsWindowOpen(bool open);
   void SetSettingsWindowPoster(std::function<bool(ThreadMessage)> poster);
 
-  bool HasPicture() const { return hasPicture_; }
-  PaneStats TakePaneStats();
+  bool HasPicture() const { return sink_.HasPicture(); }
+  // Whether the pane's drawing thread runs (only while it shows a camera).
+  bool DrawsPictures() const { return drawing_.Running(); }
+  PaneStats TakePaneStats() { return sink_.TakeStats(); }
   // The front picture as painted last (tests); null before the first one.
   QImage FrontPicture() const;
 
   // --- ICameraPane
   int PaneIndex() const override { return index_; }
-  VELMOR_PICTURE PictureObject() const override { return picture_; }
+  VELMOR_PICTURE PictureObject() const override { return sink_.PictureObject(); }
   CMyCamera* Camera() const override { return camera_; }
   void SetCamera(CMyCamera* camera) override;
   CMessageThread& StatusThread() override { return statusThread_; }
   PaneCallbacks Callbacks() const override;
-  void StartPicturePump() override;
-  void StopPicturePump() override;
-  void RefreshQualityTip() override;
-  void ResetQualityChoice() override { qualityChoice_ = -1; }
-  void StopQualityHoldTimer() override;
-  void ClearHasPicture() override { hasPicture_ = false; }
-  void MarkButtonsForLayout() override;
-  void RequestRepaint() override { drawing_.Request(); }
-  void StopRecording() override { StopRecordingNow(); }
+  void StartPicturePump() override { sink_.StartPump(); }
+  void StopPicturePump() override { sink_.StopPump(); }
+  void CameraAttached() override;
+  void CameraDetached() override;
+  void ConnectionChanged() override;
+  void SpeakerFailed() override;
+  void MicrophoneFailed() override;
+  void SettingsArrived() override;
+  void ConnectionLostWhileRecording() override { StopRecordingNow(); }
   void RecordingStoppedByError(int error) override;
   bool PostToSettingsWindow(ThreadMessage message) override;
-  void PostToWorker(unsigned int message) override;
 
   // Any thread: the pane's own pointer as the worker's lParam.
   intptr_t AsParam() const { return reinterpret_cast<intptr_t>(this); }
@@ -143,9 +152,12 @@ class CVideoWnd : public QWidget, public ICameraPane {
 
   // Drawing thread.
   void DrawPicture();
-  void StartAllDayRecordingIfDue(CMyCamera& camera);
+  // Any thread.
   void ScheduleRepaint();
-  void RunPicturePump();
+  void RefreshQualityTip();
+  void StopQualityHoldTimer();
+  void RecordingChanged(bool recording);
+  void PostToWorker(unsigned int message);
 
   // UI thread.
   void LayOutButtons();
@@ -158,28 +170,21 @@ class CVideoWnd : public QWidget, public ICameraPane {
 
   const int index_;
   std::atomic<CMyCamera*> camera_{nullptr};
-  // Held shared by the drawing thread and paintEvent while they use the
-  // camera they loaded; SetCamera takes it exclusively once after the change,
+  // Held shared by the drawing thread, paintEvent, button clicks and the
+  // recording tick while they use the camera they loaded; SetCamera takes it
+  // exclusively once after the change,
   // so a camera is never deleted under a paint (the worker deletes cameras
   // right after detaching them).  Nothing holding it waits for another thread.
   mutable std::shared_mutex cameraUse_;
-  std::atomic<VELMOR_PICTURE> picture_{nullptr};
   std::atomic<bool> toolbarShown_{true};
   std::atomic<bool> selected_{false};
   std::atomic<bool> zoomed_{false};
   std::atomic<bool> underSideButtons_{false};
-  std::atomic<bool> hasPicture_{false};
   std::atomic<bool> buttonsNeedLayout_{true};
   std::atomic<bool> repaintPending_{false};
   std::atomic<bool> settingsWindowOpen_{false};
   std::atomic<int> qualityChoice_{-1};
   std::atomic<int> lastQualityTip_{0};
-  std::atomic<int64_t> pushedCaptureUs_{0};  // capture time of the newest pushed picture
-  // All-day recording does not start again before this (steady clock, ms):
-  // set when the disk failed a recording or a start, so a full disk is not
-  // given a new file on every picture.
-  std::atomic<int64_t> allDayHoldUntilMs_{0};
-  std::atomic<bool> pumpRun_{false};
 
   // UI thread only.
   PaneRect rect_;
@@ -189,19 +194,13 @@ class CVideoWnd : public QWidget, public ICameraPane {
   QTimer qualityHold_;
   std::vector<CSkinButton*> buttons_;  // children; Qt parent owns them
 
-  mutable std::mutex frameMutex_;  // guards target_, front_, back_, front bookkeeping, stats_
-  QSize target_;
-  QImage front_;
-  QImage back_;
-  int64_t frontCaptureUs_ = 0;
-  uint64_t frontSerial_ = 0;
-  uint64_t paintedSerial_ = 0;
-  PaneStats stats_;
-
   std::mutex settingsMutex_;  // guards settingsPoster_
   std::function<bool(ThreadMessage)> settingsPoster_;
 
+  PaneVideoSink sink_;
+  PaneRecording recording_;
+  std::unique_ptr<IPaneRenderer> renderer_;  // never null
   CMessageThread statusThread_;
-  std::thread pumpThread_;  // started and joined by attach/detach (worker thread)
+  // Runs while the pane shows a camera: SetCamera starts and stops it.
   DrawingThread drawing_;
 };

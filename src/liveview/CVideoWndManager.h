@@ -1,7 +1,8 @@
 #pragma once
 // The pane grid: 32 panes laid out 1, 4, 6, 9 or 16 at a time inside the
 // view, the selected and zoomed panes, title-bar hiding after mouse
-// inactivity, the one-second reconnection poll and command sweep, and the
+// inactivity, the one-second reconnection poll (which also drives the panes'
+// all-day recording) and command sweep, and the
 // grid worker that carries out every request that changes what a pane shows.
 // The poll's timer lives here; each tick is run by the worker.
 //

@@ -9,13 +9,15 @@ void DrawingThread::Start(Job job) {
   thread_ = std::thread([this] { Run(); });
 }
 
-void DrawingThread::Request() {
+bool DrawingThread::Request() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!running_ || requested_) return;
+    if (!running_) return false;
+    if (requested_) return true;
     requested_ = true;
   }
   wake_.notify_one();
+  return true;
 }
 
 void DrawingThread::Stop() {

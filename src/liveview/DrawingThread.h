@@ -1,11 +1,13 @@
 #pragma once
-// A pane's drawing thread: runs one job whenever it is asked to redraw.
-// Requests coalesce: however many arrive while the job runs, it runs once
-// more afterwards, never once per request, so a burst of pictures costs
-// one preparation of the newest.
+// A pane's drawing thread: runs one job whenever it is asked to redraw, and
+// sleeps on a condition variable in between (no polling).  Requests
+// coalesce: however many arrive while the job runs, it runs once more
+// afterwards, never once per request, so a burst of pictures costs one
+// preparation of the newest.  A pane runs it only while it shows a camera;
+// it can be started again after a stop.
 //
-// Threads: Request from any thread; Start and Stop from the owner's thread.
-#include <chrono>
+// Threads: Request from any thread; Start and Stop from the owner's thread
+// (never from the job itself).
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -20,7 +22,8 @@ class DrawingThread {
   ~DrawingThread() { Stop(); }
 
   void Start(Job job);
-  void Request();
+  // False when the thread does not run (the request is dropped).
+  bool Request();
   // Ends the thread after the job that runs; waits for it to end.
   void Stop();
   bool Running() const;

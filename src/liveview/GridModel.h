@@ -78,7 +78,8 @@ class IGridModel {
   // --- services started from the worker
   virtual void StartReconnectPoll() = 0;
   // One tick of the reconnection poll, run here so that its stops and
-  // connects never wait on the user-interface thread.
+  // connects never wait on the user-interface thread; the panes' all-day
+  // recording runs right after it.
   virtual void RunReconnectPoll() = 0;
   virtual void StartUpdateCheck(int kind) = 0;
   // Account switch, first half: stop the poll, clear the pending commands,

@@ -175,6 +175,9 @@ void CVideoWndManager::StartReconnectPoll() {
 void CVideoWndManager::RunReconnectPoll() {
   pollTickQueued_ = false;
   ReconnectPollTick(cameraList, [this] { return pollEnabled_.load(); });
+  // The tick has just counted recordSeconds: all-day recording cuts and starts files.
+  for (int i = 0; i < kPaneCount && pollEnabled_; ++i)
+    if (CVideoWnd* pane = Pane(i)) pane->RecordingTick();
 }
 
 void CVideoWndManager::StopReconnectPoll() {

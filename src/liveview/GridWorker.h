@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "camera/MessageThread.h"
+#include "util/MessageThread.h"
 
 class IGridModel;
 class GridWorkerActions;

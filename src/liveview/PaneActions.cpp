@@ -1,6 +1,5 @@
-// CVideoWnd: library callbacks, the picture pump, and what the pane's
-// buttons and the worker's capture-all and record-all do.
-#include <chrono>
+// CVideoWnd: the library callbacks handed on to the sink, and what the
+// pane's buttons and the worker's capture-all and record-all do.
 
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
@@ -18,14 +17,6 @@ namespace {
 constexpr int kAllDayNoticeText = 134;
 constexpr int kAllDayNoticeMs = 3000;
 constexpr int kQualityTimeoutSeconds = 8;
-// After the disk failed a recording, all-day recording tries again after this.
-constexpr int64_t kAllDayRetryAfterErrorMs = 60000;
-
-int64_t SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 }  // namespace
 
 CVideoWnd* CVideoWnd::FromUser(void* user) {
@@ -40,64 +31,14 @@ PaneCallbacks CVideoWnd::Callbacks() const {
 }
 
 void CVideoWnd::OnPicture(VELMOR_HANDLE h, const uint8_t* pixels, int width, int height, void* user) {
-  CVideoWnd* pane = FromUser(user);
-  if (!h || !pane) return;
-  CMyCamera* camera = pane->camera_;
-  if (!camera) return;
-  camera->pictureWidth = width;
-  camera->pictureHeight = height;
-  int64_t captureUs = 0;
-  if (apiCameraGetPictureTiming(h, &captureUs, nullptr)) pane->pushedCaptureUs_ = captureUs;
-  apiVideoPicturePushData(pane->picture_, pixels, width, height);
-  // An all-day recording is started by the drawing thread this wakes: the
-  // library holds its callback lock here, and starting a recording reports
-  // through that same lock.
-  pane->drawing_.Request();
+  // The sink wakes the drawing thread and nothing more: the library holds its
+  // callback lock here.
+  if (CVideoWnd* pane = FromUser(user)) pane->sink_.Push(h, pixels, width, height);
 }
 
 void CVideoWnd::OnFrameInfo(VELMOR_HANDLE h, int, int height, int, int videoBits, int audioBits, int,
                             int, int, void* user) {
-  CVideoWnd* pane = FromUser(user);
-  if (!h || !pane) return;
-  CMyCamera* camera = pane->camera_;
-  if (!camera) return;
-  camera->isHD = height >= 720 ? 1 : 0;
-  camera->bitRate1 = videoBits;
-  camera->bitRate2 = audioBits;
-  VelmorDeviceInfo device{};
-  if (apiCameraGetDeviceInfo(h, &device)) {
-    camera->networkType = device.networkType;
-    camera->batteryLevel = device.battery;
-    camera->firmwareVersion = device.firmwareVersion;
-    camera->signalValue = device.signal;
-  }
-  pane->drawing_.Request();
-}
-
-void CVideoWnd::StartAllDayRecordingIfDue(CMyCamera& camera) {
-  if (AppState().autoRecordVideo && !camera.recording && SteadyMs() >= allDayHoldUntilMs_)
-    StartRecording();
-}
-
-void CVideoWnd::StartPicturePump() {
-  if (pumpRun_.exchange(true)) return;
-  if (pumpThread_.joinable()) pumpThread_.join();
-  pumpThread_ = std::thread([this] { RunPicturePump(); });
-}
-
-void CVideoWnd::StopPicturePump() {
-  pumpRun_ = false;
-  if (pumpThread_.joinable()) pumpThread_.join();
-}
-
-void CVideoWnd::RunPicturePump() {
-  while (pumpRun_) {
-    CMyCamera* camera = camera_;
-    VELMOR_HANDLE h = camera ? camera->cameraHandle.load() : nullptr;
-    if (!h || !apiCameraGetDecodedQueue(h)) break;
-    // Woken when the queue changes; the time-out only bounds how long a stop waits.
-    if (apiWaitDecVideoData(h, 2, 10) >= 2) drawing_.Request();  // also starts a due all-day recording
-  }
+  if (CVideoWnd* pane = FromUser(user)) pane->sink_.FrameInfo(h, height, videoBits, audioBits);
 }
 
 int CVideoWnd::Snapshot() {
@@ -109,47 +50,21 @@ int CVideoWnd::Snapshot() {
   return 1;
 }
 
-int CVideoWnd::StartRecording() {
-  CMyCamera* camera = camera_;
-  if (!camera || camera->recording) return -1;
-  const std::string folder = AppState().saveVideoPath.Get();
-  const int result = apiCameraStartRecordingForMP4(camera->cameraHandle, folder.c_str(),
-                                                   camera->pictureWidth, camera->pictureHeight);
-  if (result == RECORD_STARTED) {
-    camera->recording = 1;
-    camera->recordSeconds = 0;
-    SetTipLater(kButtonRecord, 130);
-    ScheduleRepaint();
-  } else if (result != RECORD_REFUSED) {
-    camera->recording = 0;
-    camera->recordSeconds = 0;
-    allDayHoldUntilMs_ = SteadyMs() + kAllDayRetryAfterErrorMs;  // e.g. the disk is nearly full
-  }
-  return result == RECORD_STARTED ? 1 : result == RECORD_REFUSED ? 2 : 0;
+int CVideoWnd::StartRecording() { return recording_.Start(camera_); }
+
+int CVideoWnd::StopRecordingNow() { return recording_.Stop(camera_); }
+
+void CVideoWnd::RecordingStoppedByError(int) { recording_.StoppedByError(camera_); }
+
+void CVideoWnd::RecordingChanged(bool recording) {
+  SetTipLater(kButtonRecord, recording ? 130 : 129);
+  ScheduleRepaint();
 }
 
-int CVideoWnd::StopRecordingNow() {
+void CVideoWnd::RecordingTick() {
+  std::shared_lock<std::shared_mutex> inUse(cameraUse_);
   CMyCamera* camera = camera_;
-  if (!camera || !camera->recording) return -1;
-  // Returns at once: the library finishes the file on its own thread.
-  apiCameraStopRecording(camera->cameraHandle);
-  camera->recording = 0;
-  camera->recordSeconds = 0;
-  SetTipLater(kButtonRecord, 129);
-  // All-day recording cuts files on its own; nobody asked to see them.
-  if (!AppState().autoRecordVideo) Shell().OpenFolder(AppState().saveVideoPath.Get());
-  ScheduleRepaint();
-  return 0;
-}
-
-void CVideoWnd::RecordingStoppedByError(int) {
-  allDayHoldUntilMs_ = SteadyMs() + kAllDayRetryAfterErrorMs;
-  CMyCamera* camera = camera_;
-  if (!camera || !camera->recording) return;
-  camera->recording = 0;
-  camera->recordSeconds = 0;
-  SetTipLater(kButtonRecord, 129);
-  ScheduleRepaint();
+  recording_.Tick(camera, camera && camera->connected && sink_.HasPicture());
 }
 
 void CVideoWnd::PressCloseButton() {
@@ -209,14 +124,8 @@ void CVideoWnd::PressQualityButton() {
 }
 
 void CVideoWnd::ExchangePictureObject(CVideoWnd& other) {
-  VELMOR_PICTURE mine = picture_.load();
-  picture_ = other.picture_.exchange(mine);
-  {
-    std::scoped_lock lock(frameMutex_, other.frameMutex_);
-    std::swap(front_, other.front_);
-    std::swap(frontSerial_, other.frontSerial_);
-    std::swap(frontCaptureUs_, other.frontCaptureUs_);
-  }
-  drawing_.Request();
-  other.drawing_.Request();
+  sink_.ExchangePictureObject(other.sink_);
+  renderer_->Exchange(*other.renderer_);
+  RequestRepaint();
+  other.RequestRepaint();
 }

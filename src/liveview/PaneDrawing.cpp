@@ -1,7 +1,7 @@
-// CVideoWnd: preparing pictures on the drawing thread and painting the pane
-// on the user-interface thread.
+// CVideoWnd: having the renderer prepare pictures on the drawing thread, and
+// painting the pane (title bar, picture, recording time) on the
+// user-interface thread.
 #include <QPainter>
-#include <chrono>
 
 #include "camera/CMyCamera.h"
 #include "controls/CSkinButton.h"
@@ -17,16 +17,6 @@ const QColor kNormalFrame(100, 100, 100);
 const QColor kConnectingText(255, 0, 0);
 constexpr int kIconField = 20;
 constexpr int kGap = 5;
-constexpr size_t kMaxLatencySamples = 1 << 20;
-
-std::atomic<bool> collectStats{false};
-
-// Cameras stamp capture times with the wall clock.
-int64_t WallClockUs() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 // Draws image centred in box (or nothing for a picture that failed to load).
 void DrawIcon(QPainter& painter, const QImage& image, const QRect& box) {
@@ -36,8 +26,6 @@ void DrawIcon(QPainter& painter, const QImage& image, const QRect& box) {
                     image);
 }
 }  // namespace
-
-void EnablePaneStats(bool enable) { collectStats = enable; }
 
 void CVideoWnd::ScheduleRepaint() {
   if (repaintPending_.exchange(true)) return;
@@ -53,81 +41,8 @@ void CVideoWnd::ScheduleRepaint() {
 void CVideoWnd::DrawPicture() {
   std::shared_lock<std::shared_mutex> inUse(cameraUse_);
   CMyCamera* camera = camera_;
-  if (camera && AllDaySegmentEnded(AppState().autoRecordVideo != 0, camera->recording != 0,
-                                   camera->recordSeconds)) {
-    // The next picture starts the next file.
-    StopRecordingNow();
-  } else if (camera && camera->connected && hasPicture_) {
-    StartAllDayRecordingIfDue(*camera);
-  }
-  if (!camera || !camera->connected) {
-    ScheduleRepaint();
-    return;
-  }
-  VELMOR_PICTURE picture = picture_;
-  VELMOR_HANDLE handle = camera->cameraHandle;
-  QSize target;
-  QSize frontSize;
-  {
-    std::lock_guard<std::mutex> lock(frameMutex_);
-    target = target_;
-    frontSize = front_.size();
-    if (!target.isEmpty() && back_.size() != target) back_ = QImage(target, QImage::Format_RGB32);
-  }
-  if (target.isEmpty() || !picture) {
-    ScheduleRepaint();
-    return;
-  }
-  const VelmorSurface surface{back_.bits(), static_cast<int>(back_.bytesPerLine()), back_.width(),
-                              back_.height()};
-  const VelmorRect area{0, 0, target.width(), target.height()};
-  bool drew = false;
-  bool isNew = false;
-  int64_t captureUs = 0;
-  if (pumpRun_ && handle) {
-    if (CRecvDataUnit* unit = apiGetDecVideoData(handle)) {
-      camera->pictureWidth = unit->width;
-      camera->pictureHeight = unit->height;
-      drew = apiVideoPictureShow(picture, &surface, &area, unit->pixels, unit->width, unit->height) != 0;
-      isNew = drew;
-      captureUs = unit->captureTimeUs;
-      apiRemoveDecVideoData(handle, &unit);
-    } else if (frontSize != target) {
-      // A resized pane shows its last picture again; that is no new picture.
-      drew = apiVideoPictureShow(picture, &surface, &area) != 0;
-    }
-  } else {
-    isNew = apiVideoPictureHasNew(picture) != 0;
-    if (isNew || frontSize != target) {
-      captureUs = pushedCaptureUs_;
-      drew = apiVideoPictureShow(picture, &surface, &area) != 0;
-    }
-  }
-  if (drew) {
-    {
-      std::lock_guard<std::mutex> lock(frameMutex_);
-      std::swap(front_, back_);
-      if (isNew) {
-        ++frontSerial_;
-        frontCaptureUs_ = captureUs;
-      }
-    }
-    hasPicture_ = true;
-    RefreshQualityTip();
-  }
+  if (camera && camera->connected && renderer_->Prepare(sink_, *camera)) RefreshQualityTip();
   ScheduleRepaint();
-}
-
-PaneStats CVideoWnd::TakePaneStats() {
-  std::lock_guard<std::mutex> lock(frameMutex_);
-  PaneStats taken = std::move(stats_);
-  stats_ = PaneStats{};
-  return taken;
-}
-
-QImage CVideoWnd::FrontPicture() const {
-  std::lock_guard<std::mutex> lock(frameMutex_);
-  return front_.copy();
 }
 
 void CVideoWnd::paintEvent(QPaintEvent*) {
@@ -139,18 +54,7 @@ void CVideoWnd::paintEvent(QPaintEvent*) {
   const bool connected = camera && camera->connected;
   if (toolbarShown_ && !zoomed_) PaintTitleBar(painter, camera, connected);
   if (connected) {
-    std::lock_guard<std::mutex> lock(frameMutex_);
-    if (!front_.isNull()) {
-      painter.drawImage(PictureRect().topLeft(), front_);
-      if (frontSerial_ != paintedSerial_) {
-        paintedSerial_ = frontSerial_;
-        if (collectStats) {
-          ++stats_.picturesShown;
-          if (frontCaptureUs_ > 0 && stats_.latenciesUs.size() < kMaxLatencySamples)
-            stats_.latenciesUs.push_back(WallClockUs() - frontCaptureUs_);
-        }
-      }
-    }
+    if (const auto captureUs = renderer_->Draw(painter, PictureRect().topLeft())) sink_.CountShown(*captureUs);
   }
   if (camera) PaintRecordingOverlay(painter, *camera);
   if (!zoomed_) {

@@ -29,9 +29,6 @@ enum GridWorkerMessage : unsigned int {
   WM_GRID_POLL_TICK = 0x814,
 };
 
-// The pane drawing message: a new picture or a changed pane wants a repaint.
-inline constexpr unsigned int WM_PANE_REDRAW = 0x80A;
-
 enum OpenCloseAction : int {
   ActionRemove = -1,    // the camera left the account's list
   ActionClose = 0,      // tree double click, pane close button, layout change

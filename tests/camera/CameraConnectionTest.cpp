@@ -83,7 +83,7 @@ TEST_F(CameraConnection, StatusMessageDecisionTable) {
     int before, kind, link, channel, libState;
     bool handle;
     int after;
-    bool show, disconnect, layout;
+    bool show, disconnect, changed;
   } cases[] = {
       {"connected", 0, 0, 2, 2, 2, true, 1, true, false, true},
       {"channel up, object not", 0, 0, 2, 2, 1, true, 0, false, false, true},
@@ -109,7 +109,7 @@ TEST_F(CameraConnection, StatusMessageDecisionTable) {
     EXPECT_EQ(cam.connected, c.after) << c.name;
     EXPECT_EQ(lib.Count("show"), c.show ? 1 : 0) << c.name;
     EXPECT_EQ(lib.Count("disconnect"), c.disconnect ? 1 : 0) << c.name;
-    EXPECT_EQ(pane.Count("layout"), c.layout ? 1 : 0) << c.name;
+    EXPECT_EQ(pane.Count("connection changed"), c.changed ? 1 : 0) << c.name;
     if (c.show) {
       EXPECT_EQ(cam.reconnectCounter, 0) << c.name;
     }
@@ -129,7 +129,7 @@ TEST_F(CameraConnection, StatusMessagesOtherThanConnect) {
   EXPECT_TRUE(HandleStatusMessage(pane, ThreadMessage{VELMOR_MSG_RECORD_FAILED, ENOSPC, 0, {}}));
   EXPECT_EQ(hud.ErrorIds(),
             (std::vector<int>{TextId::kSpeakerFailed, TextId::kMicrophoneFailed, TextId::kDiskFullRecordingStopped}));
-  EXPECT_EQ(pane.WorkerMessages(), (std::vector<unsigned>{kWorkerSpeakerFailed, kWorkerMicFailed}));
+  EXPECT_EQ(pane.Notices(), (std::vector<std::string>{"speaker failed", "microphone failed"}));
   EXPECT_EQ(pane.Count("recording failed " + std::to_string(ENOSPC)), 1);
 }
 
@@ -303,7 +303,7 @@ TEST_F(CameraConnection, DetachClosesInOrderAndFreesSettings) {
   EXPECT_FALSE(cam.Settings());
   EXPECT_EQ(cam.connected + cam.recording + cam.reconnectCounter + cam.inPane, 0);
   EXPECT_EQ(cam.videoWndIndex, -1);
-  EXPECT_EQ(pane.Count("quality auto"), 1);
+  EXPECT_EQ(pane.Count("detached"), 1);
 }
 
 TEST_F(CameraConnection, StatusThreadRunsTheDecisionTable) {

@@ -14,6 +14,7 @@
 #include "SimProcess.h"
 #include "camera/CameraConnection.h"
 #include "camera/CameraList.h"
+#include "camera/LibraryPoster.h"
 #include "camera/CommandChannel.h"
 #include "camera/IoCtrlAnswers.h"
 #include "store/CameraDB.h"
@@ -131,7 +132,7 @@ TEST_F(CameraSimEndToEnd, SetterRoundTripChangesTheCameraRecord) {
   ASSERT_TRUE(Await(FormatStorageResp));
   pane.settingsWindowOpen = false;  // the answer now opens the window through the worker
   cam.SendGetSettingsReq();
-  ASSERT_TRUE(WaitUntil([&] { return pane.WorkerMessages().size() >= 2; }, 30s));
+  ASSERT_TRUE(WaitUntil([&] { return pane.Notices().size() >= 2; }, 30s));
   pane.settingsWindowOpen = true;
   EXPECT_EQ(cam.Settings()->videoMode(), 3);
   EXPECT_EQ(cam.Settings()->sdFreeMB(), 30000u);

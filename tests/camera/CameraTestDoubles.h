@@ -121,13 +121,13 @@ class FakePane : public ICameraPane {
   PaneCallbacks Callbacks() const override { return {}; }
   void StartPicturePump() override { Log("pump start"); }
   void StopPicturePump() override { Log("pump stop"); }
-  void RefreshQualityTip() override {}
-  void ResetQualityChoice() override { Log("quality auto"); }
-  void StopQualityHoldTimer() override {}
-  void ClearHasPicture() override {}
-  void MarkButtonsForLayout() override { Log("layout"); }
-  void RequestRepaint() override {}
-  void StopRecording() override { Log("stop recording"); }
+  void CameraAttached() override { Log("attached"); }
+  void CameraDetached() override { Log("detached"); }
+  void ConnectionChanged() override { Log("connection changed"); }
+  void SpeakerFailed() override { Notice("speaker failed"); }
+  void MicrophoneFailed() override { Notice("microphone failed"); }
+  void SettingsArrived() override { Notice("settings arrived"); }
+  void ConnectionLostWhileRecording() override { Log("stop recording"); }
   void RecordingStoppedByError(int error) override { Log("recording failed " + std::to_string(error)); }
   bool PostToSettingsWindow(ThreadMessage m) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -135,9 +135,10 @@ class FakePane : public ICameraPane {
     toSettings.push_back(std::move(m));
     return true;
   }
-  void PostToWorker(unsigned int message) override {
+  // The events a real pane turns into messages to the grid worker.
+  void Notice(const std::string& s) {
     std::lock_guard<std::mutex> lock(mutex_);
-    toWorker.push_back(message);
+    notices.push_back(s);
   }
   void Log(const std::string& s) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -151,9 +152,9 @@ class FakePane : public ICameraPane {
     std::lock_guard<std::mutex> lock(mutex_);
     return toSettings;
   }
-  std::vector<unsigned int> WorkerMessages() {
+  std::vector<std::string> Notices() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return toWorker;
+    return notices;
   }
 
   std::atomic<bool> settingsWindowOpen{false};
@@ -165,7 +166,7 @@ class FakePane : public ICameraPane {
   std::mutex mutex_;  // guards the records below
   std::vector<std::string> events;
   std::vector<ThreadMessage> toSettings;
-  std::vector<unsigned int> toWorker;
+  std::vector<std::string> notices;
 };
 
 // Collects HUD requests instead of showing them.

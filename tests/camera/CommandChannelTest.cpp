@@ -139,7 +139,7 @@ TEST_F(CommandChannel, SettingsAnswerIsStoredThenRoutedAndClearsItsEntry) {
   EXPECT_EQ(msgs[0].wParam, 0u);
   EXPECT_EQ(msgs[0].data, payload);  // a copy the receiver owns
   EXPECT_EQ(hud.Closes(), 1);
-  EXPECT_EQ(pane.WorkerMessages(), std::vector<unsigned>{kWorkerOpenSettings});
+  EXPECT_EQ(pane.Notices(), std::vector<std::string>{"settings arrived"});
   SweepPendingCommands(5000);
   EXPECT_TRUE(TimeOuts().empty());
 }
@@ -151,7 +151,7 @@ TEST_F(CommandChannel, WifiListTravelsAsItsOwnMessage) {
   auto msgs = pane.SettingsMessages();
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(msgs[0].message, kWifiListMessage);
-  EXPECT_TRUE(pane.WorkerMessages().empty());
+  EXPECT_TRUE(pane.Notices().empty());
 }
 
 // A hostile camera repeating the settings answer (0x842: a HUD close and a
@@ -166,7 +166,7 @@ TEST_F(CommandChannel, AnswersNobodyWaitsForAreDroppedBeforeTheyCostAnything) {
 
   for (int i = 0; i < 1000; ++i) Answer(GetSettingsResp, settings);  // never asked for
   EXPECT_TRUE(pane.SettingsMessages().empty());
-  EXPECT_TRUE(pane.WorkerMessages().empty());
+  EXPECT_TRUE(pane.Notices().empty());
   EXPECT_EQ(hud.Closes(), 0);
   EXPECT_FALSE(camera->Settings());
   EXPECT_LE(lines.size(), size_t(LogLimiter::kBurst)) << "the flood is not logged line by line";
@@ -175,7 +175,7 @@ TEST_F(CommandChannel, AnswersNobodyWaitsForAreDroppedBeforeTheyCostAnything) {
   Answer(GetSettingsResp, settings);
   Answer(GetSettingsResp, settings);  // one request, one answer
   EXPECT_EQ(pane.SettingsMessages().size(), 1u);
-  EXPECT_EQ(pane.WorkerMessages(), std::vector<unsigned>{kWorkerOpenSettings});
+  EXPECT_EQ(pane.Notices(), std::vector<std::string>{"settings arrived"});
   EXPECT_EQ(hud.Closes(), 1);
 
   camera->Send(BuildSetNightVisionReq(kNightVisionAuto));

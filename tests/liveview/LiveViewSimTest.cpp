@@ -19,6 +19,7 @@
 #include "SmallTmpfs.h"
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
+#include "camera/LibraryPoster.h"
 #include "camera/CommandChannel.h"
 #include "camera/VideoLibraryApi.h"
 #include "controls/CSkinButton.h"
@@ -269,10 +270,11 @@ TEST_F(LiveViewSimTest, ThePollStopsAndReconnectsOffTheUserInterfaceThread) {
 TEST_F(LiveViewSimTest, AllDayRecordingRestartsAfterTenMinutesAndNeverOpensTheFolder) {
   AppState().autoRecordVideo = 1;
   MakeGrid(1);
+  ASSERT_TRUE(manager->Post(WM_GRID_START_POLL, 0, 0));  // its ticks drive all-day recording
   CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
   CVideoWnd* pane = OpenAndShow(camera);
   ASSERT_NE(pane, nullptr);
-  ASSERT_TRUE(WaitUntilWithEvents([&] { return camera.recording == 1; })) << "the first picture starts recording";
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return camera.recording == 1; })) << "the first tick with a picture starts recording";
 
   // The record button only explains itself.
   pane->PressRecordButton();
@@ -298,6 +300,7 @@ TEST_F(LiveViewSimTest, AFullDiskStopsAllDayRecordingWithItsMessageAndNoNewFileF
   AppState().saveVideoPath.Set(disk.Path() + "/");
   AppState().autoRecordVideo = 1;
   MakeGrid(1);
+  ASSERT_TRUE(manager->Post(WM_GRID_START_POLL, 0, 0));  // its ticks drive all-day recording
   CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
   CVideoWnd* pane = OpenAndShow(camera);
   ASSERT_NE(pane, nullptr);
@@ -309,7 +312,7 @@ TEST_F(LiveViewSimTest, AFullDiskStopsAllDayRecordingWithItsMessageAndNoNewFileF
     const auto texts = HudTexts();
     return std::find(texts.begin(), texts.end(), 60001) != texts.end();
   }));
-  // Pictures keep coming, and each one would start a due all-day recording:
+  // Pictures keep coming, and every tick would start a due all-day recording:
   // the full disk gets no new file.
   const auto files = [&] {
     int count = 0;
@@ -394,11 +397,20 @@ TEST_F(LiveViewSimTest, GridShowsOpensMovesAndClosesRealCameras) {
 
 TEST_F(LiveViewSimTest, RepeatedOpenAndCloseLeavesNothingBehind) {
   MakeGrid(4);
+  // Only a pane that shows a camera has a drawing thread.
+  const auto drawingPanes = [&] {
+    int count = 0;
+    for (int i = 0; i < kPaneCount; ++i) count += manager->Pane(i)->DrawsPictures();
+    return count;
+  };
+  EXPECT_EQ(drawingPanes(), 0);
   CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(round);
     CVideoWnd* pane = OpenAndShow(camera);
     ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->DrawsPictures());
+    EXPECT_EQ(drawingPanes(), 1);
     ASSERT_TRUE(manager->Post(WM_GRID_OPEN_CLOSE, ActionClose, CCameraList::IdentityOf(&camera)));
     // The worker detaches in steps; the pane is let go last.
     EXPECT_TRUE(WaitUntilWithEvents([&] {
@@ -406,6 +418,7 @@ TEST_F(LiveViewSimTest, RepeatedOpenAndCloseLeavesNothingBehind) {
              !pane->HasPicture();
     }));
     EXPECT_FALSE(pane->StatusThread().Running());
+    EXPECT_EQ(drawingPanes(), 0);
   }
 }
 

@@ -2,11 +2,14 @@
 // A plain message thread: one std::thread draining a queue of
 // (message, wParam, lParam, data) in arrival order.  Each thread gets a
 // process-wide id, so that any thread (and the video library, through the
-// poster installed by InstallVideoLibraryPoster) can post to it by id.
+// poster the camera layer installs) can post to it by id.
 //
 // A message that carries bytes (an IOCtrl answer, a status record) owns a
 // copy of them in `data`; the receiver reads it in place and the copy is
 // freed when the handler returns.
+//
+// Threads: Post and PostThreadMessageTo from any thread; Start and Join from
+// the owner's thread, never from the message thread itself.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -63,7 +66,3 @@ class CMessageThread {
 
 // Posts to the message thread with that id; false when none runs.
 bool PostThreadMessageTo(unsigned long threadId, ThreadMessage message);
-
-// Lets the video library post 0x401 to 0x404 to our message threads; the
-// 0x401 status record is copied into the message's data.
-void InstallVideoLibraryPoster();

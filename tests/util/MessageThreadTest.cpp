@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "camera/MessageThread.h"
 #include "support/WaitUntil.h"
+#include "util/MessageThread.h"
 
 namespace {
 

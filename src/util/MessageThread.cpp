@@ -1,28 +1,13 @@
-#include "camera/MessageThread.h"
+#include "util/MessageThread.h"
 
 #include <atomic>
-#include <cstring>
 #include <map>
-
-#include "videolib/VelmorVideoSDK.h"
 
 namespace {
 
 std::mutex registryMutex;  // guards registry
 std::map<unsigned long, CMessageThread*> registry;
 std::atomic<unsigned long> nextId{1};
-
-void LibraryPoster(unsigned long threadId, unsigned int message, uintptr_t wParam,
-                   const void* lParam) {
-  ThreadMessage m;
-  m.message = message;
-  m.wParam = wParam;
-  if (message == VELMOR_MSG_CONNECT_STATUS && lParam) {
-    m.data.resize(sizeof(CameraConnectStatus));
-    std::memcpy(m.data.data(), lParam, sizeof(CameraConnectStatus));
-  }
-  PostThreadMessageTo(threadId, std::move(m));
-}
 
 }  // namespace
 
@@ -122,5 +107,3 @@ bool PostThreadMessageTo(unsigned long threadId, ThreadMessage message) {
   auto it = registry.find(threadId);
   return it != registry.end() && it->second->Post(std::move(message));
 }
-
-void InstallVideoLibraryPoster() { apiSetThreadMessagePoster(LibraryPoster); }
