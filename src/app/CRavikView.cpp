@@ -8,9 +8,6 @@
 #include <QScreen>
 
 #include "app/CMainFrame.h"
-#include "camera/CameraList.h"
-#include "camera/LibraryPoster.h"
-#include "util/MessageThread.h"
 #include "controls/CSkinButton.h"
 #include "controls/HudService.h"
 #include "controls/UiMetrics.h"

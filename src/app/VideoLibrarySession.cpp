@@ -1,7 +1,7 @@
 #include "app/VideoLibrarySession.h"
 
 #include "camera/CameraList.h"
-#include "camera/MessageThread.h"
+#include "camera/LibraryPoster.h"
 #include "videolib/VelmorVideoSDK.h"
 
 VideoLibrarySession::VideoLibrarySession() {
