@@ -17,6 +17,7 @@
 #include "store/AppStore.h"
 #include "store/CameraDB.h"
 #include "strings/StringTable.h"
+#include "strings/TextIds.h"
 #include "util/FileSystem.h"
 #include "util/Log.h"
 #include "util/Versions.h"
@@ -30,9 +31,6 @@
 #include <cstdio>
 
 namespace {
-
-constexpr int kProductTitle = 57344;
-constexpr int kAlreadyRunning = 280;
 
 // Platforms without a screen cannot show a box anyone could close.
 bool CanShowMessageBox() {
@@ -90,7 +88,7 @@ bool CRavikApp::InitInstance() {
 bool CRavikApp::AcquireSingleInstance() {
   if (instanceGuard_.TryAcquire()) return true;
   // The running copy is left alone; this one ends quietly with success.
-  ShowStartupMessage(LoadText(kProductTitle) + LoadText(kAlreadyRunning));
+  ShowStartupMessage(LoadText(TextId::kProductTitle) + LoadText(TextId::kAlreadyRunning));
   exitCode_ = 0;
   return false;
 }
@@ -165,7 +163,7 @@ void CRavikApp::CreateMainWindow() {
   // Up before the view asks the library for its first object.
   services_.videoLibrary = std::make_unique<VideoLibrarySession>();
   mainWindow_ = CreateMainFrame(services_.ForWindows());
-  mainWindow_->setWindowTitle(QString::fromStdString(LoadText(kProductTitle)));
+  mainWindow_->setWindowTitle(QString::fromStdString(LoadText(TextId::kProductTitle)));
   mainWindow_->showMaximized();
 }
 
@@ -194,5 +192,5 @@ void CRavikApp::ExitInstance() {
 void CRavikApp::ShowStartupMessage(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   if (CanShowMessageBox())
-    QMessageBox::information(nullptr, QString::fromStdString(LoadText(kProductTitle)), QString::fromStdString(text));
+    QMessageBox::information(nullptr, QString::fromStdString(LoadText(TextId::kProductTitle)), QString::fromStdString(text));
 }

@@ -9,6 +9,7 @@
 #include "liveview/GridWorker.h"
 #include "liveview/WorkerMessages.h"
 #include "strings/StringTable.h"
+#include "strings/TextIds.h"
 
 namespace {
 constexpr int kQualityHoldMs = 10000;
@@ -129,12 +130,12 @@ void CVideoWnd::SetZoomed(bool zoomed) {
 void CVideoWnd::AddTooltipsOnce() {
   if (tooltipsAdded_) return;
   tooltipsAdded_ = true;
-  Button(kButtonClose)->setToolTip(Text(124));
-  Button(kButtonSettings)->setToolTip(Text(125));
-  Button(kButtonListen)->setToolTip(Text(126));
-  Button(kButtonCapture)->setToolTip(Text(128));
-  Button(kButtonRecord)->setToolTip(Text(129));
-  Button(kButtonSpeak)->setToolTip(Text(131));
+  Button(kButtonClose)->setToolTip(Text(TextId::kClose));
+  Button(kButtonSettings)->setToolTip(Text(TextId::kSetting));
+  Button(kButtonListen)->setToolTip(Text(TextId::kStartListening));
+  Button(kButtonCapture)->setToolTip(Text(TextId::kCapture));
+  Button(kButtonRecord)->setToolTip(Text(TextId::kStartRecording));
+  Button(kButtonSpeak)->setToolTip(Text(TextId::kStartSpeaking));
   Button(kButtonQuality)->setToolTip(QStringLiteral("HD"));
 }
 

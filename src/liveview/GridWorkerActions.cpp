@@ -3,12 +3,9 @@
 #include "liveview/GridLayout.h"
 #include "liveview/PaneMoves.h"
 #include "liveview/WorkerMessages.h"
+#include "strings/TextIds.h"
 #include "util/AppState.h"
 #include "util/Log.h"
-
-namespace {
-constexpr int kNoCameraStartedText = 276;
-}  // namespace
 
 bool GridWorkerActions::Handle(unsigned int message, uintptr_t wParam, intptr_t lParam) {
   const int w = static_cast<int>(static_cast<intptr_t>(wParam));
@@ -263,7 +260,7 @@ void GridWorkerActions::CaptureAll() {
   bool anyCamera = false;
   for (int i = 0; i < kPaneCount; ++i)
     if (model_.Snapshot(i) == 1) anyCamera = true;
-  if (!anyCamera) model_.ShowError(kNoCameraStartedText);
+  if (!anyCamera) model_.ShowError(TextId::kNoCameraStarted);
 }
 
 void GridWorkerActions::RecordAll(bool start, intptr_t silent) {
@@ -275,7 +272,7 @@ void GridWorkerActions::RecordAll(bool start, intptr_t silent) {
   bool anyAnswered = false;
   for (int i = 0; i < kPaneCount; ++i)
     if (model_.Record(i, start) != -1) anyAnswered = true;
-  if (!anyAnswered) model_.ShowError(kNoCameraStartedText);
+  if (!anyAnswered) model_.ShowError(TextId::kNoCameraStarted);
 }
 
 void GridWorkerActions::BeginAccountSwitch() {

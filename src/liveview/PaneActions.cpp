@@ -10,11 +10,11 @@
 #include "liveview/WorkerMessages.h"
 #include "platform/ShellActions.h"
 #include "strings/StringTable.h"
+#include "strings/TextIds.h"
 #include "util/AppState.h"
 #include "util/Hud.h"
 
 namespace {
-constexpr int kAllDayNoticeText = 134;
 constexpr int kAllDayNoticeMs = 3000;
 constexpr int kQualityTimeoutSeconds = 8;
 }  // namespace
@@ -57,7 +57,7 @@ int CVideoWnd::StopRecordingNow() { return recording_.Stop(camera_); }
 void CVideoWnd::RecordingStoppedByError(int) { recording_.StoppedByError(camera_); }
 
 void CVideoWnd::RecordingChanged(bool recording) {
-  SetTipLater(kButtonRecord, recording ? 130 : 129);
+  SetTipLater(kButtonRecord, recording ? TextId::kStopRecording : TextId::kStartRecording);
   ScheduleRepaint();
 }
 
@@ -76,7 +76,7 @@ void CVideoWnd::PressListenButton() {
   CMyCamera* camera = camera_;
   if (!camera) return;
   const bool listening = camera->listening;
-  SetTipLater(kButtonListen, listening ? 126 : 127);
+  SetTipLater(kButtonListen, listening ? TextId::kStartListening : TextId::kStopListening);
   PostToGridWorker(WM_GRID_LISTEN, listening ? 0 : 1, CCameraList::IdentityOf(camera));
 }
 
@@ -84,14 +84,14 @@ void CVideoWnd::PressSpeakButton() {
   CMyCamera* camera = camera_;
   if (!camera) return;
   const bool speaking = camera->speaking;
-  SetTipLater(kButtonSpeak, speaking ? 131 : 132);
+  SetTipLater(kButtonSpeak, speaking ? TextId::kStartSpeaking : TextId::kStopSpeaking);
   PostToGridWorker(WM_GRID_SPEAK, speaking ? 0 : 1, CCameraList::IdentityOf(camera));
   ScheduleRepaint();
 }
 
 void CVideoWnd::PressRecordButton() {
   if (AppState().autoRecordVideo) {
-    ShowHudText(kAllDayNoticeText, kAllDayNoticeMs);
+    ShowHudText(TextId::kFullDayRecording, kAllDayNoticeMs);
     return;
   }
   CMyCamera* camera = camera_;
@@ -110,13 +110,13 @@ void CVideoWnd::PressQualityButton() {
   int32_t quality;
   if (camera->isHD > 0) {
     qualityChoice_ = 0;
-    lastQualityTip_ = 278;
-    Button(kButtonQuality)->setToolTip(QString::fromStdString(LoadText(278)));
+    lastQualityTip_ = TextId::kQualitySd;
+    Button(kButtonQuality)->setToolTip(QString::fromStdString(LoadText(TextId::kQualitySd)));
     quality = kQualitySD;
   } else {
     qualityChoice_ = 1;
-    lastQualityTip_ = 279;
-    Button(kButtonQuality)->setToolTip(QString::fromStdString(LoadText(279)));
+    lastQualityTip_ = TextId::kQualityHd;
+    Button(kButtonQuality)->setToolTip(QString::fromStdString(LoadText(TextId::kQualityHd)));
     quality = kQualityHD;
   }
   camera->Send(BuildSetStreamQualityReq(quality), kQualityTimeoutSeconds);

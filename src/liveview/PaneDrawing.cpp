@@ -8,6 +8,7 @@
 #include "liveview/CVideoWnd.h"
 #include "liveview/PaneArt.h"
 #include "strings/StringTable.h"
+#include "strings/TextIds.h"
 #include "util/AppState.h"
 
 namespace {
@@ -95,7 +96,7 @@ void CVideoWnd::PaintTitleBar(QPainter& painter, CMyCamera* camera, bool connect
     x += qualityWidth;
     painter.setPen(kConnectingText);
     painter.drawText(QRect(x, title.top(), 80, title.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::fromStdString(LoadText(133)));
+                     QString::fromStdString(LoadText(TextId::kConnecting)));
     x += 80;
   }
 

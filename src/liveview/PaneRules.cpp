@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "strings/TextIds.h"
+
 PaneButtonState ButtonStateFor(bool titleBarShown, bool connected, bool zoomed, int modelIndex) {
   PaneButtonState s;
   const bool live = titleBarShown && connected && !zoomed;
@@ -45,7 +47,7 @@ bool ShowsHdIcon(int qualityChoice, int isHD) {
   return isHD == 1;
 }
 
-int QualityTipFor(int isHD) { return isHD == 1 ? 279 : 278; }
+int QualityTipFor(int isHD) { return isHD == 1 ? TextId::kQualityHd : TextId::kQualitySd; }
 
 bool AllDaySegmentEnded(bool allDay, bool recording, int recordSeconds) {
   return allDay && recording && recordSeconds > kAllDaySegmentSeconds;

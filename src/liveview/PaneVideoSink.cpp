@@ -3,18 +3,12 @@
 #include <chrono>
 
 #include "camera/CMyCamera.h"
+#include "util/WallClock.h"
 
 namespace {
 constexpr size_t kMaxLatencySamples = 1 << 20;
 
 std::atomic<bool> collectStats{false};
-
-// Cameras stamp capture times with the wall clock.
-int64_t WallClockUs() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 }  // namespace
 
 void EnablePaneStats(bool enable) { collectStats = enable; }
