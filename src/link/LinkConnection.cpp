@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 
@@ -41,8 +42,10 @@ void LinkConnection::Close(LinkByeReason reason, const std::string& text) {
   LinkBytes bye;
   EncodeBye({reason, text}, bye);
   {
-    std::unique_lock<std::mutex> guard(sendLock_, std::try_to_lock);
-    // When another sender holds the lock the socket is busy; the Bye is only a courtesy.
+    // A sender mid-frame usually finishes within moments, and the peer should
+    // learn why it is dropped; a sender stuck on a full socket is not waited
+    // for, since the Bye could not get through anyway.
+    std::unique_lock<std::timed_mutex> guard(sendLock_, std::chrono::milliseconds(kByeWaitMs));
     if (guard.owns_lock()) {
       [[maybe_unused]] ssize_t n = send(fd_, bye.data(), bye.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
@@ -98,7 +101,7 @@ LinkConnection::ReadResult LinkConnection::Read(LinkMessage* out, int timeoutMs)
 }
 
 bool LinkConnection::Send(const LinkBytes& frames) {
-  std::lock_guard<std::mutex> guard(sendLock_);
+  std::lock_guard<std::timed_mutex> guard(sendLock_);
   size_t sent = 0;
   int64_t deadline = LinkNowMs() + sendTimeoutMs_;
   while (sent < frames.size()) {

@@ -34,7 +34,8 @@ class LinkConnection {
   // link is closed or the peer did not take the bytes within the send time-out.
   bool Send(const LinkBytes& frames);
 
-  // Any thread.  Sends a Bye (best effort, no waiting) and closes for good.
+  // Any thread.  Sends a Bye (best effort: it waits at most kByeWaitMs for a
+  // sender to finish its frame) and closes for good.
   void Close(LinkByeReason reason, const std::string& text);
   // Any thread.  Ends blocking calls at once without a Bye.
   void Abort();
@@ -58,7 +59,8 @@ class LinkConnection {
   // Reader thread only.
   LinkFrameDecoder decoder_;  // the socket is read straight into its buffer
 
-  std::mutex sendLock_;  // guards the socket's write side: one frame sequence at a time
+  static constexpr int kByeWaitMs = 100;  // how long Close waits for a sender to finish its frame
+  std::timed_mutex sendLock_;  // guards the socket's write side: one frame sequence at a time
 
   mutable std::mutex reasonLock_;  // guards reason_
   std::string reason_;
