@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "H264TestSource.h"
+#include "TempDir.h"
 #include "videolib/AnnexB.h"
 #include "videolib/FileNames.h"
 #include "videolib/H264Decoder.h"
@@ -19,16 +20,9 @@ extern "C" {
 
 namespace fs = std::filesystem;
 using videolib_test::EncodeH264;
+using videolib_test::TempDir;
 
 namespace {
-
-fs::path TempDir(const char* name) {
-  fs::path dir = fs::temp_directory_path() / (std::string("ravik-videolib-") + name + "-" +
-                                              std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 TEST(H264Decoder, DecodesEveryUnitAndRecoversAtTheNextKeyFrameAfterJunk) {
   const auto units = EncodeH264({160, 96, 25, 10}, 30);

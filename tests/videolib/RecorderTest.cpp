@@ -14,6 +14,7 @@
 #include "H264TestSource.h"
 #include "Mp4Probe.h"
 #include "SmallTmpfs.h"
+#include "TempDir.h"
 #include "videolib/Mp4Writer.h"
 #include "videolib/Recorder.h"
 #include "videolib/RecordingFinisher.h"
@@ -24,14 +25,6 @@ using videolib::MediaUnit;
 using videolib::MediaUnitPtr;
 
 namespace {
-
-fs::path TempDir(const char* name) {
-  fs::path dir = fs::temp_directory_path() /
-                 (std::string("ravik-rec-") + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 // Video and tone audio merged in capture-time order, as the link delivers them.
 std::vector<MediaUnitPtr> Interleaved(const std::vector<MediaUnitPtr>& video,

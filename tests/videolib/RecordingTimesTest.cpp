@@ -16,6 +16,7 @@
 
 #include "H264TestSource.h"
 #include "Mp4Probe.h"
+#include "TempDir.h"
 #include "videolib/Mp4Writer.h"
 #include "videolib/Recorder.h"
 #include "videolib/SpsReorder.h"
@@ -27,14 +28,6 @@ using videolib::MediaUnit;
 using videolib::MediaUnitPtr;
 
 namespace {
-
-fs::path TempDir(const char* name) {
-  fs::path dir = fs::temp_directory_path() /
-                 (std::string("ravik-times-") + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 // Sound merged into video kept in its own (decode) order: each audio block
 // goes before the first video unit stamped after it.

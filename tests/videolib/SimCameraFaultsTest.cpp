@@ -294,31 +294,19 @@ TEST_F(SimCamera, AFullDiskStopsTheRecordingSaysSoAndLeavesAFileThatPlays) {
 TEST_F(SimCamera, RavikCamReportsARecordingStoppedByAFullDiskAndExitsOne) {
   SmallTmpfs disk(24u << 20);
   if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  const std::string server = sim_->LinkServer();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out[1], 1);
-    ::close(out[0]);
-    ::execl(RAVIK_CAM_PATH, RAVIK_CAM_PATH, "--server", server.c_str(), "--password", kPass,
-            "record", kUid, "600", disk.Path().c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ::close(out[1]);
-  std::string seen;
-  char buffer[256];
-  ssize_t n;
-  while (seen.find('\n') == std::string::npos && (n = ::read(out[0], buffer, sizeof buffer)) > 0)
-    seen.append(buffer, size_t(n));
+  const RavikCamRecording cam = StartRavikCamRecording(sim_->LinkServer(), "600", disk.Path());
+  ASSERT_GT(cam.pid, 0);
+  std::string seen = ReadFirstLine(cam.output);
   ASSERT_EQ(seen.rfind("recording ", 0), 0u) << seen;
   const std::string path = seen.substr(10, seen.find('\n') - 10);
   std::this_thread::sleep_for(std::chrono::seconds(2));  // some whole fragments first
   disk.FillUp();
-  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) seen.append(buffer, size_t(n));
-  ::close(out[0]);
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::read(cam.output, buffer, sizeof buffer)) > 0) seen.append(buffer, size_t(n));
+  ::close(cam.output);
   int status = 0;
-  ::waitpid(child, &status, 0);
+  ::waitpid(cam.pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1) << seen;
   EXPECT_NE(seen.find("recording stopped by a write error: " + path + ": No space left on device"),

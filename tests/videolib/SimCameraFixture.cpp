@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-namespace fs = std::filesystem;
 
 namespace videolib_test {
 
@@ -35,21 +34,29 @@ void SimCamera::TearDownTestSuite() {
   sim_ = nullptr;
 }
 
-bool PollUntil(const std::function<bool()>& done, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+RavikCamRecording StartRavikCamRecording(const std::string& linkServer, const char* seconds,
+                                         const std::string& folder) {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::execl(RAVIK_CAM_PATH, RAVIK_CAM_PATH, "--server", linkServer.c_str(), "--password", kPass, "record", kUid,
+            seconds, folder.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
   }
-  return done();
+  ::close(out[1]);
+  return {child, out[0]};
 }
 
-fs::path TempDir(const char* name) {
-  fs::path dir = fs::temp_directory_path() /
-                 (std::string("ravik-simcam-") + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
+std::string ReadFirstLine(int fd) {
+  std::string seen;
+  char buffer[256];
+  ssize_t n;
+  while (seen.find('\n') == std::string::npos && (n = ::read(fd, buffer, sizeof buffer)) > 0)
+    seen.append(buffer, size_t(n));
+  return seen;
 }
 
 }  // namespace videolib_test

@@ -178,31 +178,17 @@ TEST_F(SimCamera, FiveSecondRecordingHasVideoAndAudioFromAKeyFrame) {
 
 TEST_F(SimCamera, ARecordingProcessKilledAfterFourSecondsLeavesAPlayableFile) {
   const fs::path dir = TempDir("kill");
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  const std::string server = sim_->LinkServer();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out[1], 1);
-    ::close(out[0]);
-    ::execl(RAVIK_CAM_PATH, RAVIK_CAM_PATH, "--server", server.c_str(), "--password", kPass,
-            "record", kUid, "60", dir.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ::close(out[1]);
+  const RavikCamRecording cam = StartRavikCamRecording(sim_->LinkServer(), "60", dir.string());
+  ASSERT_GT(cam.pid, 0);
   // Wait for the "recording PATH" line.
-  std::string seen;
-  char buffer[256];
-  ssize_t n;
-  while (seen.find('\n') == std::string::npos && (n = ::read(out[0], buffer, sizeof buffer)) > 0)
-    seen.append(buffer, size_t(n));
-  ::close(out[0]);
+  const std::string seen = ReadFirstLine(cam.output);
+  ::close(cam.output);
   ASSERT_EQ(seen.rfind("recording ", 0), 0u) << seen;
   const std::string path = seen.substr(10, seen.find('\n') - 10);
   std::this_thread::sleep_for(std::chrono::seconds(4));
-  ::kill(child, SIGKILL);
+  ::kill(cam.pid, SIGKILL);
   int status = 0;
-  ::waitpid(child, &status, 0);
+  ::waitpid(cam.pid, &status, 0);
   const Mp4Facts facts = ProbeMp4(path);
   ASSERT_TRUE(facts.opened) << path;
   EXPECT_TRUE(facts.hasH264);
