@@ -1,5 +1,6 @@
 #include "app/AppServices.h"
 
+#include "camera/CommandChannel.h"
 #include "cloud/CameraServerTool.h"
 #include "signin/SecretStore.h"
 #include "store/CameraDB.h"
@@ -8,5 +9,9 @@ AppServices::AppServices() = default;
 AppServices::~AppServices() = default;
 
 Services AppServices::ForWindows() {
-  return {.database = database.get(), .accountTool = accountTool.get(), .secrets = secrets.get(), .account = &account};
+  return {.database = database.get(),
+          .accountTool = accountTool.get(),
+          .secrets = secrets.get(),
+          .account = &account,
+          .commands = commands.get()};
 }

@@ -17,6 +17,7 @@
 #include "util/SignedInAccount.h"
 
 class CCameraDB;
+class CommandChannel;
 class SecretStore;
 
 struct AppServices {
@@ -26,6 +27,7 @@ struct AppServices {
   AppServices& operator=(const AppServices&) = delete;
 
   std::unique_ptr<CCameraDB> database;     // Camera.db, the one connection
+  std::unique_ptr<CommandChannel> commands;  // keeps its pending entries in database
   std::unique_ptr<SecretStore> secrets;    // remembered passwords
   SignedInAccount account;                 // the signed-in account's password
   std::unique_ptr<VideoLibrarySession> videoLibrary;  // while a main window may exist

@@ -133,7 +133,7 @@ bool CRavikApp::SetUpProcessState() {
   if (!opened.setAsidePath.empty()) WriteLog("Damaged Camera.db kept as %s", opened.setAsidePath.c_str());
   services_.database = std::move(opened.db);
   // Camera commands wait for their answers as IOSendInfo rows.
-  SetCommandStore(services_.database.get());
+  services_.commands = std::make_unique<CommandChannel>(services_.database.get());
 
   deployment_ = DeploymentSettings::Load();
   ApplyCloudSettings(deployment_);
@@ -182,7 +182,7 @@ void CRavikApp::ExitInstance() {
   // start-up) go before the store they were listed in.
   cameraList.Clear();
   if (services_.database) {
-    SetCommandStore(nullptr);
+    services_.commands.reset();
     const std::string failure = CloseCameraStore(services_.database, sysConfig_);
     if (!failure.empty()) WriteLog("%s", failure.c_str());
   }

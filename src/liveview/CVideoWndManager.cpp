@@ -158,7 +158,7 @@ void CVideoWndManager::HideTitleBars() {
 }
 
 void CVideoWndManager::SweepTick() {
-  SweepPendingCommands(PendingClockNow());
+  if (services_.commands) services_.commands->SweepPendingCommands();
   if (AppState().loginState == LoginLeave) {
     WriteLog("Quit app for %s", appName);
     if (hooks_.closeMainWindow)

@@ -159,7 +159,7 @@ void CVideoWndManager::StoreVideoWndIndex(CMyCamera* camera, int index) {
 }
 
 void CVideoWndManager::RemoveCamera(CMyCamera* camera) {
-  DropPendingCommands(camera->uid);
+  if (camera->commands) camera->commands->DropPendingCommands(camera->uid);
   cameraList.Remove(camera);
 }
 
@@ -192,7 +192,7 @@ void CVideoWndManager::StartUpdateCheck(int kind) {
 }
 
 void CVideoWndManager::ClearAccountRecords() {
-  ClearPendingCommands();
+  if (services_.commands) services_.commands->ClearPendingCommands();
   // Signed out: nothing may sign a request with the old account's password.
   if (services_.account) services_.account->Forget();
   if (CCameraDB* db = services_.database) db->ClearDeviceInfo();

@@ -13,6 +13,7 @@
 // object allows is written on its own header.
 class CCameraDB;
 class CameraServerTool;
+class CommandChannel;
 class SecretStore;
 class SignedInAccount;
 
@@ -26,4 +27,7 @@ struct Services {
   SecretStore* secrets = nullptr;
   // The signed-in account's password; null: none is kept.
   SignedInAccount* account = nullptr;
+  // Camera requests and their awaited answers; the cameras made from a
+  // sign-in or a list refresh are given it.  Null: they send nothing.
+  CommandChannel* commands = nullptr;
 };

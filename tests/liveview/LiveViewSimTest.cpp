@@ -92,7 +92,7 @@ class LiveViewSimTest : public testing::Test {
     AppState().autoHideToolTime = 5;
     AppState().loginState = LoginSignedIn;
     db = std::make_unique<CCameraDB>((home / "Camera.db").string());
-    SetCommandStore(db.get());
+    commands = std::make_unique<CommandChannel>(db.get());
     shell = std::make_shared<RecordingShell>();
     SetShellActions(shell);
     SetHudService([this](const HudRequest& r) {
@@ -110,11 +110,11 @@ class LiveViewSimTest : public testing::Test {
     cameraList.Clear();
     SetHudService({});
     SetShellActions(std::make_shared<SystemShellActions>());
-    SetCommandStore(nullptr);
+    commands.reset();
   }
 
   void MakeGrid(int layout) {
-    const Services services{.database = db.get(), .account = &account};
+    const Services services{.database = db.get(), .account = &account, .commands = commands.get()};
     manager = std::make_unique<CVideoWndManager>(view.get(), layout, services);
     manager->Create();
     manager->SetGridRect(view->rect());
@@ -123,6 +123,7 @@ class LiveViewSimTest : public testing::Test {
   CMyCamera& AddCamera(const char* name, const char* uid, const char* password) {
     CMyCamera& camera = cameraList.Append(std::make_unique<CMyCamera>(name, uid, password));
     camera.SetTypeCode("091");
+    camera.commands = commands.get();
     return camera;
   }
 
@@ -147,6 +148,7 @@ class LiveViewSimTest : public testing::Test {
   static videolib_test::SimProcess* sim;
   std::filesystem::path home;
   std::unique_ptr<CCameraDB> db;
+  std::unique_ptr<CommandChannel> commands;
   SignedInAccount account;
   std::shared_ptr<RecordingShell> shell;
   std::mutex hudMutex;
