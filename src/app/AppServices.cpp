@@ -1,5 +1,6 @@
 #include "app/AppServices.h"
 
+#include "camera/CameraLinks.h"
 #include "camera/CommandChannel.h"
 #include "cloud/CameraServerTool.h"
 #include "signin/SecretStore.h"
@@ -13,5 +14,6 @@ Services AppServices::ForWindows() {
           .accountTool = accountTool.get(),
           .secrets = secrets.get(),
           .account = &account,
-          .commands = commands.get()};
+          .commands = commands.get(),
+          .cameraLinks = cameraLinks.get()};
 }

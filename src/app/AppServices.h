@@ -18,6 +18,7 @@
 
 class CCameraDB;
 class CommandChannel;
+class CameraLinks;
 class SecretStore;
 
 struct AppServices {
@@ -28,6 +29,7 @@ struct AppServices {
 
   std::unique_ptr<CCameraDB> database;     // Camera.db, the one connection
   std::unique_ptr<CommandChannel> commands;  // keeps its pending entries in database
+  std::unique_ptr<CameraLinks> cameraLinks;  // the grid's way to the cameras
   std::unique_ptr<SecretStore> secrets;    // remembered passwords
   SignedInAccount account;                 // the signed-in account's password
   std::unique_ptr<VideoLibrarySession> videoLibrary;  // while a main window may exist

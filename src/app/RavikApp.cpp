@@ -5,6 +5,7 @@
 #include "app/LogFile.h"
 #include "app/QuitOnSignal.h"
 #include "camera/CameraList.h"
+#include "camera/CameraLinks.h"
 #include "camera/CommandChannel.h"
 #include "cloud/CameraServerTool.h"
 #include "cloud/CloudSettings.h"
@@ -134,6 +135,7 @@ bool CRavikApp::SetUpProcessState() {
   services_.database = std::move(opened.db);
   // Camera commands wait for their answers as IOSendInfo rows.
   services_.commands = std::make_unique<CommandChannel>(services_.database.get());
+  services_.cameraLinks = std::make_unique<CameraLinks>(services_.commands.get());
 
   deployment_ = DeploymentSettings::Load();
   ApplyCloudSettings(deployment_);
@@ -182,6 +184,7 @@ void CRavikApp::ExitInstance() {
   // start-up) go before the store they were listed in.
   cameraList.Clear();
   if (services_.database) {
+    services_.cameraLinks.reset();
     services_.commands.reset();
     const std::string failure = CloseCameraStore(services_.database, sysConfig_);
     if (!failure.empty()) WriteLog("%s", failure.c_str());

@@ -159,3 +159,7 @@ bool CMyCamera::SendSetAlarmPhoneReq(const std::vector<std::string>& numbers) {
 }
 
 void CMyCamera::SendSyncTimeReq() { Send(BuildSyncTimeReq(std::time(nullptr))); }
+
+void CMyCamera::SendSetStreamQualityReq(int32_t quality, int timeoutSeconds) {
+  Send(BuildSetStreamQualityReq(quality), timeoutSeconds);
+}

@@ -72,6 +72,8 @@ class CMyCamera {
   // False (logged, nothing sent) when a number is not whole UTF-8 characters.
   bool SendSetAlarmPhoneReq(const std::vector<std::string>& numbers);
   void SendSyncTimeReq();
+  // quality: kQualityHD or kQualitySD (the pane's quality button).
+  void SendSetStreamQualityReq(int32_t quality, int timeoutSeconds);
 
   // --- identity, fixed after creation ---
   // Names this camera, and no other, for the life of the process: what

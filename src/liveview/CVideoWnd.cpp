@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 
 #include "camera/CMyCamera.h"
-#include "camera/CameraConnection.h"
+#include "util/Log.h"
 #include "controls/CSkinButton.h"
 #include "liveview/CpuPaneRenderer.h"
 #include "liveview/GridWorker.h"
@@ -66,9 +66,9 @@ CVideoWnd::CVideoWnd(int index, QWidget* view)
 
 CVideoWnd::~CVideoWnd() {
   drawing_.Stop();
-  CMyCamera* camera = camera_;
   SetSettingsWindowPoster({});
-  if (camera) DetachCamera(*this, false);
+  // The grid closes a shown camera before it destroys its pane.
+  if (camera_.load()) WriteLog("pane %d destroyed with its camera still attached", index_);
   StopPicturePump();
   if (statusThread_.Running()) statusThread_.Join(true);
   UnregisterPane(this);

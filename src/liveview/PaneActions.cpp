@@ -3,7 +3,6 @@
 
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
-#include "camera/IoCtrlRequests.h"
 #include "controls/CSkinButton.h"
 #include "liveview/CVideoWnd.h"
 #include "liveview/GridWorker.h"
@@ -119,7 +118,7 @@ void CVideoWnd::PressQualityButton() {
     Button(kButtonQuality)->setToolTip(QString::fromStdString(LoadText(TextId::kQualityHd)));
     quality = kQualityHD;
   }
-  camera->Send(BuildSetStreamQualityReq(quality), kQualityTimeoutSeconds);
+  camera->SendSetStreamQualityReq(quality, kQualityTimeoutSeconds);
   update();
 }
 

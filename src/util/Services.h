@@ -14,6 +14,7 @@
 class CCameraDB;
 class CameraServerTool;
 class CommandChannel;
+class ICameraLinks;
 class SecretStore;
 class SignedInAccount;
 
@@ -30,4 +31,7 @@ struct Services {
   // Camera requests and their awaited answers; the cameras made from a
   // sign-in or a list refresh are given it.  Null: they send nothing.
   CommandChannel* commands = nullptr;
+  // What the grid asks of the camera layer (attach, detach, the poll, the
+  // pending commands); null: the grid opens no camera.
+  ICameraLinks* cameraLinks = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "SimProcess.h"
 #include "SmallTmpfs.h"
 #include "camera/CMyCamera.h"
+#include "camera/CameraLinks.h"
 #include "camera/CameraList.h"
 #include "camera/LibraryPoster.h"
 #include "camera/CommandChannel.h"
@@ -110,11 +111,16 @@ class LiveViewSimTest : public testing::Test {
     cameraList.Clear();
     SetHudService({});
     SetShellActions(std::make_shared<SystemShellActions>());
+    links.reset();
     commands.reset();
   }
 
   void MakeGrid(int layout) {
-    const Services services{.database = db.get(), .account = &account, .commands = commands.get()};
+    links = std::make_unique<CameraLinks>(commands.get());
+    const Services services{.database = db.get(),
+                            .account = &account,
+                            .commands = commands.get(),
+                            .cameraLinks = links.get()};
     manager = std::make_unique<CVideoWndManager>(view.get(), layout, services);
     manager->Create();
     manager->SetGridRect(view->rect());
@@ -149,6 +155,7 @@ class LiveViewSimTest : public testing::Test {
   std::filesystem::path home;
   std::unique_ptr<CCameraDB> db;
   std::unique_ptr<CommandChannel> commands;
+  std::unique_ptr<CameraLinks> links;
   SignedInAccount account;
   std::shared_ptr<RecordingShell> shell;
   std::mutex hudMutex;
