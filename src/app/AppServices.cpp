@@ -3,6 +3,7 @@
 #include "camera/CameraLinks.h"
 #include "camera/CommandChannel.h"
 #include "cloud/CameraServerTool.h"
+#include "platform/ShellActions.h"
 #include "signin/SecretStore.h"
 #include "store/CameraDB.h"
 
@@ -15,5 +16,6 @@ Services AppServices::ForWindows() {
           .secrets = secrets.get(),
           .account = &account,
           .commands = commands.get(),
-          .cameraLinks = cameraLinks.get()};
+          .cameraLinks = cameraLinks.get(),
+          .shell = shell.get()};
 }

@@ -19,6 +19,7 @@
 class CCameraDB;
 class CommandChannel;
 class CameraLinks;
+class ShellActions;
 class SecretStore;
 
 struct AppServices {
@@ -30,6 +31,7 @@ struct AppServices {
   std::unique_ptr<CCameraDB> database;     // Camera.db, the one connection
   std::unique_ptr<CommandChannel> commands;  // keeps its pending entries in database
   std::unique_ptr<CameraLinks> cameraLinks;  // the grid's way to the cameras
+  std::unique_ptr<ShellActions> shell;       // the desktop's folder and installer actions
   std::unique_ptr<SecretStore> secrets;    // remembered passwords
   SignedInAccount account;                 // the signed-in account's password
   std::unique_ptr<VideoLibrarySession> videoLibrary;  // while a main window may exist

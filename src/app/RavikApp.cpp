@@ -152,7 +152,7 @@ bool CRavikApp::SetUpProcessState() {
   state.savePicPath.Set(settings.savePicPath);
   state.saveVideoPath.Set(settings.saveVideoPath);
 
-  SetShellActions(std::make_shared<DesktopShellActions>());
+  services_.shell = std::make_unique<DesktopShellActions>();
   return true;
 }
 
@@ -176,7 +176,6 @@ void CRavikApp::ExitInstance() {
   mainWindow_.reset();
   services_.videoLibrary.reset();
   instanceGuard_.Release();
-  SetShellActions(nullptr);
   services_.secrets.reset();
   services_.account.Forget();
   DestroyCloudTools();  // their request threads may still write to the database

@@ -19,11 +19,12 @@ constexpr int kButtonIds[] = {kButtonClose,  kButtonSettings, kButtonListen, kBu
 QString Text(int id) { return QString::fromStdString(LoadText(id)); }
 }  // namespace
 
-CVideoWnd::CVideoWnd(int index, QWidget* view)
+CVideoWnd::CVideoWnd(int index, QWidget* view, ShellActions* shell)
     : QWidget(view),
       index_(index),
+      shell_(shell),
       sink_([this] { return camera_.load(); }, [this] { drawing_.Request(); }),
-      recording_([this](bool recording) { RecordingChanged(recording); }),
+      recording_([this](bool recording) { RecordingChanged(recording); }, shell),
       renderer_(std::make_unique<CpuPaneRenderer>()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);

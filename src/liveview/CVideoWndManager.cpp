@@ -21,7 +21,7 @@ CVideoWndManager::CVideoWndManager(QWidget* view, int layoutCount, const Service
     : QObject(view), view_(view), services_(services), hooks_(std::move(hooks)), layoutCount_(layoutCount), worker_(*this) {
   setObjectName(QStringLiteral("VideoWndManager"));
   for (int i = 0; i < kPaneCount; ++i) {
-    auto* pane = new CVideoWnd(i, view);
+    auto* pane = new CVideoWnd(i, view, services.shell);
     pane->setObjectName(QStringLiteral("VideoWnd%1").arg(10000 + i));
     connect(pane, &CVideoWnd::clickedPane, this, [this](int index) {
       // While a pane is zoomed, clicks do not change the selection.

@@ -45,7 +45,7 @@ int CVideoWnd::Snapshot() {
   VELMOR_HANDLE h = camera ? camera->cameraHandle.load() : nullptr;
   if (!h) return 0;
   const std::string folder = AppState().savePicPath.Get();
-  if (apiCameraSnapshot(h, 0, folder.c_str())) Shell().OpenFolder(folder);
+  if (apiCameraSnapshot(h, 0, folder.c_str()) && shell_) shell_->OpenFolder(folder);
   return 1;
 }
 

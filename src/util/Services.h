@@ -16,6 +16,7 @@ class CameraServerTool;
 class CommandChannel;
 class ICameraLinks;
 class SecretStore;
+class ShellActions;
 class SignedInAccount;
 
 struct Services {
@@ -34,4 +35,6 @@ struct Services {
   // What the grid asks of the camera layer (attach, detach, the poll, the
   // pending commands); null: the grid opens no camera.
   ICameraLinks* cameraLinks = nullptr;
+  // Shows folders and starts installers on the desktop; null: nothing is shown.
+  ShellActions* shell = nullptr;
 };

@@ -95,7 +95,6 @@ class LiveViewSimTest : public testing::Test {
     db = std::make_unique<CCameraDB>((home / "Camera.db").string());
     commands = std::make_unique<CommandChannel>(db.get());
     shell = std::make_shared<RecordingShell>();
-    SetShellActions(shell);
     SetHudService([this](const HudRequest& r) {
       std::lock_guard<std::mutex> lock(hudMutex);
       hud.push_back(r.textId);
@@ -110,7 +109,6 @@ class LiveViewSimTest : public testing::Test {
     view.reset();
     cameraList.Clear();
     SetHudService({});
-    SetShellActions(std::make_shared<SystemShellActions>());
     links.reset();
     commands.reset();
   }
@@ -120,7 +118,8 @@ class LiveViewSimTest : public testing::Test {
     const Services services{.database = db.get(),
                             .account = &account,
                             .commands = commands.get(),
-                            .cameraLinks = links.get()};
+                            .cameraLinks = links.get(),
+                            .shell = shell.get()};
     manager = std::make_unique<CVideoWndManager>(view.get(), layout, services);
     manager->Create();
     manager->SetGridRect(view->rect());
