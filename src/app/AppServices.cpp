@@ -2,7 +2,7 @@
 
 #include "camera/CameraLinks.h"
 #include "camera/CommandChannel.h"
-#include "cloud/CameraServerTool.h"
+#include "cloud/CloudTools.h"
 #include "platform/ShellActions.h"
 #include "signin/SecretStore.h"
 #include "store/CameraDB.h"
@@ -12,7 +12,8 @@ AppServices::~AppServices() = default;
 
 Services AppServices::ForWindows() {
   return {.database = database.get(),
-          .accountTool = accountTool.get(),
+          .accountTool = cloud ? cloud->accountTool.get() : nullptr,
+          .cloud = cloud.get(),
           .secrets = secrets.get(),
           .account = &account,
           .commands = commands.get(),

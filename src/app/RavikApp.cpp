@@ -7,7 +7,7 @@
 #include "camera/CameraList.h"
 #include "camera/CameraLinks.h"
 #include "camera/CommandChannel.h"
-#include "cloud/CameraServerTool.h"
+#include "cloud/CloudTools.h"
 #include "cloud/CloudSettings.h"
 #include "controls/UiMetrics.h"
 #include "platform/AppIdentity.h"
@@ -140,7 +140,7 @@ bool CRavikApp::SetUpProcessState() {
   deployment_ = DeploymentSettings::Load();
   ApplyCloudSettings(deployment_);
   apiSetLinkServer(deployment_.linkServer.c_str());
-  CreateCloudTools();
+  services_.cloud = std::make_unique<CloudTools>();
 
   AppSettingValues settings;
   // The defaults are created only when appSetting names no folder of its own.
@@ -178,7 +178,7 @@ void CRavikApp::ExitInstance() {
   instanceGuard_.Release();
   services_.secrets.reset();
   services_.account.Forget();
-  DestroyCloudTools();  // their request threads may still write to the database
+  services_.cloud.reset();  // their request threads may still write to the database
   // Cameras signed in for a main window that never came (a quit during
   // start-up) go before the store they were listed in.
   cameraList.Clear();

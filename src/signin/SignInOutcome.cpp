@@ -3,7 +3,7 @@
 #include "camera/CameraList.h"
 #include "camera/CommandChannel.h"
 #include "cloud/DeviceEntries.h"
-#include "cloud/FirmwareInfo.h"
+#include "cloud/CloudTools.h"
 #include "platform/Folders.h"
 #include "store/CameraDB.h"
 #include "util/AppState.h"
@@ -36,7 +36,7 @@ void ResetAppSettingsToDefaults(CCameraDB* db) {
 SignInChanges ApplyDialogSignIn(const Services& services, const Json::Value& reply,
                                 const std::string& userName) {
   SignInChanges changes;
-  StartFirmwareRefresh();
+  if (services.cloud) services.cloud->StartFirmwareRefresh();
   // The command channel's own list of awaited answers goes with the table,
   // so a late answer for the previous account is dropped unread.
   if (services.commands) services.commands->ClearPendingCommands();
@@ -59,6 +59,6 @@ SignInChanges ApplyDialogSignIn(const Services& services, const Json::Value& rep
 
 size_t ApplyAutomaticSignIn(const Services& services, const Json::Value& reply,
                             const std::string& userName) {
-  StartFirmwareRefresh();
+  if (services.cloud) services.cloud->StartFirmwareRefresh();
   return AddCameras(services, reply, userName, EntryCheck::NonZeroType);
 }
