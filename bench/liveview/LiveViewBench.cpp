@@ -118,6 +118,7 @@ struct LayoutFigures {
   double minFps = 0, meanFps = 0;
   int64_t skipped = 0;
   int64_t decoded = 0;
+  double decodedFps = 0;  // pictures decoded per pane per second: what the camera delivered
   double p50 = 0, p95 = 0, p99 = 0;
   double cpuSeconds = 0;
   int64_t shown = 0;
@@ -177,9 +178,12 @@ LayoutFigures MeasureLayout(QWidget& view, int layout, int seconds, BusyMeter& b
   f.paneSize = grid.Pane(layout - 1)->PictureRect().size();
   const double cpuStart = ProcessCpuSeconds();
   busy.Reset();
+  const auto windowStart = std::chrono::steady_clock::now();
   QEventLoop loop;
   QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
   loop.exec();
+  // Rates over the window as it really ran: a loaded machine ends it late.
+  const double window = std::chrono::duration<double>(std::chrono::steady_clock::now() - windowStart).count();
   f.busy = busy.BusyFraction();
   f.threads = ProcessThreads();
   f.cpuSeconds = ProcessCpuSeconds() - cpuStart;
@@ -188,7 +192,7 @@ LayoutFigures MeasureLayout(QWidget& view, int layout, int seconds, BusyMeter& b
   f.minFps = 1e9;
   for (int i = 0; i < layout; ++i) {
     PaneStats stats = grid.Pane(i)->TakePaneStats();
-    const double fps = static_cast<double>(stats.picturesShown) / seconds;
+    const double fps = static_cast<double>(stats.picturesShown) / window;
     f.minFps = std::min(f.minFps, fps);
     f.meanFps += fps / layout;
     f.shown += stats.picturesShown;
@@ -199,6 +203,7 @@ LayoutFigures MeasureLayout(QWidget& view, int layout, int seconds, BusyMeter& b
     f.decoded += camStats.picturesDecoded - decodedBefore[i];
     f.copies += camStats.bitstreamCopies + camStats.pictureCopies - copiesBefore[i];
   }
+  f.decodedFps = static_cast<double>(f.decoded) / window / layout;
   f.p50 = Percentile(latencies, 0.50);
   f.p95 = Percentile(latencies, 0.95);
   f.p99 = Percentile(latencies, 0.99);
@@ -248,8 +253,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
 
-  std::printf("\n%-7s %-10s %-9s %-9s %-8s %-8s %-8s %-8s %-11s %-11s %-8s %-7s %-9s %-8s %-7s\n", "panes", "pane",
-              "fps/pane", "fps(min)", "skipped", "p50 ms", "p95 ms", "p99 ms", "cpu ms/shown", "ref ms/frame",
+  std::printf("\n%-7s %-10s %-9s %-9s %-9s %-8s %-8s %-8s %-8s %-11s %-11s %-8s %-7s %-9s %-8s %-7s\n", "panes",
+              "pane", "in/pane", "fps/pane", "fps(min)", "skipped", "p50 ms", "p95 ms", "p99 ms", "cpu ms/shown", "ref ms/frame",
               "cpu/ref", "UI busy", "peak MB", "copies/f", "threads");
   for (const LayoutFigures& f : results) {
     const ReferenceFigures ref = RunFfmpegReference(recording, f.paneSize.width(), f.paneSize.height());
@@ -258,13 +263,14 @@ int main(int argc, char** argv) {
     const double refTotal = ref.CpuPerFrame() * static_cast<double>(f.decoded);
     char paneText[32];
     std::snprintf(paneText, sizeof paneText, "%dx%d", f.paneSize.width(), f.paneSize.height());
-    std::printf("%-7d %-10s %-9.1f %-9.1f %-8lld %-8.1f %-8.1f %-8.1f %-11.2f %-11.2f %-8.2f %-7.1f%% %-9.0f %-8.2f %-7d\n",
-                f.layout, paneText, f.meanFps, f.minFps, static_cast<long long>(f.skipped), f.p50, f.p95, f.p99,
+    std::printf("%-7d %-10s %-9.1f %-9.1f %-9.1f %-8lld %-8.1f %-8.1f %-8.1f %-11.2f %-11.2f %-8.2f %-7.1f%% %-9.0f %-8.2f %-7d\n",
+                f.layout, paneText, f.decodedFps, f.meanFps, f.minFps, static_cast<long long>(f.skipped), f.p50, f.p95, f.p99,
                 cpuPerShown * 1000, ref.ok ? ref.CpuPerFrame() * 1000 : -1.0, refTotal > 0 ? f.cpuSeconds / refTotal : 0,
                 f.busy * 100, f.peakMB, f.decoded > 0 ? double(f.copies) / double(f.decoded) : 0.0, f.threads);
     if (!ref.ok) std::printf("  reference failed: %s\n", ref.error.c_str());
   }
-  std::printf("\nfps/pane: new pictures painted per pane per second; skipped: pictures replaced before shown;\n"
+  std::printf("\nin/pane: pictures decoded per pane per second (what the cameras delivered);\n"
+              "fps/pane: new pictures painted per pane per second; skipped: pictures replaced before shown;\n"
               "latency: camera capture time stamp to the paint that showed the picture;\n"
               "cpu/ref: whole-process CPU in the window / (FFmpeg one-thread decode+scale CPU per frame x frames\n"
               "decoded in the window), the reference decoding the same camera stream recorded in this run.\n"
