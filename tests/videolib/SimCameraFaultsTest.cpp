@@ -291,6 +291,68 @@ TEST_F(SimCamera, AFullDiskStopsTheRecordingSaysSoAndLeavesAFileThatPlays) {
   EXPECT_EQ(files(), 1);
 }
 
+// Keeps the camera off the link server (so nothing more reaches a recording)
+// until it goes out of scope.
+class CameraOffline {
+ public:
+  CameraOffline(const videolib_test::SimProcess& sim, const std::string& uid)
+      : sim_(sim), route_("/control/camera/" + uid + "/unreachable?seconds=") {
+    ok_ = sim_.Control("POST", route_ + "600") == 200;
+  }
+  ~CameraOffline() { sim_.Control("POST", route_ + "0"); }
+  bool Ok() const { return ok_; }
+
+ private:
+  const videolib_test::SimProcess& sim_;
+  const std::string route_;
+  bool ok_ = false;
+};
+
+// True once the file has not grown for a second: what the recorder had queued
+// is on the disk, and only what the muxer holds for the final flush is not.
+bool StopsGrowing(const std::string& path) {
+  std::error_code ec;
+  uintmax_t last = fs::file_size(path, ec);
+  int still = 0;
+  return PollUntil(
+      [&] {
+        const uintmax_t now = fs::file_size(path, ec);
+        still = now == last ? still + 1 : 0;
+        last = now;
+        return still >= 20;
+      },
+      kConnectMs);
+}
+
+// The disk fills while the camera sends nothing, so the one write that fails
+// is the final flush of the stopped recording: that is reported as well, and
+// the file still ends at its last whole fragment.
+TEST_F(SimCamera, AWriteErrorInTheFinalFlushOfAStoppedRecordingIsReported) {
+  SmallTmpfs disk(24u << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  CamSession cam("Hall", kUid, kPass);
+  int state = 0;
+  ASSERT_TRUE(cam.Open(kConnectMs, &state));
+  ASSERT_TRUE(cam.WaitPictures(1, kConnectMs));
+  ASSERT_EQ(apiCameraStartRecordingForMP4(cam.Handle(), disk.Path().c_str(), 1280, 720), RECORD_STARTED);
+  char path[1024] = {0};
+  ASSERT_EQ(apiCameraGetRecordingPath(cam.Handle(), path, sizeof path), 1);
+  ASSERT_TRUE(cam.WaitPictures(cam.Pictures() + 30, kConnectMs));
+  CameraOffline offline(*sim_, kUid);
+  ASSERT_TRUE(offline.Ok());
+  ASSERT_TRUE(StopsGrowing(path));
+  disk.FillUp();
+  ASSERT_EQ(cam.WaitRecordError(0), 0) << "nothing was written between the fill and the stop";
+  apiCameraStopRecording(cam.Handle());
+  ASSERT_TRUE(cam.WaitRecordingsEnded(1, kConnectMs));
+  EXPECT_EQ(cam.WaitRecordError(0), ENOSPC) << "0x404 comes before the record callback's 0";
+  EXPECT_TRUE(EndsAtWholeBox(path));
+  const Mp4Facts facts = ProbeMp4(path);
+  EXPECT_TRUE(facts.firstVideoKey);
+  EXPECT_GT(facts.videoPackets, 0);
+  EXPECT_EQ(facts.decodeErrors, 0);
+}
+
 TEST_F(SimCamera, RavikCamReportsARecordingStoppedByAFullDiskAndExitsOne) {
   SmallTmpfs disk(24u << 20);
   if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
@@ -304,6 +366,41 @@ TEST_F(SimCamera, RavikCamReportsARecordingStoppedByAFullDiskAndExitsOne) {
   char buffer[256];
   ssize_t n;
   while ((n = ::read(cam.output, buffer, sizeof buffer)) > 0) seen.append(buffer, size_t(n));
+  ::close(cam.output);
+  int status = 0;
+  ::waitpid(cam.pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << seen;
+  EXPECT_NE(seen.find("recording stopped by a write error: " + path + ": No space left on device"),
+            std::string::npos)
+      << seen;
+  EXPECT_EQ(seen.find("done"), std::string::npos) << seen;
+  EXPECT_TRUE(EndsAtWholeBox(path));
+  const Mp4Facts facts = ProbeMp4(path);
+  EXPECT_TRUE(facts.firstVideoKey);
+  EXPECT_EQ(facts.decodeErrors, 0);
+}
+
+// The same in ravik-cam: a recording whose last flush fails is not "done".
+TEST_F(SimCamera, RavikCamReportsAFailedFinalFlushAndExitsOne) {
+  SmallTmpfs disk(24u << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  // Long enough for the steps below to fill the disk before it stops by itself.
+  const RavikCamRecording cam = StartRavikCamRecording(sim_->LinkServer(), "12", disk.Path());
+  ASSERT_GT(cam.pid, 0);
+  std::string seen = ReadFirstLine(cam.output);
+  ASSERT_EQ(seen.rfind("recording ", 0), 0u) << seen;
+  const std::string path = seen.substr(10, seen.find('\n') - 10);
+  ASSERT_TRUE(PollUntil([&] { return fs::exists(path) && fs::file_size(path) > (64u << 10); }, kConnectMs));
+  {
+    CameraOffline offline(*sim_, kUid);
+    ASSERT_TRUE(offline.Ok());
+    ASSERT_TRUE(StopsGrowing(path));
+    disk.FillUp();
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(cam.output, buffer, sizeof buffer)) > 0) seen.append(buffer, size_t(n));
+  }
   ::close(cam.output);
   int status = 0;
   ::waitpid(cam.pid, &status, 0);
