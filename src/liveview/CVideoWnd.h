@@ -76,10 +76,11 @@ class CVideoWnd : public QWidget, public ICameraPane {
   int StopRecordingNow();
   void PressListenButton();
   void PressSpeakButton();
-  void PressRecordButton();   // UI thread
+  void PressRecordButton();   // UI thread (all-day recording's notice)
   void PressQualityButton();  // UI thread
   void PressCloseButton();
-  void PressCaptureButton() { Snapshot(); }
+  // Both hand the work to the grid worker (0x815, 0x816) and return at once.
+  void PressCaptureButton();
   int QualityChoice() const { return qualityChoice_; }
   bool QualityHoldRunning() const;  // UI thread
   CSkinButton* Button(int id) const;

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "camera/CMyCamera.h"
+#include "camera/VideoLibraryApi.h"
 #include "liveview/PaneRules.h"
 #include "platform/ShellActions.h"
 #include "util/AppState.h"
@@ -23,8 +24,8 @@ PaneRecording::PaneRecording(std::function<void(bool)> changed) : changed_(std::
 int PaneRecording::Start(CMyCamera* camera) {
   if (!camera || camera->recording) return -1;
   const std::string folder = AppState().saveVideoPath.Get();
-  const int result = apiCameraStartRecordingForMP4(camera->cameraHandle, folder.c_str(),
-                                                   camera->pictureWidth, camera->pictureHeight);
+  const int result = CameraApi().startRecording(camera->cameraHandle, folder.c_str(),
+                                                camera->pictureWidth, camera->pictureHeight);
   if (result == RECORD_STARTED) {
     camera->recording = 1;
     camera->recordSeconds = 0;
