@@ -170,8 +170,7 @@ void CDlgHomeDeviceManage::FinishRefresh(int code, const std::vector<DeviceEntry
 }
 
 void CDlgHomeDeviceManage::StoreNewCameras(const std::vector<DeviceEntry>& added, uint64_t epoch) {
-  CameraServerTool* tool = services_.accountTool;
-  if (added.empty() || !db_ || !tool) {
+  if (added.empty() || !db_) {
     emit refreshFinished(0);
     return;
   }
@@ -188,20 +187,18 @@ void CDlgHomeDeviceManage::StoreNewCameras(const std::vector<DeviceEntry>& added
       if (epoch == panel.accountEpoch_) emit panel.refreshFinished(0);
     });
   };
-  const bool queued = tool->RunInQueue(
-      [rows, db, user, finished] {
-        for (const auto& [identity, entry] : rows) {
-          // A camera that left the list meanwhile (Sign Out) gets no row; the
-          // check is not held over the write, so the list is never held up by
-          // the disk (the next sign-in clears rows of an account left since).
-          if (!cameraList.FindByIdentity(identity)) continue;
-          SaveDeviceEntry(*db, entry, user);
-        }
-        finished();
-      },
-      finished);
-  if (!queued) {
-    WriteLog("Camera list refresh: the new cameras' rows cannot be written (no request thread)");
-    emit refreshFinished(0);
-  }
+  const auto store = [rows, db, user, finished] {
+    for (const auto& [identity, entry] : rows) {
+      // A camera that left the list meanwhile (Sign Out) gets no row; the
+      // check is not held over the write, so the list is never held up by
+      // the disk (the next sign-in clears rows of an account left since).
+      if (!cameraList.FindByIdentity(identity)) continue;
+      SaveDeviceEntry(*db, entry, user);
+    }
+    finished();
+  };
+  // Without a request thread (never after a reply, which came from it) the
+  // rows are still written rather than lost.
+  CameraServerTool* tool = services_.accountTool;
+  if (!tool || !tool->RunInQueue(store, finished)) store();
 }

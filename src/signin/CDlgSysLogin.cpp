@@ -244,8 +244,7 @@ void CDlgSysLogin::FinishSignIn(const SignInChanges& changes, const std::string&
   SecretStore* secrets = services_.secrets;
   if (changes.accountChanged) ForgetRememberedPassword(secrets, changes.previousUserName);
   CCameraDB* db = services_.database;
-  CameraServerTool* tool = services_.accountTool;
-  if (!db || !tool) {
+  if (!db) {
     CompleteSignIn(password);
     return;
   }
@@ -257,16 +256,16 @@ void CDlgSysLogin::FinishSignIn(const SignInChanges& changes, const std::string&
   const int autoLogon = autoLogonBox_->IsTicked() ? 1 : 0;
   const std::string rowPassword = KeepPasswordSecret(secrets, user, password, remember);
   std::shared_ptr<LoginDialogLink> link = link_;
-  const bool queued = tool->RunInQueue([db, link, user, rowPassword, password, remember, autoLogon] {
+  const auto store = [db, link, user, rowPassword, password, remember, autoLogon] {
     // A dialog closed meanwhile (the user left) stores nothing more.
     if (AppState().loginState != LoginRequesting) return;
     db->SaveUserInfo(user, rowPassword, std::string(), remember, autoLogon);
     link->Post([password](CDlgSysLogin& d) { d.CompleteSignIn(password); });
-  });
-  if (!queued) {
-    WriteLog("Sign-in: the account cannot be stored (no request thread)");
-    CompleteSignIn(password);
-  }
+  };
+  // Without a request thread (never after a reply, which came from it) the
+  // row is still written rather than lost.
+  CameraServerTool* tool = services_.accountTool;
+  if (!tool || !tool->RunInQueue(store)) store();
 }
 
 void CDlgSysLogin::CompleteSignIn(const std::string& password) {
