@@ -76,11 +76,12 @@ class CVideoWnd : public QWidget, public ICameraPane {
   int StopRecordingNow();
   void PressListenButton();
   void PressSpeakButton();
+  // Capture and record hand their work to the grid worker (0x815, 0x816)
+  // and return at once: both write files.
+  void PressCaptureButton();
   void PressRecordButton();   // UI thread (all-day recording's notice)
   void PressQualityButton();  // UI thread
   void PressCloseButton();
-  // Both hand the work to the grid worker (0x815, 0x816) and return at once.
-  void PressCaptureButton();
   int QualityChoice() const { return qualityChoice_; }
   bool QualityHoldRunning() const;  // UI thread
   CSkinButton* Button(int id) const;
