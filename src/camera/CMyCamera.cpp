@@ -160,6 +160,15 @@ bool CMyCamera::SendSetAlarmPhoneReq(const std::vector<std::string>& numbers) {
 
 void CMyCamera::SendSyncTimeReq() { Send(BuildSyncTimeReq(std::time(nullptr))); }
 
+bool CMyCamera::WriteSnapshot(const std::string& folder) {
+  VELMOR_HANDLE h = cameraHandle.load();
+  return h && CameraApi().cameraSnapshot(h, 0, folder.c_str()) != 0;
+}
+
+int CMyCamera::StartRecordingForMP4(const std::string& folder) {
+  return CameraApi().startRecording(cameraHandle.load(), folder.c_str(), pictureWidth, pictureHeight);
+}
+
 void CMyCamera::SendSetStreamQualityReq(int32_t quality, int timeoutSeconds) {
   Send(BuildSetStreamQualityReq(quality), timeoutSeconds);
 }

@@ -72,6 +72,13 @@ class CMyCamera {
   // False (logged, nothing sent) when a number is not whole UTF-8 characters.
   bool SendSetAlarmPhoneReq(const std::vector<std::string>& numbers);
   void SendSyncTimeReq();
+  // The capture and record buttons' library calls, through the camera
+  // layer's call table.  Both write to the disk: never on the user-interface
+  // thread.  Snapshot: true when a picture was written.  Start: a RECORD_*
+  // result of the library.
+  bool WriteSnapshot(const std::string& folder);
+  int StartRecordingForMP4(const std::string& folder);
+
   // quality: kQualityHD or kQualitySD (the pane's quality button).
   void SendSetStreamQualityReq(int32_t quality, int timeoutSeconds);
 

@@ -1,5 +1,6 @@
 #include "camera/CameraConnection.h"
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +12,13 @@
 #include "util/Hud.h"
 
 namespace {
+
+// A full disk has its own text; any other write error (EIO, a file system that
+// went read-only) would be misread as "free some space".
+int RecordingFailureText(int error) {
+  return error == ENOSPC || error == EDQUOT ? TextId::kDiskFullRecordingStopped
+                                            : TextId::kRecordingWriteFailed;
+}
 
 // Applies a connection-status record to the pane's camera.
 void HandleConnectStatus(ICameraPane& pane, CMyCamera& camera, const CameraConnectStatus& r) {
@@ -71,8 +79,7 @@ bool HandleStatusMessage(ICameraPane& pane, const ThreadMessage& m) {
       pane.MicrophoneFailed();
       break;
     case VELMOR_MSG_RECORD_FAILED:
-      // Every write error gets the full-disk text: the only one the tables have.
-      ShowHudError(TextId::kDiskFullRecordingStopped);
+      ShowHudError(RecordingFailureText(int(m.wParam)));
       pane.RecordingStoppedByError(int(m.wParam));
       break;
     default:

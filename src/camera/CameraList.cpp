@@ -80,8 +80,11 @@ void AddCamerasFromDeviceEntries(const std::vector<DeviceEntry>& entries, CCamer
     camera->ownerFlag = e.owner;
     camera->hiddenFlag = 0;
     list.Append(std::move(camera));
-    if (db)
-      db->SaveDeviceInfo(e.uid, e.deviceName, e.devicePass, kDefaultCameraPassword, loginUserName,
-                         e.deviceType, e.owner, 0);
+    if (db) SaveDeviceEntry(*db, e, loginUserName);
   }
+}
+
+bool SaveDeviceEntry(CCameraDB& db, const DeviceEntry& e, const std::string& loginUserName) {
+  return db.SaveDeviceInfo(e.uid, e.deviceName, e.devicePass, kDefaultCameraPassword, loginUserName,
+                           e.deviceType, e.owner, 0);
 }

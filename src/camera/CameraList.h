@@ -64,6 +64,8 @@ CMyCamera* FindCameraByUid(const std::string& uid);
 void AddCamerasFromDeviceEntries(const std::vector<DeviceEntry>& entries, CCameraList& list,
                                  CCameraDB* db, const std::string& loginUserName,
                                  CommandChannel* commands);
+// The deviceInfo row of one entry, as above; false when the write failed.
+bool SaveDeviceEntry(CCameraDB& db, const DeviceEntry& entry, const std::string& loginUserName);
 
 // The password cameras leave the factory with.
 constexpr char kDefaultCameraPassword[] = "52063714";

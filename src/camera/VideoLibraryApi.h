@@ -17,6 +17,8 @@ struct VideoLibraryApi {
   int (*sendIOCtrlData)(VELMOR_HANDLE, int, unsigned int, const uint8_t*, int) =
       apiCameraSendIOCtrlData;
   void (*setConInfo)(VELMOR_HANDLE, const char*, const char*, const char*) = apiCameraSetConInfo;
+  int (*cameraSnapshot)(VELMOR_HANDLE, int, const char*) = apiCameraSnapshot;
+  int (*startRecording)(VELMOR_HANDLE, const char*, int, int) = apiCameraStartRecordingForMP4;
   void (*stopRecording)(VELMOR_HANDLE) = apiCameraStopRecording;
   int (*getDeviceInfo)(VELMOR_HANDLE, VelmorDeviceInfo*) = apiCameraGetDeviceInfo;
   int (*getDecodedQueue)(VELMOR_HANDLE) = apiCameraGetDecodedQueue;

@@ -57,6 +57,10 @@ void CameraServerTool::RunJobs() {
   }
 }
 
+bool CameraServerTool::RunInQueue(std::function<void()> work, std::function<void()> skipped) {
+  return Enqueue(Job{std::move(work), std::move(skipped)});
+}
+
 void CameraServerTool::QueueApiRequest(std::atomic<int>& pending, void* context, const std::string& endpoint,
                                        std::vector<std::pair<std::string, std::string>> form,
                                        ApiCallback callback) {

@@ -4,7 +4,7 @@
 // downloads.  Each of the four process-wide tools owns one HttpClient, so the
 // account, firmware and update traffic never share a client.
 //
-// Threads: SignIn, RenameCamera and StartDownload never wait: they queue
+// Threads: SignIn, RenameCamera, StartDownload and RunInQueue never wait: they queue
 // the request for the tool's own request thread, which runs one at a time in
 // the order given (they share the tool's client) and reports from there.
 // So they may be called from the user-interface thread and from a callback.
@@ -70,6 +70,13 @@ class CameraServerTool {
   // reuseExisting with an existing localPath reports DownloadDone, 0, 0 at once.
   bool StartDownload(void* context, const std::string& url, const std::string& localPath,
                      DownloadProgress progress, bool reuseExisting);
+
+  // Runs work on the request thread after everything queued before it: the
+  // store writes that follow a sign-in or a list refresh go there, off the
+  // caller's thread and in order with the tool's replies.  skipped runs
+  // instead when the tool goes away first.  False (neither runs) when the
+  // request thread cannot start.
+  bool RunInQueue(std::function<void()> work, std::function<void()> skipped = {});
 
   // True while a sign-in / rename of this tool is queued or running.
   bool SignInRunning() const { return signInsPending_.load() > 0; }

@@ -6,8 +6,10 @@
 //
 // Threads: user-interface thread.  The list refresh's reply arrives on the
 // cloud request thread, which only parses it and hands the accepted entries
-// over as a queued call; the merge into cameraList, Camera.db and the tree
-// then runs here, so the tree is only ever touched by this thread.
+// over as a queued call; the merge into cameraList and the tree then runs
+// here, so the tree is only ever touched by this thread.  The new cameras'
+// Camera.db rows go back to the request thread, which reports when they are
+// written.
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -93,6 +95,9 @@ class CDlgHomeDeviceManage : public QWidget {
   void ShowRefreshAnimation();
   void Post(unsigned int message, uintptr_t wParam, intptr_t lParam);
   void PruneLeaving();
+  // Writes the deviceInfo rows of cameras a refresh added on the account
+  // tool's request thread, then emits refreshFinished(0) here.
+  void StoreNewCameras(const std::vector<DeviceEntry>& added, uint64_t epoch);
 
   Services services_;
   CCameraDB* db_;

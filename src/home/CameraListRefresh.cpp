@@ -5,7 +5,9 @@
 // account no longer has leave the list through the worker, which closes
 // their pane first.  Their tree items stay, marked closed.  A reply that
 // arrives after Sign Out (or after a later refresh started) changes nothing:
-// each refresh carries the account epoch it began in.
+// each refresh carries the account epoch it began in.  The new cameras'
+// deviceInfo rows are written on the account tool's request thread (a commit
+// waits for the disk); refreshFinished follows once they are.
 #include <QMetaObject>
 #include <set>
 
@@ -139,7 +141,7 @@ void CDlgHomeDeviceManage::FinishRefresh(int code, const std::vector<DeviceEntry
     if (!FindListedCamera(entry.uid)) added.push_back(entry);
   }
   if (!added.empty()) {
-    AddCamerasFromDeviceEntries(added, cameraList, db_, AppState().loginUserName.Get(),
+    AddCamerasFromDeviceEntries(added, cameraList, nullptr, AppState().loginUserName.Get(),
                                 services_.commands);
     for (const DeviceEntry& entry : added) tree_->Insert(entry.deviceName, false, entry.owner == 1);
     changed = true;
@@ -165,5 +167,39 @@ void CDlgHomeDeviceManage::FinishRefresh(int code, const std::vector<DeviceEntry
     changed = true;
   }
   if (changed) tree_->viewport()->update();
-  emit refreshFinished(code);
+  StoreNewCameras(added, epoch);
+}
+
+void CDlgHomeDeviceManage::StoreNewCameras(const std::vector<DeviceEntry>& added, uint64_t epoch) {
+  if (added.empty() || !db_) {
+    emit refreshFinished(0);
+    return;
+  }
+  std::vector<std::pair<int64_t, DeviceEntry>> rows;  // by camera identity
+  for (const DeviceEntry& entry : added)
+    if (CMyCamera* camera = FindListedCamera(entry.uid))
+      rows.emplace_back(CCameraList::IdentityOf(camera), entry);
+  if (!refreshLink_) refreshLink_ = std::make_shared<ReplyGuard<CDlgHomeDeviceManage>>(this);
+  std::shared_ptr<ReplyGuard<CDlgHomeDeviceManage>> link = refreshLink_;
+  CCameraDB* db = db_;
+  const std::string user = AppState().loginUserName.Get();
+  const auto finished = [link, epoch] {
+    link->Post([epoch](CDlgHomeDeviceManage& panel) {
+      if (epoch == panel.accountEpoch_) emit panel.refreshFinished(0);
+    });
+  };
+  const auto store = [rows, db, user, finished] {
+    for (const auto& [identity, entry] : rows) {
+      // A camera that left the list meanwhile (Sign Out) gets no row; the
+      // check is not held over the write, so the list is never held up by
+      // the disk (the next sign-in clears rows of an account left since).
+      if (!cameraList.FindByIdentity(identity)) continue;
+      SaveDeviceEntry(*db, entry, user);
+    }
+    finished();
+  };
+  // Without a request thread (never after a reply, which came from it) the
+  // rows are still written rather than lost.
+  CameraServerTool* tool = services_.accountTool;
+  if (!tool || !tool->RunInQueue(store, finished)) store();
 }

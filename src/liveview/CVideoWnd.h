@@ -78,10 +78,12 @@ class CVideoWnd : public QWidget, public ICameraPane {
   int StopRecordingNow();
   void PressListenButton();
   void PressSpeakButton();
-  void PressRecordButton();   // UI thread
+  // Capture and record hand their work to the grid worker (0x815, 0x816)
+  // and return at once: both write files.
+  void PressCaptureButton();
+  void PressRecordButton();   // UI thread (all-day recording's notice)
   void PressQualityButton();  // UI thread
   void PressCloseButton();
-  void PressCaptureButton() { Snapshot(); }
   int QualityChoice() const { return qualityChoice_; }
   bool QualityHoldRunning() const;  // UI thread
   CSkinButton* Button(int id) const;

@@ -11,7 +11,8 @@ bool GridWorkerActions::Handle(unsigned int message, uintptr_t wParam, intptr_t 
   const int w = static_cast<int>(static_cast<intptr_t>(wParam));
   const bool carriesCamera = message == WM_GRID_OPEN_CLOSE || message == WM_GRID_OPEN_IN_PANE ||
                              (message == WM_GRID_SELECT && w == 1) || message == WM_GRID_SPEAK ||
-                             message == WM_GRID_LISTEN;
+                             message == WM_GRID_LISTEN || message == WM_GRID_PANE_CAPTURE ||
+                             message == WM_GRID_PANE_RECORD;
   // A camera removed while its message waited in the queue is gone: the
   // message has nothing left to act on.
   CMyCamera* camera = nullptr;
@@ -90,6 +91,12 @@ bool GridWorkerActions::Handle(unsigned int message, uintptr_t wParam, intptr_t 
     case WM_GRID_LISTEN:
       Listen(camera, w == 1);
       break;
+    case WM_GRID_PANE_CAPTURE:
+      if (const int index = PaneShowing(camera); index >= 0) model_.Snapshot(index);
+      break;
+    case WM_GRID_PANE_RECORD:
+      if (const int index = PaneShowing(camera); index >= 0) model_.Record(index, w == 1);
+      break;
     default:
       break;
   }
@@ -112,6 +119,13 @@ void GridWorkerActions::OpenClose(int action, CMyCamera* camera) {
     default:
       break;
   }
+}
+
+int GridWorkerActions::PaneShowing(CMyCamera* camera) const {
+  if (!camera) return -1;
+  const CameraFacts facts = model_.Facts(camera);
+  if (!facts.inPane || facts.videoWndIndex < 0 || facts.videoWndIndex >= kPaneCount) return -1;
+  return model_.PaneCamera(facts.videoWndIndex) == camera ? facts.videoWndIndex : -1;
 }
 
 int GridWorkerActions::FirstFreePane() const {

@@ -32,5 +32,7 @@ class GridWorkerActions {
 
  private:
   int FirstFreePane() const;
+  // The pane that shows the camera now, or -1 (closed, moved away or gone).
+  int PaneShowing(CMyCamera* camera) const;
   IGridModel& model_;
 };

@@ -45,8 +45,14 @@ int CVideoWnd::Snapshot() {
   VELMOR_HANDLE h = camera ? camera->cameraHandle.load() : nullptr;
   if (!h) return 0;
   const std::string folder = AppState().savePicPath.Get();
-  if (apiCameraSnapshot(h, 0, folder.c_str()) && shell_) shell_->OpenFolder(folder);
+  if (camera->WriteSnapshot(folder) && shell_) shell_->OpenFolder(folder);
   return 1;
+}
+
+void CVideoWnd::PressCaptureButton() {
+  // The picture is written on the grid worker, like capture-all.
+  if (CMyCamera* camera = camera_)
+    PostToGridWorker(WM_GRID_PANE_CAPTURE, 0, CCameraList::IdentityOf(camera));
 }
 
 int CVideoWnd::StartRecording() { return recording_.Start(camera_); }
@@ -95,10 +101,8 @@ void CVideoWnd::PressRecordButton() {
   }
   CMyCamera* camera = camera_;
   if (!camera) return;
-  if (camera->recording)
-    StopRecordingNow();
-  else
-    StartRecording();
+  // Starting opens the file, so both run on the grid worker, in the order pressed.
+  PostToGridWorker(WM_GRID_PANE_RECORD, camera->recording ? 0 : 1, CCameraList::IdentityOf(camera));
 }
 
 void CVideoWnd::PressQualityButton() {

@@ -24,8 +24,7 @@ PaneRecording::PaneRecording(std::function<void(bool)> changed, ShellActions* sh
 int PaneRecording::Start(CMyCamera* camera) {
   if (!camera || camera->recording) return -1;
   const std::string folder = AppState().saveVideoPath.Get();
-  const int result = apiCameraStartRecordingForMP4(camera->cameraHandle, folder.c_str(),
-                                                   camera->pictureWidth, camera->pictureHeight);
+  const int result = camera->StartRecordingForMP4(folder);
   if (result == RECORD_STARTED) {
     camera->recording = 1;
     camera->recordSeconds = 0;

@@ -27,6 +27,11 @@ enum GridWorkerMessage : unsigned int {
   // Ravik's own: one tick of the reconnection poll, from the user-interface
   // thread's one-second timer (the poll's stops wait for camera threads).
   WM_GRID_POLL_TICK = 0x814,
+  // Ravik's own: a pane's capture and record buttons.  The snapshot writes a
+  // file and a start opens one, so they run here, not on the user-interface
+  // thread; only the pane showing the camera at that time acts.
+  WM_GRID_PANE_CAPTURE = 0x815,    // lParam: camera
+  WM_GRID_PANE_RECORD = 0x816,     // wParam 1 start / 0 stop, lParam: camera
 };
 
 enum OpenCloseAction : int {

@@ -243,10 +243,33 @@ void CDlgSysLogin::FinishSignIn(const SignInChanges& changes, const std::string&
   if (state.loginState != LoginRequesting) return;  // closed meanwhile
   SecretStore* secrets = services_.secrets;
   if (changes.accountChanged) ForgetRememberedPassword(secrets, changes.previousUserName);
-  if (CCameraDB* db = services_.database) {
-    SaveRememberedAccount(*db, secrets, state.loginUserName.Get(), password, rememberBox_->IsTicked() ? 1 : 0,
-                          autoLogonBox_->IsTicked() ? 1 : 0);
+  CCameraDB* db = services_.database;
+  if (!db) {
+    CompleteSignIn(password);
+    return;
   }
+  // The secret store answers on this thread; the userInfo row (a commit that
+  // waits for the disk) is written on the request thread, after the rows of
+  // this sign-in, and the dialog closes once it is stored.
+  const std::string user = state.loginUserName.Get();
+  const int remember = rememberBox_->IsTicked() ? 1 : 0;
+  const int autoLogon = autoLogonBox_->IsTicked() ? 1 : 0;
+  const std::string rowPassword = KeepPasswordSecret(secrets, user, password, remember);
+  std::shared_ptr<LoginDialogLink> link = link_;
+  const auto store = [db, link, user, rowPassword, password, remember, autoLogon] {
+    // A dialog closed meanwhile (the user left) stores nothing more.
+    if (AppState().loginState != LoginRequesting) return;
+    db->SaveUserInfo(user, rowPassword, std::string(), remember, autoLogon);
+    link->Post([password](CDlgSysLogin& d) { d.CompleteSignIn(password); });
+  };
+  // Without a request thread (never after a reply, which came from it) the
+  // row is still written rather than lost.
+  CameraServerTool* tool = services_.accountTool;
+  if (!tool || !tool->RunInQueue(store)) store();
+}
+
+void CDlgSysLogin::CompleteSignIn(const std::string& password) {
+  if (AppState().loginState != LoginRequesting) return;  // closed meanwhile
   if (services_.account) services_.account->SetPassword(password);
   if (LeaveRequestingState(LoginSignedIn)) accept();
 }

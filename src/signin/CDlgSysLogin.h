@@ -98,8 +98,11 @@ class CDlgSysLogin : public QDialog, public IControlHost {
   void OnMinimise();
   void OnClose();
   // The last steps of a successful sign-in, on the user-interface thread:
-  // the attempt's password is remembered as asked and handed to the account.
+  // the attempt's password is remembered as asked (the row is written on
+  // the account tool's request thread) and then, in CompleteSignIn, handed
+  // to the account before the dialog closes.
   void FinishSignIn(const SignInChanges& changes, const std::string& password);
+  void CompleteSignIn(const std::string& password);
   void ShowMessage(const std::string& text);
 
   Services services_;

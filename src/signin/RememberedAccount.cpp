@@ -15,14 +15,19 @@ RememberedAccount ReadRememberedAccount(CCameraDB& db, SecretStore* secrets) {
 
 void SaveRememberedAccount(CCameraDB& db, SecretStore* secrets, const std::string& userName,
                            const std::string& password, int savePwdFlag, int autoLogin) {
-  std::string rowPassword;
+  const std::string rowPassword = KeepPasswordSecret(secrets, userName, password, savePwdFlag);
+  db.SaveUserInfo(userName, rowPassword, std::string(), savePwdFlag, autoLogin);
+}
+
+std::string KeepPasswordSecret(SecretStore* secrets, const std::string& userName,
+                               const std::string& password, int savePwdFlag) {
   if (savePwdFlag == 0) {
     ForgetRememberedPassword(secrets, userName);
-  } else if (!secrets || !secrets->Write(userName, password)) {
-    WriteLog("No Secret Service is available: the remembered password is kept scrambled in Camera.db");
-    rowPassword = password;
+    return std::string();
   }
-  db.SaveUserInfo(userName, rowPassword, std::string(), savePwdFlag, autoLogin);
+  if (secrets && secrets->Write(userName, password)) return std::string();
+  WriteLog("No Secret Service is available: the remembered password is kept scrambled in Camera.db");
+  return password;
 }
 
 void ForgetRememberedPassword(SecretStore* secrets, const std::string& userName) {

@@ -3,7 +3,8 @@
 // either in the desktop's secret store (the row then holds none) or, where no
 // store runs, scrambled in the row as earlier releases kept it.
 //
-// Threads: user-interface thread (the secret store answers there).
+// Threads: user-interface thread (the secret store answers there); the
+// userInfo row itself may be written from any thread.
 #include <string>
 
 class CCameraDB;
@@ -28,6 +29,11 @@ RememberedAccount ReadRememberedAccount(CCameraDB& db, SecretStore* secrets);
 // is scrambled into the row and one log line says so.
 void SaveRememberedAccount(CCameraDB& db, SecretStore* secrets, const std::string& userName,
                            const std::string& password, int savePwdFlag, int autoLogin);
+// Its secret-store half, for a caller that writes the row on another thread:
+// returns the password the row must hold ("" when the store keeps it or
+// nothing is kept).
+std::string KeepPasswordSecret(SecretStore* secrets, const std::string& userName,
+                               const std::string& password, int savePwdFlag);
 
 // Drops the secret-store entry of an account that is no longer remembered.
 void ForgetRememberedPassword(SecretStore* secrets, const std::string& userName);

@@ -105,7 +105,7 @@ void CameraObject::ToCacheAndRecorder(const MediaUnitPtr& unit) {
     }
   }
   // The writer has logged the file and the reason; the failure is reported, not logged again.
-  if (recordError) ReportRecordingFailed(recordError);
+  if (recordError) ReportRecordingFailed(recordError, true);
 }
 
 void CameraObject::ToFrameCallbacks(const MediaUnitPtr& unit) {
@@ -282,9 +282,10 @@ int CameraObject::StartRecording(const std::string& folder, int width, int heigh
 }
 
 std::unique_ptr<Recorder> CameraObject::MakeRecorderLocked(std::unique_ptr<RecordSink> writer) {
-  const uint64_t id = ++recordingId_;
   RecorderEvents events;
-  events.failed = [this, id](int error) { OnRecordingFailed(id, error); };
+  events.failed = [this, recording = recordingNumber_](int error) {
+    OnRecordingFailed(recording, error);
+  };
   events.finished = [this](int64_t dropped) { recordDropped_.fetch_add(dropped); };
   return std::make_unique<Recorder>(std::move(writer), Recorder::kDefaultMaxBytes,
                                     std::move(events));
@@ -301,6 +302,7 @@ int CameraObject::StartRecordingLocked(const std::string& folder, const std::str
   const std::string path = TimedFilePath(folder, name, std::time(nullptr), ".mp4");
   if (!writer->Open(path, *units.front(), w, h)) return RECORD_FAILED;
   recordParameterSets_ = ParameterSets(units.front()->Data(), units.front()->Size());
+  ++recordingNumber_;
   recorder_ = MakeRecorderLocked(std::move(writer));
   for (size_t i = 1; i < units.size(); ++i) recorder_->Push(units[i]);
   recordFolder_ = folder;
@@ -323,6 +325,7 @@ int CameraObject::RestartRecordingLocked(const MediaUnitPtr& key) {
   const int h = lastPicture_ ? lastPicture_->height : recordHeight_;
   if (!writer->Open(path, *key, w, h)) {
     // The recording cannot go on: it ends as if the disk had failed.
+    failureReported_ = recordingNumber_;
     finisher_.Add(std::move(old), true);
     return writer->ErrorCode() ? writer->ErrorCode() : EIO;
   }
@@ -343,17 +346,28 @@ void CameraObject::StopRecording() {
     if (auto client = Client()) client->Send(LinkMsgType::StopAudio);
 }
 
-void CameraObject::OnRecordingFailed(uint64_t recordingId, int error) {
+void CameraObject::OnRecordingFailed(uint64_t recording, int error) {
+  bool endedHere = false;
   {
     std::lock_guard<std::mutex> guard(media_);
-    if (!recorder_ || recordingId != recordingId_) return;  // already stopped or cut
-    finisher_.Add(std::move(recorder_), true);
+    if (failureReported_ == recording) return;  // one report per recording
+    if (recorder_ && recording == recordingNumber_) {
+      // Its current file failed, or one cut from it failed while being
+      // finished: either way the recording ends here.
+      finisher_.Add(std::move(recorder_), true);
+      endedHere = true;
+    } else if (recorder_) {
+      return;  // a newer recording runs and is what the caller shows; the writer has logged the file
+    }
+    // Else the recording was stopped and failed in its final flush: its last
+    // seconds are lost, and that is reported like any other write error.
+    failureReported_ = recording;
   }
-  ReportRecordingFailed(error);  // the writer has logged the file and the reason
+  ReportRecordingFailed(error, endedHere);  // the writer has logged the file and the reason
 }
 
-void CameraObject::ReportRecordingFailed(int error) {
-  if (!listening_)
+void CameraObject::ReportRecordingFailed(int error, bool stopAudio) {
+  if (stopAudio && !listening_)
     if (auto client = Client()) client->Send(LinkMsgType::StopAudio);
   std::lock_guard<std::mutex> guard(callbacks_.lock);
   PostThreadMessageTo(callbacks_.extraThread, VELMOR_MSG_RECORD_FAILED, nullptr,

@@ -18,7 +18,8 @@
 // goes to finisher_, whose thread waits for its file and then reports the
 // end through the record callback.  A write error is reported by the
 // recorder's own thread (OnRecordingFailed): the recording ends and 0x404
-// goes to the extra-message thread.
+// goes to the extra-message thread; so does a failure in the final flush of a
+// recording that was already stopped.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -115,8 +116,9 @@ class CameraObject {
                            int height);  // media_ held
   // media_ held: a recorder for an opened writer, reporting to this object.
   std::unique_ptr<Recorder> MakeRecorderLocked(std::unique_ptr<RecordSink> writer);
-  void OnRecordingFailed(uint64_t recordingId, int error);  // a recorder's thread
-  void ReportRecordingFailed(int error);
+  void OnRecordingFailed(uint64_t recording, int error);  // a recorder's thread
+  // Posts 0x404; stopAudio when the failure itself ended the recording.
+  void ReportRecordingFailed(int error, bool stopAudio);
   void NotifyRecord(int state);
 
   const VELMOR_HANDLE handle_;
@@ -154,7 +156,10 @@ class CameraObject {
   std::mutex media_;  // guards everything below up to the counters
   GopCache gop_;
   std::unique_ptr<Recorder> recorder_;
-  uint64_t recordingId_ = 0;  // of recorder_; a failure of an older one changes nothing
+  // Numbers each recording from start to stop (the files cut from it share it):
+  // a failure is reported once per recording and never ends a newer one.
+  uint64_t recordingNumber_ = 0;  // of recorder_
+  uint64_t failureReported_ = 0;  // the last recording whose failure was reported
   std::string recordFolder_, recordPath_, snapshotPath_;
   int recordWidth_ = 0, recordHeight_ = 0;
   std::vector<uint8_t> recordParameterSets_;

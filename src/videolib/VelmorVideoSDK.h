@@ -64,7 +64,8 @@ enum VELMOR_THREAD_MESSAGE {
   VELMOR_MSG_SPEAKER_FAILED = 0x402, // lParam: 0
   VELMOR_MSG_MIC_FAILED = 0x403,     // lParam: 0
   // A write error (wParam: its errno, ENOSPC for a full disk) stopped the
-  // recording; the file ends at its last whole fragment.  lParam: 0.
+  // recording, or came in the final flush of one already stopped; the file
+  // ends at its last whole fragment.  lParam: 0.
   VELMOR_MSG_RECORD_FAILED = 0x404,
 };
 
@@ -195,8 +196,8 @@ int apiCameraSnapshot(VELMOR_HANDLE h, int channel, const char* folder);
 // RECORD_FAILED also when the folder's file system has less than 8 MiB free.
 int apiCameraStartRecordingForMP4(VELMOR_HANDLE h, const char* folder, int width, int height);
 // Returns at once: the queued video is written and the file finished on a
-// library thread, then the record callback says 0.  A new recording may start
-// at once.
+// library thread, then the record callback says 0 (after 0x404 when that
+// final write failed).  A new recording may start at once.
 void apiCameraStopRecording(VELMOR_HANDLE h);
 
 int apiCameraStartSoundFromDevice(VELMOR_HANDLE h, int channel);

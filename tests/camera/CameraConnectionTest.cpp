@@ -126,11 +126,33 @@ TEST_F(CameraConnection, StatusMessagesOtherThanConnect) {
   HudRecorder hud;
   EXPECT_TRUE(HandleStatusMessage(pane, ThreadMessage{VELMOR_MSG_SPEAKER_FAILED, 0, 0, {}}));
   EXPECT_TRUE(HandleStatusMessage(pane, ThreadMessage{VELMOR_MSG_MIC_FAILED, 0, 0, {}}));
-  EXPECT_TRUE(HandleStatusMessage(pane, ThreadMessage{VELMOR_MSG_RECORD_FAILED, ENOSPC, 0, {}}));
-  EXPECT_EQ(hud.ErrorIds(),
-            (std::vector<int>{TextId::kSpeakerFailed, TextId::kMicrophoneFailed, TextId::kDiskFullRecordingStopped}));
+  EXPECT_EQ(hud.ErrorIds(), (std::vector<int>{TextId::kSpeakerFailed, TextId::kMicrophoneFailed}));
   EXPECT_EQ(pane.Notices(), (std::vector<std::string>{"speaker failed", "microphone failed"}));
-  EXPECT_EQ(pane.Count("recording failed " + std::to_string(ENOSPC)), 1);
+}
+
+// A full disk says so; any other write error must not send the user to free space.
+TEST_F(CameraConnection, AWriteErrorShowsItsReason) {
+  struct Case {
+    int error;
+    int text;
+  };
+  const Case cases[] = {
+      {ENOSPC, TextId::kDiskFullRecordingStopped},
+      {EDQUOT, TextId::kDiskFullRecordingStopped},
+      {EIO, TextId::kRecordingWriteFailed},
+      {EROFS, TextId::kRecordingWriteFailed},
+      {0, TextId::kRecordingWriteFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("errno " + std::to_string(c.error));
+    CMyCamera cam("n", "u", "p");
+    FakePane pane(3);
+    pane.SetCamera(&cam);
+    HudRecorder hud;
+    EXPECT_TRUE(HandleStatusMessage(pane, ThreadMessage{VELMOR_MSG_RECORD_FAILED, uintptr_t(c.error), 0, {}}));
+    EXPECT_EQ(hud.ErrorIds(), (std::vector<int>{c.text}));
+    EXPECT_EQ(pane.Count("recording failed " + std::to_string(c.error)), 1);
+  }
 }
 
 TEST_F(CameraConnection, LosingTheConnectionStopsARecording) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "CloudSim.h"
+#include "SmallTmpfs.h"
 #include "cloud/CameraServerTool.h"
 #include "cloud/MD5.h"
 
@@ -171,6 +172,40 @@ TEST_F(DownloadTest, AnOversizedAnnouncementIsRefusedBeforeAnyFile) {
   std::lock_guard<std::mutex> lock(recorder.mutex);
   EXPECT_EQ(recorder.reports.back().state, DownloadFailed);
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The free space of the target's file system decides as well: a file that
+// does not fit is refused before it exists (no partial file filling the disk),
+// while one that fits the same disk is written.
+TEST_F(DownloadTest, AFileLargerThanTheFreeSpaceIsRefusedBeforeAnyFile) {
+  videolib_test::SmallTmpfs disk(1u << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  Json::Value big;
+  big["name"] = "Setup-big.run";
+  big["size"] = 2 << 20;
+  Sim().Control("/control/cloud/file", big);
+  const struct Case {
+    const char* name;
+    int state;
+    bool fileExpected;
+  } cases[] = {
+      {"Setup-1.run", DownloadDone, true},
+      {"Setup-big.run", DownloadFailed, false},
+  };
+  CameraServerTool tool;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder recorder;
+    const std::string path = disk.Path() + "/" + c.name;
+    ASSERT_TRUE(tool.StartDownload(nullptr, InstallerBase() + c.name, path, recorder.Callback(), false));
+    ASSERT_TRUE(recorder.finished.Wait());
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    EXPECT_EQ(recorder.reports.back().state, c.state);
+    EXPECT_EQ(std::filesystem::exists(path), c.fileExpected);
+    if (!c.fileExpected) {
+      EXPECT_EQ(recorder.reports.size(), 1u) << "refused before any progress";
+    }
+  }
 }
 
 TEST_F(DownloadTest, StartDownloadArguments) {

@@ -4,6 +4,7 @@
 
 #include "HomeFixture.h"
 #include "strings/TextIds.h"
+#include "support/DatabaseWriteLock.h"
 #include "support/RavikSimProcess.h"
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
@@ -230,6 +231,35 @@ TEST_F(ListRefreshTest, AReplyAfterSignOutChangesNothing) {
   AppState().loginState = LoginSignedIn;
   ASSERT_EQ(Refresh(), 0);
   EXPECT_EQ(cameraList.Size(), 2u);
+}
+
+// A commit may wait for the disk (here another program holds Camera.db's
+// write lock): the merge still shows the new camera at once, and its row
+// follows on the request thread as soon as the lock is gone.  Written on the
+// user-interface thread, the row would hold this thread until the lock's
+// time-out and then fail.
+TEST_F(ListRefreshTest, NewCamerasAreStoredOffTheUserInterfaceThread) {
+  AddCamera("Porch", "RVKT-R-001");
+  panel_->RefillTree(false);
+  TakePosted();
+  SetAccountCameras({Camera("RVKT-R-001", "Porch", 8, 0), Camera("RVKT-R-006", "Attic", 8, 0)});
+  QSignalSpy finished(panel_.get(), &CDlgHomeDeviceManage::refreshFinished);
+  DatabaseWriteLock lock(db_->FilePath());
+
+  panel_->TabBar()->SetSelectedIndex(1);
+  panel_->Button(kRefreshButton)->click();
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return panel_->Tree()->topLevelItemCount() == 2; }, 120s));
+  EXPECT_NE(panel_->FindListedCamera("RVKT-R-006"), nullptr);
+  EXPECT_EQ(HudStrings(), std::vector<std::string>{LoadText(TextId::kRefreshListDone)});
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(finished.count(), 0) << "the refresh ends once its rows are stored";
+  EXPECT_EQ(lock.Count("deviceInfo", "uid", "RVKT-R-006"), 0);
+
+  lock.Release();
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return finished.count() > 0; }, 120s));
+  EXPECT_EQ(finished.takeFirst().at(0).toInt(), 0);
+  EXPECT_EQ(db_->GetUidByName("Attic"), "RVKT-R-006");
+  EXPECT_EQ(lock.FailedOperations(), 0);
 }
 
 TEST_F(ListRefreshTest, WithoutAWorkerALeavingCameraIsDeletedAtOnce) {

@@ -42,6 +42,7 @@ class FakeGrid : public IGridModel {
   std::deque<PostedMessage> posted;
   std::vector<int> errors;
   std::vector<std::string> calls;
+  std::vector<int> snapshots;  // panes asked for a snapshot, in order
   bool settingsOpen[kPaneCount] = {};
 
   // Runs every queued message through the worker's handler, like its loop.
@@ -90,7 +91,10 @@ class FakeGrid : public IGridModel {
     calls.push_back("detach " + std::to_string(index));
   }
   void ExchangePanes(int a, int b) override { std::swap(panes[a], panes[b]); }
-  int Snapshot(int index) override { return panes[index] ? 1 : 0; }
+  int Snapshot(int index) override {
+    snapshots.push_back(index);
+    return panes[index] ? 1 : 0;
+  }
   int Record(int index, bool start) override {
     if (!panes[index] || Fake(panes[index]).recording == start) return -1;
     Fake(panes[index]).recording = start;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "FakeGrid.h"
 
 namespace {
@@ -252,6 +254,56 @@ TEST_F(GridWorkerActionsTest, CaptureAndRecordAllReportWhenNoCameraAnswers) {
   Post(WM_GRID_RECORD_ALL, 1, 1);  // silent stop, whatever wParam says
   EXPECT_FALSE(cams[0].recording);
   EXPECT_EQ(grid.errors.size(), 1u);
+}
+
+// The pane's own capture and record buttons reach the worker as messages:
+// they act on the pane that shows the camera when the message is handled,
+// and not at all for a camera closed or removed meanwhile.
+TEST_F(GridWorkerActionsTest, PaneButtonsActWhereTheCameraIsShownWhenTheirTurnComes) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeGrid&, FakeCamera&, FakeCamera&)> meanwhile;
+    int pane;  // that captures and records; -1: none
+  };
+  const Case cases[] = {
+      {"still shown", [](FakeGrid&, FakeCamera&, FakeCamera&) {}, 2},
+      {"moved to another pane",
+       [](FakeGrid& g, FakeCamera& c, FakeCamera&) {
+         g.panes[2] = nullptr;
+         g.panes[5] = Cam(c);
+         c.videoWndIndex = 5;
+       },
+       5},
+      {"closed",
+       [](FakeGrid& g, FakeCamera& c, FakeCamera&) {
+         g.panes[2] = nullptr;
+         c.inPane = false;
+         c.videoWndIndex = -1;
+       },
+       -1},
+      {"its pane shows another camera and it claims the pane still",
+       [](FakeGrid& g, FakeCamera&, FakeCamera& other) { g.panes[2] = Cam(other); }, -1},
+      {"removed", [](FakeGrid&, FakeCamera& c, FakeCamera&) { c.removed = true; }, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeGrid fresh;
+    GridWorkerActions worker(fresh);
+    FakeCamera camera, other;
+    fresh.panes[2] = Cam(camera);
+    camera.inPane = true;
+    camera.videoWndIndex = 2;
+    c.meanwhile(fresh, camera, other);
+    const intptr_t param = reinterpret_cast<intptr_t>(Cam(camera));
+    worker.Handle(WM_GRID_PANE_CAPTURE, 0, param);
+    worker.Handle(WM_GRID_PANE_RECORD, 1, param);
+    EXPECT_EQ(fresh.snapshots, c.pane >= 0 ? std::vector<int>{c.pane} : std::vector<int>{});
+    EXPECT_EQ(camera.recording, c.pane >= 0);
+    EXPECT_FALSE(other.recording);
+    worker.Handle(WM_GRID_PANE_RECORD, 0, param);
+    EXPECT_FALSE(camera.recording);
+    EXPECT_TRUE(fresh.errors.empty()) << "a pane button never reports \"no camera\"";
+  }
 }
 
 TEST_F(GridWorkerActionsTest, SelectionFollowsCameraOrPane) {

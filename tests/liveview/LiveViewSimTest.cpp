@@ -275,6 +275,62 @@ TEST_F(LiveViewSimTest, ThePollStopsAndReconnectsOffTheUserInterfaceThread) {
   CameraApi() = VideoLibraryApi{};
 }
 
+// The snapshot and the recording's start each write a file; the pane's
+// buttons hand them to the grid worker, and what the user sees stays: the
+// picture folder opens after a capture, the recording runs, and a manual
+// stop opens the video folder.
+std::atomic<int> uiThreadFileWrites{0};
+std::atomic<int> otherThreadFileWrites{0};
+
+void CountFileWrite() { ++(OnUiThread() ? uiThreadFileWrites : otherThreadFileWrites); }
+
+TEST_F(LiveViewSimTest, ThePanesCaptureAndRecordButtonsWriteOffTheUserInterfaceThread) {
+  // The grid goes first: entries change only while no camera is attached.
+  struct RestoreApi {
+    std::unique_ptr<CVideoWndManager>& grid;
+    ~RestoreApi() {
+      grid.reset();
+      CameraApi() = VideoLibraryApi{};
+    }
+  } restore{manager};
+  CameraApi().cameraSnapshot = [](VELMOR_HANDLE h, int channel, const char* folder) {
+    CountFileWrite();
+    return apiCameraSnapshot(h, channel, folder);
+  };
+  CameraApi().startRecording = [](VELMOR_HANDLE h, const char* folder, int width, int height) {
+    CountFileWrite();
+    return apiCameraStartRecordingForMP4(h, folder, width, height);
+  };
+  MakeGrid(1);
+  CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
+  CVideoWnd* pane = OpenAndShow(camera);
+  ASSERT_NE(pane, nullptr);
+  ASSERT_TRUE(WaitUntilWithEvents([&] {
+    return pane->Button(kButtonCapture)->isEnabled() && pane->Button(kButtonRecord)->isEnabled();
+  }));
+  const auto files = [&](const char* folder) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(home / folder)) count += entry.is_regular_file();
+    return count;
+  };
+
+  pane->Button(kButtonCapture)->click();
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return shell->Opened().size() == 1; }));
+  EXPECT_EQ(shell->Opened()[0], AppState().savePicPath.Get());
+  EXPECT_EQ(files("pictures"), 1);
+
+  pane->Button(kButtonRecord)->click();
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return camera.recording == 1; }));
+  EXPECT_EQ(files("videos"), 1);
+  pane->Button(kButtonRecord)->click();
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return camera.recording == 0 && shell->Opened().size() == 2; }));
+  EXPECT_EQ(shell->Opened()[1], AppState().saveVideoPath.Get());
+
+  EXPECT_EQ(uiThreadFileWrites, 0);
+  EXPECT_EQ(otherThreadFileWrites, 2);
+  EXPECT_TRUE(HudTexts().empty());
+}
+
 TEST_F(LiveViewSimTest, AllDayRecordingRestartsAfterTenMinutesAndNeverOpensTheFolder) {
   AppState().autoRecordVideo = 1;
   MakeGrid(1);

@@ -12,6 +12,7 @@
 #include "signin/CDlgSysLogin.h"
 #include "signin/StartupSignIn.h"
 #include "strings/StringTable.h"
+#include "support/DatabaseWriteLock.h"
 #include "util/AppState.h"
 
 namespace {
@@ -95,6 +96,45 @@ TEST_F(LoginDialogTest, SuccessStoresTheAccountAndListedCameras) {
   EXPECT_EQ(autoLogin, 1);
   EXPECT_EQ(AppState().loginUserName.Get(), kOwnerUser);
   EXPECT_EQ(account_.Password(), kOwnerPassword);
+}
+
+// Camera.db turns busy just as the account is remembered (another program
+// takes its write lock while the secret store is asked): the dialog keeps
+// running and stays in its request until the row is stored, then closes
+// signed in.  Written on the user-interface thread, the row would hold the
+// dialog until the lock's time-out and then fail.
+TEST_F(LoginDialogTest, TheAccountIsStoredOffTheUserInterfaceThread) {
+  struct LockingStore : MemorySecretStore {
+    std::function<void()> onWrite;
+    bool Write(const std::string& account, const std::string& password) override {
+      if (onWrite) onWrite();
+      return MemorySecretStore::Write(account, password);
+    }
+  };
+  auto owned = std::make_unique<LockingStore>();
+  LockingStore* store = owned.get();
+  secrets_ = std::move(owned);
+  std::unique_ptr<DatabaseWriteLock> lock;
+  store->onWrite = [&] { lock = std::make_unique<DatabaseWriteLock>(db_->FilePath()); };
+  auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
+  Click(*dialog, kLoginSignInId);
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return lock != nullptr; }, 120s));
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(AppState().loginState, LoginRequesting) << "the dialog closes once the account is stored";
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(lock->Count("userInfo", "userName", kOwnerUser), 0);
+
+  lock->Release();
+  ASSERT_TRUE(WaitUntilWithEvents(SignedIn, 120s));
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  std::string user;
+  int savePwdFlag = -1;
+  db_->ReadUserInfo(&user, nullptr, &savePwdFlag, nullptr);
+  EXPECT_EQ(user, kOwnerUser);
+  EXPECT_EQ(savePwdFlag, 1);
+  EXPECT_EQ(store->entries[kOwnerUser], kOwnerPassword);
+  EXPECT_EQ(account_.Password(), kOwnerPassword);
+  EXPECT_EQ(lock->FailedOperations(), 0);
 }
 
 TEST_F(LoginDialogTest, ReplyWithoutCamerasClosesWithAnEmptyList) {

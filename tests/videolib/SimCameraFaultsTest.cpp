@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "util/Log.h"
@@ -262,17 +263,25 @@ TEST_F(SimCamera, TheLibraryLogFollowsItsSwitch) {
   SetLogSink({});
 }
 
+// Connects cam, starts a recording into folder and lets 30 more pictures
+// reach it; path receives the file's name.
+void StartRecordingInto(CamSession& cam, const std::string& folder, std::string* path) {
+  int state = 0;
+  ASSERT_TRUE(cam.Open(kConnectMs, &state));
+  ASSERT_TRUE(cam.WaitPictures(1, kConnectMs));
+  ASSERT_EQ(apiCameraStartRecordingForMP4(cam.Handle(), folder.c_str(), 1280, 720), RECORD_STARTED);
+  char name[1024] = {0};
+  ASSERT_EQ(apiCameraGetRecordingPath(cam.Handle(), name, sizeof name), 1);
+  *path = name;
+  ASSERT_TRUE(cam.WaitPictures(cam.Pictures() + 30, kConnectMs));
+}
+
 TEST_F(SimCamera, AFullDiskStopsTheRecordingSaysSoAndLeavesAFileThatPlays) {
   SmallTmpfs disk(24u << 20);
   if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
   CamSession cam("Hall", kUid, kPass);
-  int state = 0;
-  ASSERT_TRUE(cam.Open(kConnectMs, &state));
-  ASSERT_TRUE(cam.WaitPictures(1, kConnectMs));
-  ASSERT_EQ(apiCameraStartRecordingForMP4(cam.Handle(), disk.Path().c_str(), 1280, 720), RECORD_STARTED);
-  char path[1024] = {0};
-  ASSERT_EQ(apiCameraGetRecordingPath(cam.Handle(), path, sizeof path), 1);
-  ASSERT_TRUE(cam.WaitPictures(cam.Pictures() + 30, kConnectMs));
+  std::string path;
+  ASSERT_NO_FATAL_FAILURE(StartRecordingInto(cam, disk.Path(), &path));
   disk.FillUp();
   EXPECT_EQ(cam.WaitRecordError(kConnectMs), ENOSPC) << "0x404 carries the reason";
   ASSERT_TRUE(cam.WaitRecordingsEnded(1, kConnectMs));
@@ -291,32 +300,111 @@ TEST_F(SimCamera, AFullDiskStopsTheRecordingSaysSoAndLeavesAFileThatPlays) {
   EXPECT_EQ(files(), 1);
 }
 
-TEST_F(SimCamera, RavikCamReportsARecordingStoppedByAFullDiskAndExitsOne) {
+// Keeps the camera off the link server (so nothing more reaches a recording)
+// until it goes out of scope.
+class CameraOffline {
+ public:
+  CameraOffline(const videolib_test::SimProcess& sim, const std::string& uid)
+      : sim_(sim), route_("/control/camera/" + uid + "/unreachable?seconds=") {
+    ok_ = sim_.Control("POST", route_ + "600") == 200;
+  }
+  ~CameraOffline() { sim_.Control("POST", route_ + "0"); }
+  bool Ok() const { return ok_; }
+
+ private:
+  const videolib_test::SimProcess& sim_;
+  const std::string route_;
+  bool ok_ = false;
+};
+
+// True once the file has not grown for a second: what the recorder had queued
+// is on the disk, and only what the muxer holds for the final flush is not.
+bool StopsGrowing(const std::string& path) {
+  std::error_code ec;
+  uintmax_t last = fs::file_size(path, ec);
+  int still = 0;
+  return PollUntil(
+      [&] {
+        const uintmax_t now = fs::file_size(path, ec);
+        still = now == last ? still + 1 : 0;
+        last = now;
+        return still >= 20;
+      },
+      kConnectMs);
+}
+
+// The disk fills while the camera sends nothing, so the one write that fails
+// is the final flush of the stopped recording: that is reported as well, and
+// the file still ends at its last whole fragment.
+TEST_F(SimCamera, AWriteErrorInTheFinalFlushOfAStoppedRecordingIsReported) {
   SmallTmpfs disk(24u << 20);
   if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
-  const RavikCamRecording cam = StartRavikCamRecording(sim_->LinkServer(), "600", disk.Path());
-  ASSERT_GT(cam.pid, 0);
-  std::string seen = ReadFirstLine(cam.output);
-  ASSERT_EQ(seen.rfind("recording ", 0), 0u) << seen;
-  const std::string path = seen.substr(10, seen.find('\n') - 10);
-  std::this_thread::sleep_for(std::chrono::seconds(2));  // some whole fragments first
+  CamSession cam("Hall", kUid, kPass);
+  std::string path;
+  ASSERT_NO_FATAL_FAILURE(StartRecordingInto(cam, disk.Path(), &path));
+  CameraOffline offline(*sim_, kUid);
+  ASSERT_TRUE(offline.Ok());
+  ASSERT_TRUE(StopsGrowing(path));
   disk.FillUp();
-  char buffer[256];
-  ssize_t n;
-  while ((n = ::read(cam.output, buffer, sizeof buffer)) > 0) seen.append(buffer, size_t(n));
-  ::close(cam.output);
-  int status = 0;
-  ::waitpid(cam.pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1) << seen;
-  EXPECT_NE(seen.find("recording stopped by a write error: " + path + ": No space left on device"),
-            std::string::npos)
-      << seen;
-  EXPECT_EQ(seen.find("done"), std::string::npos) << seen;
+  ASSERT_EQ(cam.WaitRecordError(0), 0) << "nothing was written between the fill and the stop";
+  apiCameraStopRecording(cam.Handle());
+  ASSERT_TRUE(cam.WaitRecordingsEnded(1, kConnectMs));
+  EXPECT_EQ(cam.WaitRecordError(0), ENOSPC) << "0x404 comes before the record callback's 0";
   EXPECT_TRUE(EndsAtWholeBox(path));
   const Mp4Facts facts = ProbeMp4(path);
   EXPECT_TRUE(facts.firstVideoKey);
+  EXPECT_GT(facts.videoPackets, 0);
   EXPECT_EQ(facts.decodeErrors, 0);
+}
+
+// ravik-cam names the file and the reason and exits 1, whether the disk fills
+// while the recording runs or only the final flush of the stopped recording
+// fails (the camera fell silent first, so its last fragment waits for the stop).
+TEST_F(SimCamera, RavikCamReportsAWriteErrorAndExitsOne) {
+  struct Case {
+    const char* name;
+    const char* seconds;  // long enough for the steps below to fill the disk first
+    bool silentFirst;
+  };
+  const Case cases[] = {
+      {"the disk fills while it records", "600", false},
+      {"only the final flush fails", "12", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallTmpfs disk(24u << 20);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+    const RavikCamRecording cam = StartRavikCamRecording(sim_->LinkServer(), c.seconds, disk.Path());
+    ASSERT_GT(cam.pid, 0);
+    std::string seen = ReadFirstLine(cam.output);
+    ASSERT_EQ(seen.rfind("recording ", 0), 0u) << seen;
+    const std::string path = seen.substr(10, seen.find('\n') - 10);
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // some whole fragments first
+    std::optional<CameraOffline> offline;
+    if (c.silentFirst) {
+      offline.emplace(*sim_, kUid);
+      ASSERT_TRUE(offline->Ok());
+      ASSERT_TRUE(StopsGrowing(path));
+    }
+    disk.FillUp();
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(cam.output, buffer, sizeof buffer)) > 0) seen.append(buffer, size_t(n));
+    ::close(cam.output);
+    offline.reset();
+    int status = 0;
+    ::waitpid(cam.pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << seen;
+    EXPECT_NE(seen.find("recording stopped by a write error: " + path + ": No space left on device"),
+              std::string::npos)
+        << seen;
+    EXPECT_EQ(seen.find("done"), std::string::npos) << seen;
+    EXPECT_TRUE(EndsAtWholeBox(path));
+    const Mp4Facts facts = ProbeMp4(path);
+    EXPECT_TRUE(facts.firstVideoKey);
+    EXPECT_EQ(facts.decodeErrors, 0);
+  }
 }
 
 }  // namespace

@@ -91,13 +91,13 @@ int Record(CamSession& s, long seconds, const std::string& dir) {
   std::printf("recording %s\n", path);
   std::fflush(stdout);
   // A write error (a full disk) ends the recording early.
-  const int error = s.WaitRecordError(int(seconds * 1000));
-  if (!error) apiCameraStopRecording(s.Handle());
+  if (!s.WaitRecordError(int(seconds * 1000))) apiCameraStopRecording(s.Handle());
   if (!s.WaitRecordingsEnded(1, 120000)) {
     std::printf("the recording did not finish within 2 minutes: %s\n", path);
     return 1;
   }
-  if (error) {
+  // Also an error of the final flush: the library reports it before the end.
+  if (const int error = s.WaitRecordError(0)) {
     std::printf("recording stopped by a write error: %s: %s\n", path, std::strerror(error));
     return 1;
   }
