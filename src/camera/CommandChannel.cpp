@@ -1,5 +1,6 @@
 #include "camera/CommandChannel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -41,7 +42,7 @@ bool IsCatalogueAnswer(uint32_t type) {
   return false;
 }
 
-void OnExpired(void*, const std::string& uid, int type, int64_t pObj) {
+void OnExpired(const std::string& uid, uint32_t type, int64_t pObj) {
   int index = -1;
   // A camera removed since the request went out has no pane to tell.
   if (!cameraList.WithCamera(pObj, [&](CMyCamera& c) { index = c.videoWndIndex; })) {
@@ -70,14 +71,20 @@ int64_t CommandChannel::RealClock() { return UtcAsLocalSeconds(); }
 CommandChannel::CommandChannel(CCameraDB* db, Clock clock)
     : db_(db), clock_(clock ? std::move(clock) : Clock(RealClock)) {}
 
-void CommandChannel::Await(const std::string& uid, uint32_t answerType, int64_t deadline) {
+bool CommandChannel::Await(const std::string& uid, uint32_t answerType, Awaited awaited) {
   std::lock_guard<std::mutex> lock(awaitedMutex_);
-  awaited_.try_emplace({uid, answerType}, deadline);
+  awaited.order = nextOrder_++;
+  return awaited_.try_emplace({uid, answerType}, awaited).second;
 }
 
 bool CommandChannel::IsAwaited(const std::string& uid, uint32_t answerType) const {
   std::lock_guard<std::mutex> lock(awaitedMutex_);
   return awaited_.count({uid, answerType}) != 0;
+}
+
+bool CommandChannel::Claim(const std::string& uid, uint32_t answerType) {
+  std::lock_guard<std::mutex> lock(awaitedMutex_);
+  return awaited_.erase({uid, answerType}) != 0;
 }
 
 // answerType 0: every wait of the camera.
@@ -90,10 +97,28 @@ void CommandChannel::ForgetAwaited(const std::string& uid, uint32_t answerType) 
   awaited_.erase(awaited_.lower_bound({uid, 0}), awaited_.upper_bound({uid, UINT32_MAX}));
 }
 
-void CommandChannel::ForgetExpired(int64_t now) {
-  std::lock_guard<std::mutex> lock(awaitedMutex_);
-  for (auto it = awaited_.begin(); it != awaited_.end();)
-    it = it->second <= now ? awaited_.erase(it) : std::next(it);
+std::vector<CommandChannel::Expired> CommandChannel::TakeExpired(int64_t now) {
+  std::vector<std::pair<uint64_t, Expired>> taken;
+  {
+    std::lock_guard<std::mutex> lock(awaitedMutex_);
+    for (auto it = awaited_.begin(); it != awaited_.end();) {
+      if (it->second.deadline > now) {
+        ++it;
+        continue;
+      }
+      taken.push_back({it->second.order, {it->first.first, it->first.second, it->second.camera}});
+      it = awaited_.erase(it);
+    }
+  }
+  std::sort(taken.begin(), taken.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Expired> expired;
+  for (auto& [order, e] : taken) expired.push_back(std::move(e));
+  return expired;
+}
+
+void CommandChannel::Write(std::function<void(CCameraDB&)> change) {
+  if (!db_) return;
+  writer_.Run([db = db_, change = std::move(change)] { change(*db); });
 }
 
 void CommandChannel::SendCommand(CMyCamera& camera, uint32_t type, const uint8_t* payload,
@@ -104,12 +129,12 @@ void CommandChannel::SendCommand(CMyCamera& camera, uint32_t type, const uint8_t
     return;
   }
   const int64_t now = Now();
-  Await(camera.uid, answerTypeOf(type), now + timeoutSeconds);
-  if (CCameraDB* db = db_) {
-    // A second request of the same kind keeps the first entry's time: the
-    // store refuses the duplicate and that is the intended outcome.
-    db->AddIOSendInfo(camera.uid, int(answerTypeOf(type)), now, timeoutSeconds,
-                      CCameraList::IdentityOf(&camera));
+  const int64_t identity = CCameraList::IdentityOf(&camera);
+  // A second request of the same kind keeps the first entry's time, in
+  // memory as in the table.
+  if (Await(camera.uid, answerTypeOf(type), {now + timeoutSeconds, identity})) {
+    Write([uid = camera.uid, answer = int(answerTypeOf(type)), now, timeoutSeconds,
+           identity](CCameraDB& db) { db.AddIOSendInfo(uid, answer, now, timeoutSeconds, identity); });
   }
   CameraApi().sendIOCtrlData(h, 0, type, payload, size);
 }
@@ -152,7 +177,10 @@ void CommandChannel::OnAnswer(ICameraPane& pane, CMyCamera& camera, unsigned int
                     camera.uid.c_str());
     return;
   }
-  DropPendingCommands(camera.uid, type);
+  // The sweep may have expired it meanwhile: then it timed out, and the
+  // answer is too late.
+  if (!Claim(camera.uid, type)) return;
+  Write([uid = camera.uid, type](CCameraDB& db) { db.DeleteIOSendInfo(uid, int(type)); });
   if (type == GetSettingsResp) {
     // Stored before anything is posted, so a page handling the answer reads it.
     camera.StoreSettings(*CameraSettings::FromPayload(payload, size_t(size)));
@@ -167,13 +195,15 @@ void CommandChannel::OnAnswer(ICameraPane& pane, CMyCamera& camera, unsigned int
 }
 
 void CommandChannel::SweepPendingCommands(int64_t now) {
-  ForgetExpired(now);
-  if (db_) db_->SweepIOSendInfo(now, nullptr, OnExpired);
+  const std::vector<Expired> expired = TakeExpired(now);
+  if (expired.empty()) return;
+  Write([now](CCameraDB& db) { db.SweepIOSendInfo(now, nullptr, nullptr); });
+  for (const Expired& e : expired) OnExpired(e.uid, e.answerType, e.camera);
 }
 
 void CommandChannel::DropPendingCommands(const std::string& uid, uint32_t answerType) {
   ForgetAwaited(uid, answerType);
-  if (db_) db_->DeleteIOSendInfo(uid, int(answerType));
+  Write([uid, answerType](CCameraDB& db) { db.DeleteIOSendInfo(uid, int(answerType)); });
 }
 
 void CommandChannel::ClearPendingCommands() {
@@ -181,5 +211,5 @@ void CommandChannel::ClearPendingCommands() {
     std::lock_guard<std::mutex> lock(awaitedMutex_);
     awaited_.clear();
   }
-  if (db_) db_->ClearIOSendInfo();
+  Write([](CCameraDB& db) { db.ClearIOSendInfo(); });
 }

@@ -10,22 +10,27 @@
 // camera's creator), so the library's answer callback finds it through the
 // camera the pane shows.
 //
-// An answer nobody waits for (no pending entry of its camera and type) is
-// dropped on arrival, before it costs a database call or a queued message;
-// the pending entries are mirrored in memory for that check.
+// The pending entries live in memory, where answers and the sweep claim
+// them (an entry is answered or expires, never both); the IOSendInfo rows
+// follow on the channel's own writer thread, in the same order, because a
+// commit waits for the disk and requests are sent from the user-interface
+// thread.  An answer nobody waits for is dropped on arrival, before it costs
+// a database call or a queued message.
 //
 // Threads: Send from the user-interface and worker threads, OnAnswer on
-// library threads, Sweep on the user-interface thread.  The pending table
-// lives in the one Camera.db connection, which serialises them; the
-// in-memory mirror has its own mutex.  No lock of this file's own is held
-// while calling out.  The channel outlives every camera that points to it.
+// library threads, Sweep on the user-interface thread.  The entries have
+// their own mutex; no lock of this file's own is held while calling out.
+// The channel outlives every camera that points to it, and its database
+// outlives the channel (the destructor writes what is queued).
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "util/SerialWorker.h"
 #include "videolib/VelmorVideoSDK.h"
 
 class CCameraDB;
@@ -65,22 +70,40 @@ class CommandChannel {
   // Empties the table (start-up, exit, sign-in, account switch).
   void ClearPendingCommands();
 
+  // Waits until the rows of everything done so far are written (tests).
+  void FlushWrites() { writer_.Flush(); }
+
  private:
   using AwaitedKey = std::pair<std::string, uint32_t>;
-  void Await(const std::string& uid, uint32_t answerType, int64_t deadline);
+  struct Awaited {
+    int64_t deadline = 0;  // the clock value at which the wait ends
+    int64_t camera = 0;    // the camera's identity (CCameraList::IdentityOf)
+    uint64_t order = 0;    // expirations are reported in the order of the requests
+  };
+  struct Expired {
+    std::string uid;
+    uint32_t answerType = 0;
+    int64_t camera = 0;
+  };
+  // False when an entry of that camera and type was already waiting (it
+  // keeps its deadline, as the table keeps its first row).
+  bool Await(const std::string& uid, uint32_t answerType, Awaited awaited);
   bool IsAwaited(const std::string& uid, uint32_t answerType) const;
+  // Takes the entry; false when the sweep or another answer took it first.
+  bool Claim(const std::string& uid, uint32_t answerType);
   void ForgetAwaited(const std::string& uid, uint32_t answerType);
-  void ForgetExpired(int64_t now);
+  std::vector<Expired> TakeExpired(int64_t now);
+  // Queues a change of the table for the writer thread (no table: nothing).
+  void Write(std::function<void(CCameraDB&)> change);
 
   CCameraDB* const db_;
   const Clock clock_;
-  // The answers someone waits for, (uid, answer type) -> the clock value at
-  // which the wait ends: the pending rows in memory, so that an answer nobody
-  // asked for is dropped before it touches the database or any queue.  Like
-  // the table, a second request of the same kind keeps the first deadline.
-  // Bounded by our own requests: one entry per camera and answer type.
+  // The answers someone waits for, by camera and answer type.  Bounded by
+  // our own requests: one entry per camera and answer type.
   mutable std::mutex awaitedMutex_;  // guards awaited_
-  std::map<AwaitedKey, int64_t> awaited_;
+  std::map<AwaitedKey, Awaited> awaited_;
+  uint64_t nextOrder_ = 0;  // guarded by awaitedMutex_
+  SerialWorker writer_;  // last: it writes what is queued before the rest goes
 };
 
 // The IOCtrl callback installed on every attached camera; user is the pane.

@@ -13,6 +13,7 @@
 #include "strings/TextIds.h"
 #include "util/Log.h"
 #include "util/LogLimit.h"
+#include "support/DatabaseWriteLock.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class CommandChannelFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     FakeLibrary::Install();
-    std::string path = std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") +
+    path = std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") +
                        "/channel-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                        ".db";
     std::remove(path.c_str());
@@ -49,6 +50,7 @@ class CommandChannelFixture : public ::testing::Test {
     return out;
   }
 
+  std::string path;
   std::unique_ptr<CCameraDB> db;
   std::unique_ptr<CommandChannel> channel;
   int64_t clock = 1000;
@@ -63,6 +65,7 @@ TEST_F(CommandChannelFixture, OfflineCameraGetsNoticeAndNothingIsSentOrTracked) 
   camera->SendGetSettingsReq();
   EXPECT_TRUE(lib.sent.empty());
   EXPECT_EQ(hud.ErrorIds(), std::vector<int>{TextId::kCameraOffline});
+  channel->FlushWrites();
   EXPECT_EQ(db->SweepIOSendInfo(1 << 30, nullptr, nullptr), 0);
 }
 
@@ -105,6 +108,7 @@ TEST_F(CommandChannelFixture, WifiChangeWaitsTenThousandSeconds) {
   ASSERT_TRUE(camera->SendSetWifiReq("HomeNet", "secret123", kSetWifiAnswerTimeout));
   channel->SweepPendingCommands(1000 + 9999);
   EXPECT_TRUE(hud.requests.empty());
+  channel->FlushWrites();
   EXPECT_EQ(db->SweepIOSendInfo(1000 + 10000, nullptr, nullptr), 1);
 }
 
@@ -119,9 +123,31 @@ TEST_F(CommandChannelFixture, OverlongWifiTextsAreRefusedBeforeSending) {
 TEST_F(CommandChannelFixture, PhoneNumbersThatAreNoWholeCharactersAreNotSent) {
   EXPECT_FALSE(camera->SendSetAlarmPhoneReq({"555", std::string(20, '\x80')}));
   EXPECT_TRUE(lib.sent.empty());
+  channel->FlushWrites();
   EXPECT_EQ(db->SweepIOSendInfo(1 << 30, nullptr, nullptr), 0) << "nothing waits for an answer";
   EXPECT_TRUE(camera->SendSetAlarmPhoneReq({"555"}));
   EXPECT_EQ(lib.sent.size(), 1u);
+}
+
+// Requests go out from the user-interface thread: the table's writes must
+// not hold them up when the disk (here another program's lock) is slow.
+TEST_F(CommandChannelFixture, RequestsAnswersAndTheSweepDoNotWaitForTheTable) {
+  DatabaseWriteLock otherProgram(path);
+  pane.settingsWindowOpen = true;
+  camera->SendGetSettingsReq();
+  camera->Send(BuildSetVideoFlipReq(kVideoUpsideDown));
+  EXPECT_EQ(lib.sent.size(), 2u);
+  CameraSettings s;
+  Answer(GetSettingsResp, std::vector<uint8_t>(s.data(), s.data() + CameraSettings::kSize));
+  channel->SweepPendingCommands(1008);  // the flip request times out
+  std::vector<unsigned> messages;
+  for (auto& m : pane.SettingsMessages()) messages.push_back(m.message | unsigned(m.wParam) << 31);
+  EXPECT_EQ(messages, (std::vector<unsigned>{GetSettingsResp, SetVideoFlipResp | 1u << 31}));
+  EXPECT_EQ(otherProgram.Count("IOSendInfo", "uid", "UID-1"), 0) << "nothing written yet";
+  otherProgram.Release();
+  channel->FlushWrites();
+  EXPECT_EQ(db->SweepIOSendInfo(1 << 30, nullptr, nullptr), 0) << "each row added and taken away";
+  EXPECT_EQ(otherProgram.FailedOperations(), 0);
 }
 
 TEST_F(CommandChannelFixture, SettingsAnswerIsStoredThenRoutedAndClearsItsEntry) {
@@ -228,6 +254,7 @@ TEST_F(CommandChannelFixture, ExpiryOfARemovedCameraIsSkipped) {
   channel->SweepPendingCommands(1008);
   EXPECT_TRUE(pane.SettingsMessages().empty());
   EXPECT_TRUE(hud.requests.empty());
+  channel->FlushWrites();
   EXPECT_EQ(db->SweepIOSendInfo(1 << 30, nullptr, nullptr), 0);
   // TearDown detaches an empty pane.
 }
