@@ -5,7 +5,6 @@
 
 #include "camera/CMyCamera.h"
 #include "camera/IoCtrlAnswers.h"
-#include "camera/VideoLibraryApi.h"
 #include "settings/CDlgBasicSetting.h"
 #include "settings/SettingsNotice.h"
 #include "settings/SettingsTiming.h"
@@ -190,7 +189,9 @@ void CDlgBasicSetting::SettingsAnswered(const std::vector<uint8_t>& payload) {
 }
 
 void CDlgBasicSetting::ProgressTick() {
-  if (accepted_) camera_.SendGetSettingsReq();
+  // While the camera restarts it is asked nothing: the request would only
+  // cover the progress with the offline notice every tick.
+  if (accepted_ && camera_.connected.load()) camera_.SendGetSettingsReq();
   ++ticks_;
   fraction_ += step_;
   const int position = std::min(100, int(fraction_ * 100));
@@ -216,7 +217,7 @@ void CDlgBasicSetting::SilenceFired() {
   SetStage(TextId::kUpgradedConnecting);
   // The camera restarts with its new firmware; dropping the link lets the
   // reconnection poll bring it back.
-  if (VELMOR_HANDLE h = camera_.cameraHandle.load()) CameraApi().cameraStopAndDisconnect(h);
+  if (disconnect_) disconnect_();
   if (mode_ == UpgradeMode::Server)
     camera_.firmwareVersion = int(LatestPublished());
   else

@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include "camera/CMyCamera.h"
+#include "camera/VideoLibraryApi.h"
 #include "controls/HudService.h"
 #include "controls/UiMetrics.h"
 #include "settings/CDlgBasicSetting.h"
@@ -21,6 +22,9 @@ int Tag(const SettingsTreeEntry& e) { return (e.entryNumber << 24) | ((e.groupIn
 int EntryOfTag(int tag) { return tag >> 24; }
 int GroupOfTag(int tag) { return ((tag >> 16) & 0xff) - 1; }
 int TextOfTag(int tag) { return tag & 0xffff; }
+// The answer thread's own message: drop the camera's link.  No answer type
+// is this large.
+constexpr unsigned int kDisconnectMessage = 0x7fff0001;
 }  // namespace
 
 CDlgDeviceSetting::CDlgDeviceSetting(QWidget* parent, CMyCamera& camera, SettingsWindowEnv env)
@@ -54,6 +58,7 @@ CDlgDeviceSetting::CDlgDeviceSetting(QWidget* parent, CMyCamera& camera, Setting
   connect(tree_, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current) { OnSelectionChanged(current); });
 
+  basic_->SetDisconnecter([poster = AnswerPoster()] { poster(ThreadMessage{kDisconnectMessage, 0, 0, {}}); });
   answers_->Start([this](const ThreadMessage& m) { return HandleMessage(m); });
 }
 
@@ -121,6 +126,10 @@ void CDlgDeviceSetting::ShowPage(SettingsPage page) {
 
 bool CDlgDeviceSetting::HandleMessage(const ThreadMessage& m) {
   if (m.message == 0) return false;
+  if (m.message == kDisconnectMessage) {
+    if (VELMOR_HANDLE h = camera_.cameraHandle.load()) CameraApi().cameraStopAndDisconnect(h);
+    return true;
+  }
   const bool timedOut = m.wParam == 1;
   if (!timedOut && m.data.empty()) return true;
   CSettingsPage* page = pages_[size_t(shown_.load())];

@@ -12,8 +12,10 @@
 // thread as a queued call; nothing there touches a widget or waits for the
 // user-interface thread.  Message 0 ends it.  A queued call for a page that
 // has gone is dropped by Qt, so an answer after the window closed changes
-// nothing.  The window's destructor ends the thread and waits for it: a
-// bounded wait, since a handler only takes the camera's lock and queues.
+// nothing.  The answer thread also drops the camera's link when the upgrade
+// asks (a stop waits for the camera's threads).  The window's destructor
+// ends the thread and waits for it: a bounded wait, since a handler only
+// takes the camera's lock, queues, or stops one link.
 #include <QDialog>
 #include <array>
 #include <atomic>

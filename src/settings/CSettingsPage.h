@@ -7,6 +7,7 @@
 // ignores the types it does not know.
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CGroupBoxEx;
@@ -30,11 +31,15 @@ class CSettingsPage : public QWidget {
   // Whether this is the page the window shows (notices are raised only then).
   void SetShownPage(bool shown) { shown_ = shown; }
   bool IsShownPage() const { return shown_; }
+  // How the page drops the camera's link without waiting for it (a stop
+  // waits for the camera's threads, which the user-interface thread must not).
+  void SetDisconnecter(std::function<void()> disconnect) { disconnect_ = std::move(disconnect); }
 
  protected:
   CGroupBoxEx* AddGroup(int controlId, int captionTextId, const QRect& rect);
   CMyCamera& camera_;
   std::vector<CGroupBoxEx*> groups_;  // children: Qt parent ownership
+  std::function<void()> disconnect_;
 
  private:
   bool shown_ = false;
