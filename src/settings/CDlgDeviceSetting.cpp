@@ -128,6 +128,9 @@ bool CDlgDeviceSetting::HandleMessage(const ThreadMessage& m) {
   if (m.message == 0) return false;
   if (m.message == kDisconnectMessage) {
     if (VELMOR_HANDLE h = camera_.cameraHandle.load()) CameraApi().cameraStopAndDisconnect(h);
+    // The library reports nothing for a stop it was asked for; the
+    // reconnection poll brings back only a camera it knows is down.
+    camera_.connected = 0;
     return true;
   }
   const bool timedOut = m.wParam == 1;

@@ -57,6 +57,13 @@ bool NoticeRecorder::ShownText(const std::string& text) {
   return false;
 }
 
+std::string NoticeRecorder::Describe() {
+  std::string out;
+  for (const HudRequest& r : All())
+    out += r.close ? "close " : r.textId ? std::to_string(r.textId) + " " : "'" + r.text + "' ";
+  return out;
+}
+
 void NoticeRecorder::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   requests_.clear();

@@ -24,6 +24,8 @@ class NoticeRecorder {
   bool Shown(int textId);
   bool ShownText(const std::string& text);
   void Clear();
+  // "id" or "'text'" of each notice, for failure messages.
+  std::string Describe();
 
  private:
   std::mutex mutex_;  // guards requests_
