@@ -69,11 +69,7 @@ void CDlgBasicSetting::BuildControls() {
   AddGroup(1063, kTimeSynchronization, du(7, 150, 287, 30));
   firmwareGroup_ = AddGroup(1055, kFirmwareVersion, du(7, 184, 287, 108));
   // The name, light and firmware captions stand out in the page's accent colour.
-  for (CGroupBoxEx* g : {groups_[0], groups_[1], groups_[5]}) {
-    QPalette p = g->palette();
-    p.setColor(QPalette::WindowText, QColor(1, 157, 146));
-    g->setPalette(p);
-  }
+  for (CGroupBoxEx* g : {groups_[0], groups_[1], groups_[5]}) g->SetCaptionColor(QColor(1, 157, 146));
 
   idLabel_ = Place(new QLabel(this), 1044, "label", du(14, 16, 270, 10));
   nameEdit_ = Place(new QLineEdit(this), 1045, "edit", du(14, 30, 170, 13));

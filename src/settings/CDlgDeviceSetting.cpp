@@ -1,6 +1,7 @@
 #include "settings/CDlgDeviceSetting.h"
 
 #include <QMetaObject>
+#include <QStyle>
 
 #include "camera/CMyCamera.h"
 #include "camera/VideoLibraryApi.h"
@@ -37,7 +38,9 @@ CDlgDeviceSetting::CDlgDeviceSetting(QWidget* parent, CMyCamera& camera, Setting
 
   tree_ = new CTreeCtrlSetting(this);
   const QRect treeRect = DialogUnitsToPixels(0, 0, kTreeWidthDu, kTemplateHeightDu);
-  tree_->setGeometry(treeRect);
+  // Right-to-left languages put the tree on the right.
+  auto mirrored = [&](const QRect& r) { return QStyle::visualRect(layoutDirection(), QRect(QPoint(), all.size()), r); };
+  tree_->setGeometry(mirrored(treeRect));
   BuildTree(camera.kind);
 
   const QRect area(treeRect.right() + 1, 0, all.width() - treeRect.width(), all.height());
@@ -51,7 +54,7 @@ CDlgDeviceSetting::CDlgDeviceSetting(QWidget* parent, CMyCamera& camera, Setting
   const char* names[] = {"BasicPage", "NetworkPage", "AlarmPage", "StoragePage"};
   for (size_t i = 0; i < pages_.size(); ++i) {
     pages_[i]->setObjectName(QLatin1String(names[i]));
-    pages_[i]->setGeometry(area);
+    pages_[i]->setGeometry(mirrored(area));
     pages_[i]->Fill();
   }
   ShowPage(SettingsPage::Basic);

@@ -61,7 +61,8 @@ void CTreeCtrlSetting::paintEvent(QPaintEvent*) {
     painter.setFont(bold ? MakeUiFont(13, 700) : MakeUiFont(12));
     auto color = colors_.find(item);
     painter.setPen(color != colors_.end() ? color->second : QColor(Qt::black));
-    const QRect textRect = QRect(visual.left() + kTextInset, row.top(), row.width(), row.height());
+    // The item's own rectangle, mirrored by the view for right-to-left texts.
+    const QRect textRect = visual.adjusted(kTextInset, 0, -kTextInset, 0);
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, LabelOf(item));
   }
 }

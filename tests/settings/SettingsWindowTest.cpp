@@ -2,6 +2,7 @@
 // recording stand-in for the video library takes, answers delivered to the
 // window's answer thread as the command channel delivers them.
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,6 +15,7 @@
 #include "camera/IoCtrlAnswers.h"
 #include "camera/IoCtrlRequests.h"
 #include "camera/PayloadBytes.h"
+#include "controls/UiMetrics.h"
 #include "settings/CSettingsPage.h"
 #include "settings/CTreeCtrlSetting.h"
 #include "settings/SettingsTiming.h"
@@ -337,6 +339,51 @@ TEST_F(SettingsWindowTest, ServerModeConfirmationWithoutAcceptanceAndItsRepeat) 
   Deliver(GetSettingsResp, RecordPayload(updated));
   ASSERT_TRUE(Wait([&] { return Basic().Step() > 0.006; }));
   EXPECT_FALSE(Basic().Accepted());
+}
+
+}  // namespace
+
+namespace {
+
+// The window on each page in the four languages, written to the build folder
+// for a look; the tree must show its gradient and its selected row in the
+// skin colour whatever the language.
+TEST_F(SettingsWindowTest, ScreenshotsOfEveryPageInEveryLanguage) {
+  QDir().mkpath(QStringLiteral(RAVIK_SCREENSHOT_DIR));
+  const UiLanguage before = GetUiLanguage();
+  struct Page {
+    const char* name;
+    int textId;
+  } pages[] = {{"basic", TextId::kCameraName},
+               {"network", TextId::kNetworkSettings},
+               {"alarm", TextId::kEnableAlarm},
+               {"storage", TextId::kSdCardStorage}};
+  for (UiLanguage language : {UiLanguage::Chinese, UiLanguage::English, UiLanguage::Hebrew, UiLanguage::Polish}) {
+    SCOPED_TRACE(UiLanguageCode(language));
+    SetUiLanguage(language);
+    QApplication::setLayoutDirection(language == UiLanguage::Hebrew ? Qt::RightToLeft : Qt::LeftToRight);
+    CameraSettings s = Record();
+    s.setByte(SettingsOffset::NightVision, 1);
+    firmware_.pallunNotes = "2.0.1";
+    Open(Camera("091", s));
+    for (const Page& page : pages) {
+      Select(page.textId);
+      Settle();
+      const QImage shot = window_->grab().toImage();
+      const QString file = QStringLiteral(RAVIK_SCREENSHOT_DIR "/settings-%1-%2.png")
+                               .arg(QLatin1String(UiLanguageCode(language)), QLatin1String(page.name));
+      EXPECT_TRUE(shot.save(file)) << file.toStdString();
+      const QRect row = window_->Tree()->visualItemRect(window_->Tree()->currentItem());
+      const QPoint inRow = window_->Tree()->viewport()->mapTo(window_.get(), QPoint(2, row.center().y()));
+      EXPECT_EQ(shot.pixelColor(inRow), SkinQColor()) << page.name;
+      const QPoint bottom = window_->Tree()->viewport()->mapTo(window_.get(), QPoint(2, window_->Tree()->viewport()->height() - 2));
+      EXPECT_GT(shot.pixelColor(bottom).blue(), 240) << "the gradient's light end";
+    }
+    window_.reset();
+    cameraList.Clear();
+  }
+  SetUiLanguage(before);
+  QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 }  // namespace
