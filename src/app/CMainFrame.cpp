@@ -4,6 +4,7 @@
 #include <QWindowStateChangeEvent>
 
 #include "app/CRavikView.h"
+#include "app/SettingsWindowOpener.h"
 #include "home/CDlgHomeDeviceManage.h"
 #include "home/CDlgHomeTool.h"
 #include "liveview/WorkerMessages.h"
@@ -118,5 +119,14 @@ void CMainFrame::changeEvent(QEvent* event) {
 std::unique_ptr<CMainFrame> CreateMainFrame(const Services& services, MainFrameServices windows) {
   if (!windows.runLoginDialog)
     windows.runLoginDialog = [services](QWidget* owner) { return RunLoginDialog(services, owner); };
-  return std::make_unique<CMainFrame>(services, std::move(windows));
+  // The frame is made with the services it hands on, so the settings window
+  // finds it through this holder, filled once it exists.
+  auto frame = std::make_shared<QPointer<CMainFrame>>();
+  if (!windows.openSettingsWindow)
+    windows.openSettingsWindow = [services, frame](CVideoWnd& pane) {
+      if (*frame) OpenCameraSettingsWindow(**frame, services, pane);
+    };
+  auto made = std::make_unique<CMainFrame>(services, std::move(windows));
+  *frame = made.get();
+  return made;
 }

@@ -4,6 +4,7 @@
 #include "app/DesktopShellActions.h"
 #include "app/LogFile.h"
 #include "app/QuitOnSignal.h"
+#include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
 #include "camera/CameraLinks.h"
 #include "camera/CommandChannel.h"
@@ -29,7 +30,11 @@
 #include <QMainWindow>
 #include <QMessageBox>
 
+#include <arpa/inet.h>
+#include <netdb.h>
+
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -49,6 +54,30 @@ void ApplyCloudSettings(const DeploymentSettings& deployment) {
   cloud.installerPort = deployment.installerPort;
   cloud.caFile = deployment.caFile;
   SetCloudSettings(cloud);
+}
+
+// A camera upgrading in server mode is told the update server's dotted IPv4
+// address.  A host name is resolved on a short thread of its own (a lookup
+// may take seconds); until it ends, a server-mode upgrade is not sent.
+void AnnounceUpgradeServer(const std::string& host) {
+  in_addr parsed{};
+  if (inet_pton(AF_INET, host.c_str(), &parsed) == 1) {
+    SetUpgradeServer(host, host);
+    return;
+  }
+  std::thread([host] {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
+      WriteLog("update server %s has no IPv4 address; cameras cannot upgrade from it", host.c_str());
+      return;
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
+    freeaddrinfo(found);
+    SetUpgradeServer(host, text);
+  }).detach();
 }
 
 }  // namespace
@@ -139,6 +168,7 @@ bool CRavikApp::SetUpProcessState() {
 
   deployment_ = DeploymentSettings::Load();
   ApplyCloudSettings(deployment_);
+  AnnounceUpgradeServer(deployment_.installerHost);
   apiSetLinkServer(deployment_.linkServer.c_str());
   services_.cloud = std::make_unique<CloudTools>();
 

@@ -33,7 +33,7 @@ void CGroupBoxEx::paintEvent(QPaintEvent*) {
   const QFontMetrics metrics(font);
   const QRect textRect(15, 2, metrics.horizontalAdvance(caption), metrics.height());
   painter.fillRect(textRect, Qt::white);
-  painter.setPen(SkinQColor());
+  painter.setPen(captionColor_.value_or(SkinQColor()));
   painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption);
 }
 

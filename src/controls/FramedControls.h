@@ -15,6 +15,8 @@ class CGroupBoxEx : public QWidget {
   void SetCaption(const QString& caption) { caption_ = caption; update(); }
   QString Caption() const { return caption_; }
   void SetCaptionFont(const QFont& font) { captionFont_ = font; update(); }
+  // The caption is drawn in the skin colour unless the owner picks another.
+  void SetCaptionColor(const QColor& color) { captionColor_ = color; update(); }
   // The owner switches the look when the page's controls take the focus.
   void SetHighlighted(bool highlighted) { highlighted_ = highlighted; update(); }
   bool IsHighlighted() const { return highlighted_; }
@@ -30,6 +32,7 @@ class CGroupBoxEx : public QWidget {
  private:
   QString caption_;
   std::optional<QFont> captionFont_;
+  std::optional<QColor> captionColor_;
   bool highlighted_ = false;
 };
 

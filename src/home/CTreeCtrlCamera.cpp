@@ -1,5 +1,6 @@
 #include "home/CTreeCtrlCamera.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include "controls/UiMetrics.h"
 #include "home/HomeIds.h"
 #include "home/TreeItemText.h"
+#include "liveview/CameraSettingsMenu.h"
 #include "liveview/WorkerMessages.h"
 #include "store/CameraDB.h"
 #include "strings/StringTable.h"
@@ -145,6 +147,13 @@ void CTreeCtrlCamera::SetHovered(QTreeWidgetItem* item) {
   if (item == hovered_) return;
   hovered_ = item;
   viewport()->update();
+}
+
+void CTreeCtrlCamera::contextMenuEvent(QContextMenuEvent* event) {
+  CMyCamera* camera = CameraOfItem(itemAt(event->pos()));
+  if (!camera) return event->ignore();
+  PopUpCameraSettingsMenu(this, event->globalPos(), *camera);
+  event->accept();
 }
 
 void CTreeCtrlCamera::mousePressEvent(QMouseEvent* event) {

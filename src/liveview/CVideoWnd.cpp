@@ -1,10 +1,12 @@
 #include "liveview/CVideoWnd.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 
 #include "camera/CMyCamera.h"
 #include "util/Log.h"
 #include "controls/CSkinButton.h"
+#include "liveview/CameraSettingsMenu.h"
 #include "liveview/CpuPaneRenderer.h"
 #include "liveview/GridWorker.h"
 #include "liveview/WorkerMessages.h"
@@ -267,6 +269,15 @@ void CVideoWnd::mousePressEvent(QMouseEvent* event) {
 void CVideoWnd::mouseDoubleClickEvent(QMouseEvent* event) {
   emit doubleClickedPane(index_);
   event->ignore();
+}
+
+void CVideoWnd::contextMenuEvent(QContextMenuEvent* event) {
+  // The pane's settings button stays hidden; its command lives in this menu.
+  std::shared_lock<std::shared_mutex> inUse(cameraUse_);
+  CMyCamera* camera = camera_;
+  if (!camera || !camera->connected) return event->ignore();
+  PopUpCameraSettingsMenu(this, event->globalPos(), *camera);
+  event->accept();
 }
 
 void CVideoWnd::enterEvent(QEnterEvent* event) {

@@ -150,41 +150,94 @@ TEST(SimCommands, WifiChangeRefusesWrongPasswordElseJoinsAfterDrop) {
   EXPECT_EQ((*nets)[1].encryption, 1);
 }
 
-TEST(SimCommands, StepUpgradeWalksStatusesThenHoldsNewFirmware) {
-  Sim sim;
-  std::vector<int32_t> seen;
-  for (int i = 0; i < 6; ++i) {
-    SimIoAnswer a = sim.One(BuildUpgradeStepReq(1));
-    EXPECT_EQ(a.type, uint32_t(UpgradeStepResp));
-    seen.push_back(*DecodeInt32Result(a.payload.data(), a.payload.size()));
+// The upgrade runs on the camera's clock: the test steps it.
+struct UpgradingSim {
+  explicit UpgradingSim(const char* json = kCamera)
+      : handler(World(json), [this] { return now; }) {}
+  // The answers to one request (none when the camera keeps silent).
+  std::vector<SimIoAnswer> Send(const IoCtrlRequest& r) {
+    actions = SimCameraActions{};
+    return handler.Handle(r.type, r.payload, actions);
   }
-  EXPECT_EQ(seen, (std::vector<int32_t>{'0', '1', '2', '3', '4', '4'}));
+  int32_t StepStatus(int step) {
+    auto a = Send(BuildUpgradeStepReq(step));
+    EXPECT_EQ(a.size(), 1u);
+    return a.empty() ? -1 : *DecodeInt32Result(a[0].payload.data(), a[0].payload.size());
+  }
+  CameraSettings Record() {
+    auto raw = handler.SettingsRecord();
+    return *CameraSettings::FromPayload(raw.data(), raw.size());
+  }
+  int64_t now = 1000;
+  SimCommandHandler handler;
+  SimCameraActions actions;
+};
+
+TEST(SimCommands, StepUpgradeReportsProgressThenRestartsWithNewFirmware) {
+  // 8 s of download by default, then 3 s of silent installation.
+  UpgradingSim sim;
+  EXPECT_EQ(sim.StepStatus(1), '0');
+  std::vector<int32_t> seen;
+  for (int64_t at : {1000, 4000, 6000, 8500}) {
+    sim.now = 1000 + at;
+    seen.push_back(sim.StepStatus(1));
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{'1', '2', '3', '3'}));
+  sim.now = 8000;
+  EXPECT_EQ(sim.StepStatus(2), '3') << "asked to install before the download is done";
+  EXPECT_FALSE(sim.actions.reboot);
+  sim.now = 9000;
+  EXPECT_EQ(sim.StepStatus(2), kUpgradeStepTaken);
+  ASSERT_TRUE(sim.actions.reboot);
+  EXPECT_EQ(sim.actions.reboot->afterMs, 3000);
+  EXPECT_EQ(sim.actions.reboot->forMs, 5000);
+  EXPECT_TRUE(sim.Send(BuildUpgradeStepReq(1)).empty()) << "installing cameras keep silent";
+  EXPECT_EQ(sim.Record().currentFirmwareText(), "RVK_V205_1") << "new firmware only after the restart";
+
+  EXPECT_EQ(sim.handler.Restarted(), firmwareVersionNumber("2.2.80"));
   auto rec = sim.Record();
   EXPECT_EQ(rec.currentFirmwareText(), "RVK_V206_1");
   EXPECT_EQ(FirmwareNumberFromText(rec.currentFirmwareText()),
             FirmwareNumberFromText(rec.latestFirmwareText()));
-
-  Sim failing(R"({"upgrade": {"failStatus": 13}})");
-  SimIoAnswer a = failing.One(BuildUpgradeStepReq(1));
-  EXPECT_EQ(DecodeInt32Result(a.payload.data(), a.payload.size()), 13);
 }
 
-TEST(SimCommands, ServerUpgradeProgressesThenAccepts) {
-  Sim sim;
+TEST(SimCommands, UpgradeFaultsFailSilenceOrKeepTheCameraAway) {
+  UpgradingSim failing(R"({"upgrade": {"failStatus": 13}})");
+  EXPECT_EQ(failing.StepStatus(1), 13);
+
+  UpgradingSim silent(R"({"upgrade": {"silent": true}})");
+  EXPECT_TRUE(silent.Send(BuildUpgradeStepReq(1)).empty());
+
+  UpgradingSim away(R"({"upgrade": {"noReturn": true, "durationMs": 100}})");
+  away.StepStatus(1);
+  away.now += 100;
+  EXPECT_EQ(away.StepStatus(2), kUpgradeStepTaken);
+  ASSERT_TRUE(away.actions.reboot);
+  EXPECT_LT(away.actions.reboot->forMs, 0);
+}
+
+TEST(SimCommands, ServerUpgradeAcceptsThenReportsProgressUntilTheRestart) {
+  UpgradingSim sim;
   std::string error;
   auto req = *BuildUpgradeFromServerReq("http://h:8899/cameraServer2/update/beta", "127.0.0.1", &error);
-  SimIoAnswer first = sim.One(req);
-  EXPECT_EQ(first.type, uint32_t(UpgradeFromServerResp));
-  EXPECT_EQ(DecodeUpgradeFromServerResult(first.payload.data(), first.payload.size()),
-            UpgradeInProgress);
-  SimIoAnswer second = sim.One(req);
-  EXPECT_EQ(DecodeUpgradeFromServerResult(second.payload.data(), second.payload.size()),
-            UpgradeAccepted);
+  auto result = [&] {
+    auto a = sim.Send(req);
+    EXPECT_EQ(a.size(), 1u);
+    return a.empty() ? -1 : int(*DecodeUpgradeFromServerResult(a[0].payload.data(), a[0].payload.size()));
+  };
+  EXPECT_EQ(result(), UpgradeAccepted);
+  ASSERT_TRUE(sim.actions.reboot);
+  EXPECT_EQ(sim.actions.reboot->afterMs, 8000 + 3000);
+  EXPECT_EQ(result(), UpgradeInProgress);
+  EXPECT_FALSE(sim.actions.reboot);
+  EXPECT_EQ(sim.handler.Restarted(), firmwareVersionNumber("2.2.80"));
   EXPECT_EQ(sim.Record().kind8FirmwareNumber(), firmwareVersionNumber("2.2.80"));
+  EXPECT_EQ(sim.handler.Restarted(), 0u) << "a restart without an upgrade changes nothing";
 
-  Sim failing(R"({"upgrade": {"serverFails": true}})");
-  SimIoAnswer a = failing.One(req);
-  EXPECT_EQ(DecodeUpgradeFromServerResult(a.payload.data(), a.payload.size()), UpgradeFailed);
+  UpgradingSim failing(R"({"upgrade": {"serverFails": true}})");
+  auto a = failing.Send(req);
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(DecodeUpgradeFromServerResult(a[0].payload.data(), a[0].payload.size()), UpgradeFailed);
 }
 
 TEST(SimCommands, TruncatedOrUnknownRequestsGetNoAnswer) {

@@ -1,9 +1,16 @@
 // The camera tree: item texts, how an item finds its camera, and what a
 // double click, a selection and set-all ask of the worker.
+#include <QContextMenuEvent>
+#include <algorithm>
+#include <QMenu>
 #include <QTest>
 
 #include "HomeFixture.h"
 #include "camera/CMyCamera.h"
+#include "camera/CameraTestDoubles.h"
+#include "camera/CommandChannel.h"
+#include "camera/IoCtrlTypes.h"
+#include "strings/TextIds.h"
 #include "controls/UiMetrics.h"
 #include "home/CTreeCtrlCamera.h"
 #include "home/TreeItemText.h"
@@ -90,6 +97,37 @@ TEST_F(CameraTreeTest, DoubleClickTogglesAndAsksTheWorker) {
   for (const Posted& p : posted)
     if (p.message == WM_GRID_OPEN_CLOSE) openClose.push_back(p);
   EXPECT_EQ(openClose, expected);
+}
+
+TEST_F(CameraTreeTest, ContextMenuAsksForTheSettingsOfAConnectedCameraOnly) {
+  FakeLibrary::Install();
+  CommandChannel channel(nullptr);
+  CMyCamera& camera = AddCamera("Porch", "RVKT-H-001");
+  camera.commands = &channel;
+  camera.cameraHandle = CameraApi().createCameraObj("", "", "");
+  QTreeWidgetItem* item = tree_->Insert("Porch", true, false);
+  for (int connected : {0, 1}) {
+    SCOPED_TRACE(connected);
+    camera.connected = connected;
+    const QPoint at = tree_->visualItemRect(item).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree_->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(tree_->viewport(), &event);
+    auto* menu = tree_->findChild<QMenu*>("CameraMenu");
+    ASSERT_NE(menu, nullptr);
+    auto* action = menu->findChild<QAction*>("CameraSettingsAction");
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->isEnabled(), connected == 1);
+    action->trigger();  // a disabled action does nothing
+    menu->close();
+    delete menu;
+  }
+  std::vector<unsigned int> sent;
+  for (const auto& s : FakeLibrary::Get().sent) sent.push_back(s.type);
+  EXPECT_EQ(sent, std::vector<unsigned int>{GetSettingsReq});
+  const std::vector<int> hud = HudTexts();
+  EXPECT_EQ(std::count(hud.begin(), hud.end(), TextId::kLoading), 1);
+  cameraList.Clear();
+  FakeLibrary::Uninstall();
 }
 
 TEST_F(CameraTreeTest, SelectingAnItemSelectsItsCamerasPane) {

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QThread>
 #include <algorithm>
@@ -28,6 +30,7 @@
 #include "liveview/WorkerMessages.h"
 #include "platform/ShellActions.h"
 #include "store/CameraDB.h"
+#include "strings/TextIds.h"
 #include "util/AppState.h"
 #include "util/Hud.h"
 #include "util/SignedInAccount.h"
@@ -113,14 +116,14 @@ class LiveViewSimTest : public testing::Test {
     commands.reset();
   }
 
-  void MakeGrid(int layout) {
+  void MakeGrid(int layout, GridUiHooks hooks = {}) {
     links = std::make_unique<CameraLinks>(commands.get());
     const Services services{.database = db.get(),
                             .account = &account,
                             .commands = commands.get(),
                             .cameraLinks = links.get(),
                             .shell = shell.get()};
-    manager = std::make_unique<CVideoWndManager>(view.get(), layout, services);
+    manager = std::make_unique<CVideoWndManager>(view.get(), layout, services, std::move(hooks));
     manager->Create();
     manager->SetGridRect(view->rect());
   }
@@ -183,6 +186,33 @@ bool NearAnyBar(QColor pixel) {
       return true;
   }
   return false;
+}
+
+// The pane's menu does what its hidden settings button would: the camera's
+// settings record arrives and the grid asks for the settings window.
+TEST_F(LiveViewSimTest, PaneMenuCameraSettingsOpensTheSettingsWindow) {
+  int opened = -1;
+  GridUiHooks hooks;
+  hooks.openSettingsWindow = [&](CVideoWnd& pane) { opened = pane.PaneIndex(); };
+  MakeGrid(1, std::move(hooks));
+  CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
+  CVideoWnd* pane = OpenAndShow(camera);
+  ASSERT_NE(pane, nullptr);
+  const QPoint at = pane->PictureRect().center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, pane->mapToGlobal(at));
+  QCoreApplication::sendEvent(pane, &event);
+  auto* menu = pane->findChild<QMenu*>("CameraMenu");
+  ASSERT_NE(menu, nullptr);
+  auto* action = menu->findChild<QAction*>("CameraSettingsAction");
+  ASSERT_TRUE(action && action->isEnabled());
+  action->trigger();
+  menu->close();
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return opened == pane->PaneIndex(); }));
+  EXPECT_TRUE(camera.Settings().has_value());
+  EXPECT_TRUE(pane->HasSettingsWindow());
+  const std::vector<int> texts = HudTexts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), TextId::kLoading), texts.end());
+  manager->SettingsWindowClosed(pane->PaneIndex());
 }
 
 TEST_F(LiveViewSimTest, PanePaintsTheCamerasTestPattern) {

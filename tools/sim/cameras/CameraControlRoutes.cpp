@@ -120,6 +120,41 @@ void SimCameraSide::RegisterControlRoutes(httplib::Server& control) {
     Reply(res, c->Describe());
   });
 
+  // How the camera's next firmware upgrade goes: failStatus (0 succeeds;
+  // e.g. 13, 16, 17, 18, 101, 102, 1605, 1606; any makes server upgrades
+  // answer 1), silent=1 (upgrade requests get no answer), noReturn=1 (it
+  // never comes back from its restart), durationMs, installMs, rebootMs.
+  // Members not named keep their value; the reply shows them all.
+  control.Post(R"(/control/camera/([^/]+)/upgrade)", [find](const httplib::Request& req, httplib::Response& res) {
+    SimCamera* c = find(req, res);
+    if (!c) return;
+    SimUpgradeBehaviour b = c->Commander().UpgradeBehaviour();
+    long fail = b.failStatus, silent = b.silent, noReturn = b.noReturn, duration = b.durationMs,
+         install = b.installMs, reboot = b.rebootMs;
+    if (!IntParam(req, res, "failStatus", 0, 0x7fffffff, &fail) || !IntParam(req, res, "silent", 0, 1, &silent) ||
+        !IntParam(req, res, "noReturn", 0, 1, &noReturn) ||
+        !IntParam(req, res, "durationMs", 0, 3600000, &duration) ||
+        !IntParam(req, res, "installMs", 0, 3600000, &install) ||
+        !IntParam(req, res, "rebootMs", 0, 3600000, &reboot))
+      return;
+    b.failStatus = int(fail);
+    if (req.has_param("failStatus")) b.serverFails = fail != 0;
+    b.silent = silent != 0;
+    b.noReturn = noReturn != 0;
+    b.durationMs = int(duration);
+    b.installMs = int(install);
+    b.rebootMs = int(reboot);
+    c->Commander().SetUpgradeBehaviour(b);
+    Json::Value v;
+    v["failStatus"] = b.failStatus;
+    v["silent"] = b.silent;
+    v["noReturn"] = b.noReturn;
+    v["durationMs"] = b.durationMs;
+    v["installMs"] = b.installMs;
+    v["rebootMs"] = b.rebootMs;
+    Reply(res, v);
+  });
+
   control.Get(R"(/control/camera/([^/]+)/commands)", [find](const httplib::Request& req, httplib::Response& res) {
     if (SimCamera* c = find(req, res)) Reply(res, c->Commands());
   });

@@ -1,5 +1,6 @@
 #include "SimCamera.h"
 
+#include <chrono>
 #include <cmath>
 #include <algorithm>
 
@@ -29,7 +30,47 @@ SimCamera::SimCamera(SimCameraConfig config, std::shared_ptr<const SimVideoLoop>
   handler_ = std::make_unique<SimCommandHandler>(config_.json);
 }
 
-SimCamera::~SimCamera() = default;
+SimCamera::~SimCamera() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    closing_ = true;
+  }
+  restartWake_.notify_all();
+  if (restartThread_.joinable()) restartThread_.join();
+}
+
+void SimCamera::Restart(int forMs) {
+  const uint32_t firmware = handler_->Restarted();
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (firmware != 0) status_.firmware = firmware;
+    if (forMs < 0)
+      online_ = false;
+    else
+      unreachableUntilMs_ = LinkNowMs() + forMs;
+  }
+  DropLinks(false);
+}
+
+void SimCamera::RestartLoop() {
+  std::unique_lock<std::mutex> guard(lock_);
+  while (!closing_) {
+    if (restartAtMs_ < 0) {
+      restartWake_.wait(guard);
+      continue;
+    }
+    const int64_t now = LinkNowMs();
+    if (now < restartAtMs_) {
+      restartWake_.wait_for(guard, std::chrono::milliseconds(restartAtMs_ - now));
+      continue;
+    }
+    const int forMs = restartForMs_;
+    restartAtMs_ = -1;
+    guard.unlock();
+    Restart(forMs);
+    guard.lock();
+  }
+}
 
 bool SimCamera::Reachable() const {
   std::lock_guard<std::mutex> guard(lock_);
@@ -100,7 +141,14 @@ std::vector<SimIoAnswer> SimCamera::HandleIoCtrl(uint32_t type, const uint8_t* d
   std::lock_guard<std::mutex> guard(lock_);
   commands_.push_back({LinkNowMs(), type, std::vector<uint8_t>(data, data + size)});
   if (commands_.size() > kMaxRemembered) commands_.pop_front();
-  return handler_->Handle(type, commands_.back().payload, *actions);
+  std::vector<SimIoAnswer> answers = handler_->Handle(type, commands_.back().payload, *actions);
+  if (actions->reboot) {
+    restartAtMs_ = LinkNowMs() + actions->reboot->afterMs;
+    restartForMs_ = actions->reboot->forMs;
+    if (!restartThread_.joinable()) restartThread_ = std::thread([this] { RestartLoop(); });
+    restartWake_.notify_all();
+  }
+  return answers;
 }
 
 void SimCamera::StartTalk() {

@@ -7,11 +7,13 @@
 // (sessions call into the camera without holding their own lock).
 #include <json/json.h>
 
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SimCameraConfig.h"
@@ -56,7 +58,13 @@ class SimCamera {
   SimShaping Shaping() const;
   void SetShaping(const SimShaping& shaping);
 
-  // Records the command and asks the command handler (if built in) for answers.
+  // Restarts the camera now, as after taking new firmware: the links drop,
+  // it is unreachable for `forMs` (negative: for good) and comes back with
+  // the firmware the upgrade brought.
+  void Restart(int forMs);
+
+  // Records the command and asks the command handler (if built in) for
+  // answers.  An upgrade the camera took schedules its restart.
   std::vector<SimIoAnswer> HandleIoCtrl(uint32_t type, const uint8_t* data, size_t size,
                                         SimCameraActions* actions);
   void StartTalk();
@@ -95,4 +103,13 @@ class SimCamera {
   bool talking_ = false;
   uint64_t talkSessions_ = 0;
   std::unique_ptr<SimCommandHandler> handler_;
+
+  // The restart an upgrade scheduled, run by a thread of its own (started
+  // with the first one) so that it happens whether or not a link is open.
+  void RestartLoop();
+  std::condition_variable restartWake_;
+  bool closing_ = false;
+  int64_t restartAtMs_ = -1;  // -1: none scheduled
+  int restartForMs_ = 0;
+  std::thread restartThread_;
 };

@@ -64,6 +64,10 @@ std::vector<SimCameraConfig> ReadSimCameraConfigs(const Json::Value& world,
       cfg.maxSessions = IntField(c, "maxSessions", cfg.maxSessions, 1, 64, warnings);
       cfg.statusIntervalMs = IntField(c, "statusIntervalMs", cfg.statusIntervalMs, 200, 600000, warnings);
       cfg.json = c;
+      // A server-mode upgrade brings the published version unless the camera names its own.
+      const std::string published = world["firmware"]["kestro"].get("version", "").asString();
+      if (!published.empty() && !c["upgrade"].isMember("kind8Firmware"))
+        cfg.json["upgrade"]["kind8Firmware"] = published.substr(0, published.find('_'));
       out.push_back(std::move(cfg));
     }
   }

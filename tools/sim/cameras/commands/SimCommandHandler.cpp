@@ -1,5 +1,6 @@
 #include "SimCommandHandler.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "camera/IoCtrlRequestLayout.h"
@@ -98,7 +99,13 @@ std::vector<uint8_t> Int32Answer(int32_t value) {
 
 }  // namespace
 
-SimCommandHandler::SimCommandHandler(const Json::Value& camera) {
+SimCommandHandler::SimCommandHandler(const Json::Value& camera, std::function<int64_t()> clock)
+    : clock_(std::move(clock)) {
+  if (!clock_)
+    clock_ = [] {
+      using namespace std::chrono;
+      return int64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    };
   LoadSettings(camera.isObject() ? camera["settings"] : Json::Value(), record_);
   const Json::Value& sd = camera.isObject() ? camera["sdCard"] : Json::Value();
   if (sd.isObject())
@@ -122,9 +129,8 @@ SimCommandHandler::SimCommandHandler(const Json::Value& camera) {
   const Json::Value& up = camera.isObject() ? camera["upgrade"] : Json::Value();
   upgradeFirmwareText_ = record_.latestFirmwareText();
   upgradeKind8Number_ = record_.kind8FirmwareNumber();
+  upgrade_.SetBehaviour(SimUpgrade::FromJson(up));
   if (up.isObject()) {
-    upgradeFailStatus_ = up.get("failStatus", 0).asInt();
-    serverUpgradeFails_ = up.get("serverFails", false).asBool();
     if (up.isMember("firmware")) upgradeFirmwareText_ = up["firmware"].asString();
     if (up.isMember("kind8Firmware"))
       upgradeKind8Number_ = firmwareVersionNumber(up["kind8Firmware"].asString());
@@ -288,8 +294,8 @@ std::vector<SimIoAnswer> SimCommandHandler::HandleLocked(uint32_t type,
       return {SimIoAnswer{answer, EncodeWifiApList(list)}};
     }
     case SetWifiReq: return {HandleSetWifi(payload, actions)};
-    case UpgradeStepReq: return {HandleUpgradeStep(DecodeSingleValue(p))};
-    case UpgradeFromServerReq: return {HandleUpgradeFromServer()};
+    case UpgradeStepReq: return HandleUpgradeStep(DecodeSingleValue(p), actions);
+    case UpgradeFromServerReq: return HandleUpgradeFromServer(actions);
     default: return ok();
   }
 }
@@ -318,28 +324,34 @@ void SimCommandHandler::FinishUpgrade() {
   record_.setKind8FirmwareNumber(upgradeKind8Number_);
 }
 
-// Each request moves the upgrade one status on: '0' started, '1' to '3'
-// downloading and writing, '4' taken; a world can make it fail instead.
-SimIoAnswer SimCommandHandler::HandleUpgradeStep(int32_t) {
-  if (upgradeFailStatus_ != 0) {
-    upgradeStep_ = 0;
-    return SimIoAnswer{UpgradeStepResp, Int32Answer(upgradeFailStatus_)};
-  }
-  int status = '0' + upgradeStep_;
-  if (upgradeStep_ < 4) ++upgradeStep_;
-  if (status == kUpgradeStepTaken) FinishUpgrade();
-  return SimIoAnswer{UpgradeStepResp, Int32Answer(status)};
+std::vector<SimIoAnswer> SimCommandHandler::HandleUpgradeStep(int32_t step, SimCameraActions& actions) {
+  const auto status = upgrade_.Step(step, clock_(), &actions.reboot);
+  if (!status) return {};
+  return {SimIoAnswer{UpgradeStepResp, Int32Answer(*status)}};
 }
 
-SimIoAnswer SimCommandHandler::HandleUpgradeFromServer() {
+std::vector<SimIoAnswer> SimCommandHandler::HandleUpgradeFromServer(SimCameraActions& actions) {
+  const auto result = upgrade_.Server(clock_(), &actions.reboot);
+  if (!result) return {};
   std::vector<uint8_t> p(24, 0);
-  if (serverUpgradeFails_) {
-    p[kUpgradeFromServerResultOffset] = UpgradeFailed;
-  } else if (serverUpgradeCalls_++ == 0) {
-    p[kUpgradeFromServerResultOffset] = UpgradeInProgress;
-  } else {
-    p[kUpgradeFromServerResultOffset] = UpgradeAccepted;
-    FinishUpgrade();
-  }
-  return SimIoAnswer{UpgradeFromServerResp, p};
+  p[kUpgradeFromServerResultOffset] = *result;
+  return {SimIoAnswer{UpgradeFromServerResp, p}};
+}
+
+uint32_t SimCommandHandler::Restarted() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!upgrade_.Running()) return 0;
+  upgrade_.Restarted();
+  FinishUpgrade();
+  return upgradeKind8Number_;
+}
+
+SimUpgradeBehaviour SimCommandHandler::UpgradeBehaviour() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return upgrade_.Behaviour();
+}
+
+void SimCommandHandler::SetUpgradeBehaviour(const SimUpgradeBehaviour& behaviour) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  upgrade_.SetBehaviour(behaviour);
 }

@@ -9,12 +9,15 @@
 #include <json/json.h>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "camera/CameraSettings.h"
 #include "camera/IoCtrlAnswers.h"
+#include "SimUpgrade.h"
 
 struct SimIoAnswer {
   uint32_t type;
@@ -26,6 +29,8 @@ struct SimCameraActions {
   int streamQuality = -1;  // 0 SD, 1 HD, -1 unchanged
   bool dropLinkAndRejoin = false;
   int rejoinAfterMs = 0;
+  // A firmware upgrade was taken: the camera restarts (see SimUpgrade.h).
+  std::optional<SimReboot> reboot;
 };
 
 // Faults the control endpoint can put on the next answers.
@@ -33,7 +38,8 @@ enum class SimAnswerFault { None, Drop, Delay, Short, Long, WrongType };
 
 class SimCommandHandler {
  public:
-  explicit SimCommandHandler(const Json::Value& cameraJson);
+  // clock: milliseconds of a steady clock (empty: the real one); tests step it.
+  explicit SimCommandHandler(const Json::Value& cameraJson, std::function<int64_t()> clock = {});
 
   std::vector<SimIoAnswer> Handle(uint32_t type, const std::vector<uint8_t>& payload,
                                   SimCameraActions& actions);
@@ -42,6 +48,13 @@ class SimCommandHandler {
   // Applies `fault` to the next `count` answers (count <= 0: until cleared
   // with SimAnswerFault::None).  Delay uses delayMs.
   void InjectFault(SimAnswerFault fault, int count, int delayMs = 0);
+
+  // The camera restarted after taking new firmware: the record carries the
+  // new version.  Returns the firmware value its status reports from now on
+  // (0: keep the one it had).
+  uint32_t Restarted();
+  SimUpgradeBehaviour UpgradeBehaviour() const;
+  void SetUpgradeBehaviour(const SimUpgradeBehaviour& behaviour);
 
   // What the camera was told last, for tests reading it back.
   int64_t LastSyncTime() const;
@@ -57,8 +70,8 @@ class SimCommandHandler {
 
   std::vector<SimIoAnswer> HandleLocked(uint32_t type, const std::vector<uint8_t>& payload,
                                         SimCameraActions& actions);
-  SimIoAnswer HandleUpgradeStep(int32_t step);
-  SimIoAnswer HandleUpgradeFromServer();
+  std::vector<SimIoAnswer> HandleUpgradeStep(int32_t step, SimCameraActions& actions);
+  std::vector<SimIoAnswer> HandleUpgradeFromServer(SimCameraActions& actions);
   SimIoAnswer HandleSetWifi(const std::vector<uint8_t>& payload, SimCameraActions& actions);
   void ApplyFault(std::vector<SimIoAnswer>& answers);
   void FinishUpgrade();
@@ -68,13 +81,11 @@ class SimCommandHandler {
   std::vector<Network> networks_;
   std::string connectedSsid_;
   int rejoinAfterMs_ = 3000;
-  // Upgrade: the status that ends it (0: succeeds), the version it brings.
-  int upgradeFailStatus_ = 0;
-  bool serverUpgradeFails_ = false;
+  // Upgrade: how it goes and the version it brings.
+  std::function<int64_t()> clock_;
+  SimUpgrade upgrade_;
   std::string upgradeFirmwareText_;
   uint32_t upgradeKind8Number_ = 0;
-  int upgradeStep_ = 0;
-  int serverUpgradeCalls_ = 0;
   int64_t syncTime_ = 0;
   int syncOffsetMinutes_ = 0;
   std::string nameFromClient_;

@@ -1,0 +1,23 @@
+#include "liveview/CameraSettingsMenu.h"
+
+#include <QMenu>
+
+#include "camera/CameraList.h"
+#include "camera/SettingsRequest.h"
+#include "strings/StringTable.h"
+#include "strings/TextIds.h"
+
+QMenu* PopUpCameraSettingsMenu(QWidget* owner, const QPoint& globalPos, const CMyCamera& camera) {
+  auto* menu = new QMenu(owner);
+  menu->setObjectName(QStringLiteral("CameraMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QAction* settings = menu->addAction(QString::fromStdString(LoadText(TextId::kCameraSettings)));
+  settings->setObjectName(QStringLiteral("CameraSettingsAction"));
+  settings->setEnabled(CanRequestSettingsWindow(camera));
+  const int64_t identity = CCameraList::IdentityOf(&camera);
+  QObject::connect(settings, &QAction::triggered, menu, [identity] {
+    cameraList.WithCamera(identity, [](CMyCamera& c) { RequestSettingsWindow(c); });
+  });
+  menu->popup(globalPos);
+  return menu;
+}

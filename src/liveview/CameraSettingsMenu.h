@@ -1,0 +1,17 @@
+#pragma once
+// The context menu of a camera (its entry in the camera list, the pane that
+// shows it) with the one command "Camera Settings", which does what the
+// pane's settings command does.  Offered only while the camera is connected.
+//
+// Threads: user-interface thread.
+#include <QPoint>
+#include <cstdint>
+
+class QMenu;
+class QWidget;
+class CMyCamera;
+
+// Pops the menu up at globalPos without waiting for it (the menu deletes
+// itself when it closes).  The camera is looked up again when the command is
+// chosen, so a camera that left the list meanwhile is skipped.
+QMenu* PopUpCameraSettingsMenu(QWidget* owner, const QPoint& globalPos, const CMyCamera& camera);

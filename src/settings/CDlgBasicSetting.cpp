@@ -1,0 +1,277 @@
+#include "settings/CDlgBasicSetting.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <cstdio>
+
+#include "camera/CMyCamera.h"
+#include "camera/IoCtrlRequests.h"
+#include "cloud/CameraServerTool.h"
+#include "controls/FramedControls.h"
+#include "controls/UiMetrics.h"
+#include "settings/SettingsNotice.h"
+#include "store/CameraDB.h"
+#include "strings/StringTable.h"
+#include "strings/TextIds.h"
+#include "util/AppState.h"
+#include "util/Log.h"
+#include "util/SignedInAccount.h"
+
+namespace {
+// The longest name, in UTF-8 bytes, that fits the camera's name field.
+constexpr size_t kMaxNameBytes = 63;
+constexpr int kServerMessageMs = 3000;
+
+QString Text(int id) { return QString::fromStdString(LoadText(id)); }
+
+QString PackedVersionText(uint32_t packed) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02u.%02u.%02u", (packed >> 16) & 0xffffu, (packed >> 8) & 0xffu,
+                packed & 0xffu);
+  return QString::fromLatin1(text);
+}
+
+template <typename W>
+W* Place(W* widget, int id, const QString& kind, const QRect& rect) {
+  widget->setObjectName(kind + QString::number(id));
+  widget->setGeometry(rect);
+  return widget;
+}
+}  // namespace
+
+CDlgBasicSetting::CDlgBasicSetting(QWidget* parent, CMyCamera& camera, SettingsWindowEnv env)
+    : CSettingsPage(parent, camera), env_(std::move(env)) {
+  setObjectName(QStringLiteral("BasicPage"));
+  BuildControls();
+  for (QTimer* t : {&retry_, &silence_, &progress_, &watchdog_}) t->setParent(this);
+  silence_.setSingleShot(true);
+  watchdog_.setSingleShot(true);
+  connect(&retry_, &QTimer::timeout, this, &CDlgBasicSetting::RetryTick);
+  connect(&silence_, &QTimer::timeout, this, &CDlgBasicSetting::SilenceFired);
+  connect(&progress_, &QTimer::timeout, this, &CDlgBasicSetting::ProgressTick);
+  connect(&watchdog_, &QTimer::timeout, this, &CDlgBasicSetting::WatchdogFired);
+  Highlight(0);
+}
+
+void CDlgBasicSetting::BuildControls() {
+  auto du = DialogUnitsToPixels;
+  using namespace TextId;
+  AddGroup(1048, kCameraName, du(7, 4, 287, 46));
+  AddGroup(1051, kEnableLed, du(7, 54, 287, 28));
+  AddGroup(1061, kVideoFlip, du(7, 86, 287, 28));
+  AddGroup(1062, kNightVisionSetup, du(7, 118, 287, 28));
+  AddGroup(1063, kTimeSynchronization, du(7, 150, 287, 30));
+  firmwareGroup_ = AddGroup(1055, kFirmwareVersion, du(7, 184, 287, 108));
+  // The name, light and firmware captions stand out in the page's accent colour.
+  for (CGroupBoxEx* g : {groups_[0], groups_[1], groups_[5]}) g->SetCaptionColor(QColor(1, 157, 146));
+
+  idLabel_ = Place(new QLabel(this), 1044, "label", du(14, 16, 270, 10));
+  nameEdit_ = Place(new QLineEdit(this), 1045, "edit", du(14, 30, 170, 13));
+  saveButton_ = Place(new QPushButton(Text(kSave), this), 1046, "button", du(200, 29, 60, 15));
+  ledCheck_ = Place(new QCheckBox(Text(kEnableLed), this), 1050, "check", du(14, 66, 270, 12));
+  flipCheck_ = Place(new QCheckBox(Text(kUpsideDownHint), this), 1052, "check", du(14, 98, 270, 12));
+  nightCheck_ = Place(new QCheckBox(Text(kNightVisionLedHint), this), 1053, "check", du(14, 130, 270, 12));
+  Place(new QLabel(Text(kSyncComputerTime), this), 1047, "label", du(14, 164, 190, 10));
+  syncButton_ = Place(new QPushButton(Text(kSynchronize), this), 1049, "button", du(210, 161, 60, 15));
+  currentLabel_ = Place(new QLabel(this), 1056, "label", du(14, 196, 180, 10));
+  latestLabel_ = Place(new QLabel(this), 1057, "label", du(14, 208, 180, 10));
+  upgradeButton_ = Place(new QPushButton(Text(kUpgrade), this), 1058, "button", du(210, 198, 60, 15));
+  notesGroup_ = Place(new CGroupBoxEx(Text(kUpdateContent), this), 1054, "group", du(14, 222, 273, 64));
+  notesLabel_ = Place(new QLabel(this), 1059, "label", du(20, 234, 260, 48));
+  notesLabel_->setWordWrap(true);
+  notesLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  stageLabel_ = Place(new QLabel(this), 1112, "label", du(14, 214, 273, 12));
+  stageLabel_->setAlignment(Qt::AlignCenter);
+  bar_ = Place(new QProgressBar(this), 1110, "progress", du(14, 232, 240, 10));
+  bar_->setRange(0, 100);
+  bar_->setTextVisible(false);
+  percentLabel_ = Place(new QLabel(QStringLiteral("0%"), this), 1111, "label", du(258, 231, 30, 12));
+
+  connect(saveButton_, &QPushButton::clicked, this, &CDlgBasicSetting::Save);
+  connect(ledCheck_, &QCheckBox::clicked, this, &CDlgBasicSetting::ToggleStatusLight);
+  connect(flipCheck_, &QCheckBox::clicked, this, &CDlgBasicSetting::ToggleFlip);
+  connect(nightCheck_, &QCheckBox::clicked, this, &CDlgBasicSetting::ToggleNightVision);
+  connect(syncButton_, &QPushButton::clicked, this, &CDlgBasicSetting::AskSyncTime);
+  connect(upgradeButton_, &QPushButton::clicked, this, &CDlgBasicSetting::StartUpgrade);
+}
+
+uint32_t CDlgBasicSetting::LatestPublished() const {
+  return uint32_t(env_.Firmware().latestFirmwareVersion);
+}
+
+QString CDlgBasicSetting::VersionText(bool latest) const {
+  if (camera_.kind == 8)
+    return PackedVersionText(latest ? LatestPublished() : uint32_t(camera_.firmwareVersion.load()));
+  const CameraSettings s = camera_.Settings().value_or(CameraSettings());
+  return QString::fromStdString(latest ? s.latestFirmwareText() : s.currentFirmwareText());
+}
+
+void CDlgBasicSetting::Fill() { FillValues(); }
+
+void CDlgBasicSetting::FillValues() {
+  idLabel_->setText(QStringLiteral("%1:%2").arg(Text(TextId::kCameraIdLabel), QString::fromStdString(camera_.uid)));
+  nameEdit_->setText(QString::fromStdString(camera_.DeviceName()));
+  currentLabel_->setText(QStringLiteral("%1:V%2").arg(Text(TextId::kCurrentVersion), VersionText(false)));
+  latestLabel_->setText(QStringLiteral("%1:V%2").arg(Text(TextId::kLatestVersion), VersionText(true)));
+  const FirmwareInfo info = env_.Firmware();
+  notesLabel_->setText(QString::fromStdString(camera_.kind == 8 ? info.kestroNotes : info.pallunNotes));
+  const CameraSettings s = camera_.Settings().value_or(CameraSettings());
+  ledCheck_->setChecked(!s.statusLedOff());
+  flipCheck_->setChecked(s.videoMode() != 0);
+  nightCheck_->setChecked(s.nightVision());
+  // A time-out during an upgrade refills the values but keeps its view.
+  if (mode_ == UpgradeMode::None) ShowUpgradeView(false);
+}
+
+void CDlgBasicSetting::ShowUpgradeView(bool upgrading) {
+  for (QWidget* w : std::initializer_list<QWidget*>{stageLabel_, percentLabel_, bar_}) w->setVisible(upgrading);
+  for (QWidget* w : std::initializer_list<QWidget*>{firmwareGroup_, currentLabel_, latestLabel_, notesGroup_, notesLabel_})
+    w->setVisible(!upgrading);
+  bool offer = false;
+  if (camera_.kind == 8)
+    offer = LatestPublished() > uint32_t(camera_.firmwareVersion.load());
+  else if (camera_.kind == 9)
+    offer = camera_.latestFirmware.load() > camera_.currentFirmware.load();
+  upgradeButton_->setVisible(!upgrading && offer);
+}
+
+bool CDlgBasicSetting::UpgradeViewShown() const { return !bar_->isHidden(); }
+
+void CDlgBasicSetting::Save() {
+  const std::string name = nameEdit_->text().toStdString();
+  if (name.empty()) return settings_notice::Error(TextId::kNameBlank);
+  if (name == camera_.DeviceName()) return settings_notice::Error(TextId::kNameExists);
+  if (name.size() > kMaxNameBytes) return settings_notice::Error(TextId::kNameTooLong);
+  CameraServerTool* tool = env_.services.accountTool;
+  if (!tool) {
+    WriteLog("rename of %s: no account service", camera_.uid.c_str());
+    return settings_notice::Error(TextId::kNetworkAnomaly);
+  }
+  settings_notice::Setting();
+  const std::string password = env_.services.account ? env_.services.account->Password() : std::string();
+  QPointer<CDlgBasicSetting> self(this);
+  QObject* ui = QCoreApplication::instance();
+  tool->RenameCamera(nullptr, AppState().loginUserName.Get(), password, camera_.uid, name,
+                     [self, ui, name](int code, const std::string& message, const Json::Value&, void*) {
+                       // Request thread: everything else happens on the page's own thread.
+                       QMetaObject::invokeMethod(ui, [self, code, message, name] {
+                         if (self) self->RenameFinished(code, message, name);
+                       }, Qt::QueuedConnection);
+                     });
+}
+
+void CDlgBasicSetting::RenameFinished(int code, const std::string& message, const std::string& newName) {
+  if (code == 0) {
+    const std::string oldName = camera_.DeviceName();
+    if (env_.renameInList) env_.renameInList(oldName, newName);
+    std::string error;
+    if (auto request = BuildSetCameraNameReq(newName, &error))
+      camera_.Send(*request);
+    else
+      WriteLog("new name of %s not sent to the camera: %s", camera_.uid.c_str(), error.c_str());
+    camera_.Rename(newName);
+    if (CCameraDB* db = env_.services.database) db->SetDeviceName(camera_.uid, newName);
+    settings_notice::Success(TextId::kSetupComplete);
+    return;
+  }
+  // Nothing local changes: the cloud still has the old name.
+  if (code == -2 || code == -3) return settings_notice::Error(TextId::kNetworkAnomaly);
+  if (!message.empty()) settings_notice::ErrorText(message, kServerMessageMs);
+  else settings_notice::Close();
+}
+
+void CDlgBasicSetting::ToggleStatusLight() {
+  const CameraSettings s = camera_.Settings().value_or(CameraSettings());
+  settings_notice::Setting();
+  camera_.Send(BuildSetStatusLedReq(s.statusLedOff() ? 0 : 1));
+}
+
+void CDlgBasicSetting::ToggleFlip() {
+  const CameraSettings s = camera_.Settings().value_or(CameraSettings());
+  settings_notice::Setting();
+  camera_.Send(BuildSetVideoFlipReq(s.videoMode() == 0 ? kVideoUpsideDown : kVideoNormal));
+}
+
+void CDlgBasicSetting::ToggleNightVision() {
+  const CameraSettings s = camera_.Settings().value_or(CameraSettings());
+  settings_notice::Setting();
+  camera_.Send(BuildSetNightVisionReq(s.nightVision() ? 0 : kNightVisionAuto));
+}
+
+void CDlgBasicSetting::AskSyncTime() {
+  auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), Text(TextId::kTimeSyncWarning),
+                              QMessageBox::Ok | QMessageBox::Cancel, this);
+  box->setObjectName(QStringLiteral("SyncTimeQuestion"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  connect(box, &QMessageBox::finished, this, [this, box] {
+    if (box->clickedButton() != box->button(QMessageBox::Ok)) return;
+    settings_notice::Setting();
+    camera_.SendSyncTimeReq();
+  });
+  box->open();
+}
+
+void CDlgBasicSetting::CacheAnswer(uint32_t type, const std::vector<uint8_t>&) {
+  // Each answer changes its own field and nothing else of the record.
+  camera_.UpdateSettings([type](CameraSettings& s) {
+    switch (type) {
+      case SetStatusLedResp:
+        s.setByte(SettingsOffset::StatusLedOff, s.statusLedOff() ? 0 : 1);
+        break;
+      case SetVideoFlipResp:
+        s.setByte(SettingsOffset::VideoMode, s.videoMode() == kVideoUpsideDown ? kVideoNormal : kVideoUpsideDown);
+        break;
+      case SetNightVisionResp:
+        s.setByte(SettingsOffset::NightVision, s.nightVision() ? 0 : 1);
+        break;
+      default:
+        break;
+    }
+  });
+}
+
+void CDlgBasicSetting::Answer(uint32_t type, const std::vector<uint8_t>& payload) {
+  switch (type) {
+    case SetStatusLedResp:
+    case SetVideoFlipResp:
+    case SetNightVisionResp:
+    case SyncTimeResp:
+      if (IsShownPage()) settings_notice::Success(TextId::kSetupComplete);
+      break;
+    case UpgradeFromServerResp:
+      UpgradeFromServerAnswered(payload);
+      break;
+    case UpgradeStepResp:
+      UpgradeStepAnswered(payload);
+      break;
+    case GetSettingsResp:
+      SettingsAnswered(payload);
+      break;
+    default:
+      break;
+  }
+}
+
+void CDlgBasicSetting::TimedOut(uint32_t type) {
+  switch (type) {
+    case SetCameraNameResp:
+      // The cloud took the new name already; only the camera missed it.
+      WriteLog("camera %s did not confirm its new name; the account keeps it", camera_.uid.c_str());
+      [[fallthrough]];
+    case SetVideoFlipResp:
+    case SetStatusLedResp:
+    case SetNightVisionResp:
+    case SyncTimeResp:
+      if (IsShownPage()) settings_notice::Error(TextId::kSetupFailed);
+      FillValues();
+      break;
+    default:
+      break;  // upgrade requests are repeated by their retry timer
+  }
+}

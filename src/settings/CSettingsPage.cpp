@@ -1,0 +1,42 @@
+#include "settings/CSettingsPage.h"
+
+#include "controls/FramedControls.h"
+#include "controls/UiMetrics.h"
+#include "strings/StringTable.h"
+
+CSettingsPage::CSettingsPage(QWidget* parent, CMyCamera& camera) : QWidget(parent), camera_(camera) {
+  setAutoFillBackground(true);
+  QPalette p = palette();
+  p.setColor(QPalette::Window, Qt::white);
+  setPalette(p);
+}
+
+CGroupBoxEx* CSettingsPage::AddGroup(int controlId, int captionTextId, const QRect& rect) {
+  auto* group = new CGroupBoxEx(QString::fromStdString(LoadText(captionTextId)), this);
+  group->setObjectName(QStringLiteral("group%1").arg(controlId));
+  group->setGeometry(rect);
+  group->lower();
+  groups_.push_back(group);
+  return group;
+}
+
+void CSettingsPage::Highlight(int index) {
+  for (size_t i = 0; i < groups_.size(); ++i) groups_[i]->SetHighlighted(int(i) == index);
+  update();
+}
+
+int CSettingsPage::HighlightedGroup() const {
+  for (size_t i = 0; i < groups_.size(); ++i)
+    if (groups_[i]->IsHighlighted()) return int(i);
+  return -1;
+}
+
+CSettingsGroupsPage::CSettingsGroupsPage(QWidget* parent, CMyCamera& camera,
+                                         const std::vector<std::pair<int, int>>& groups)
+    : CSettingsPage(parent, camera) {
+  int top = 8;
+  for (const auto& [id, textId] : groups) {
+    AddGroup(id, textId, DialogUnitsToPixels(7, top, 280, 40));
+    top += 46;
+  }
+}

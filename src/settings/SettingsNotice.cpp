@@ -1,0 +1,11 @@
+#include "settings/SettingsNotice.h"
+
+#include "util/Hud.h"
+
+namespace settings_notice {
+void Success(int textId) { ShowHudSuccess(textId); }
+void Error(int textId) { ShowHudError(textId); }
+void ErrorText(const std::string& text, int durationMs) { ShowHudError("", text, durationMs); }
+void Setting() { ShowHudSetting(); }
+void Close() { CloseHud(); }
+}  // namespace settings_notice

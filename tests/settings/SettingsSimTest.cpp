@@ -1,0 +1,260 @@
+// The settings window against the real simulator: the real video library
+// over the real link, the real cloud rename, and whole firmware upgrades in
+// both modes run with the page's periods 10 times shorter.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "SettingsFixture.h"
+#include "camera/CameraConnection.h"
+#include "camera/CameraList.h"
+#include "camera/CameraTestDoubles.h"
+#include "camera/CommandChannel.h"
+#include "camera/LibraryPoster.h"
+#include "cloud/CameraServerTool.h"
+#include "cloud/CloudTools.h"
+#include "cloud/CloudSettings.h"
+#include "settings/SettingsTiming.h"
+#include "store/CameraDB.h"
+#include "strings/StringTable.h"
+#include "strings/TextIds.h"
+#include "support/RavikSimProcess.h"
+#include "util/AppState.h"
+#include "util/SignedInAccount.h"
+
+namespace {
+
+const char kUser[] = "settings@ravik.test";
+const char kPassword[] = "settings-pass1";
+
+// Upgrades that take a second or two instead of a quarter of a minute.
+Json::Value Camera(const std::string& uid, const std::string& name, int deviceType) {
+  Json::Value c = TinySimCamera(uid, name, "pw1234", deviceType);
+  c["firmwareValue"] = Json::UInt(0x010201);
+  c["settings"]["kind8Firmware"] = "1.2.1";
+  c["settings"]["firmware"] = "RVK_V205_1";
+  c["settings"]["latestFirmware"] = "RVK_V206_1";
+  c["settings"]["forceMobileData"] = 0;
+  c["upgrade"]["durationMs"] = 800;
+  c["upgrade"]["installMs"] = 300;
+  c["upgrade"]["rebootMs"] = 1000;
+  return c;
+}
+
+class SimEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    Json::Value world;
+    Json::Value account;
+    account["user"] = kUser;
+    account["password"] = kPassword;
+    for (const auto& [uid, name, type] : std::vector<std::tuple<const char*, const char*, int>>{
+             {"RVKT-U-009", "Porch", 9}, {"RVKT-U-008", "Gate", 8}, {"RVKT-U-018", "Shed", 8},
+             {"RVKT-U-029", "Attic", 9}, {"RVKT-U-039", "Hall", 9}})
+      account["cameras"].append(Camera(uid, name, type));
+    world["accounts"].append(account);
+    world["firmware"]["kestro"]["version"] = "1.2.3_20190101";
+    sim_ = std::make_unique<SimProcess>(world);
+    if (!sim_->Running()) return;
+    apiInitVelmorVideoSDK();
+    apiSetLinkServer(sim_->LinkServer().c_str());
+    InstallVideoLibraryPoster();
+  }
+  void TearDown() override {
+    apiReleaseVelmorVideoSDK();
+    sim_.reset();
+  }
+  static SimProcess& Sim() { return *sim_; }
+
+ private:
+  static std::unique_ptr<SimProcess> sim_;
+};
+std::unique_ptr<SimProcess> SimEnvironment::sim_;
+const auto* const kSim = ::testing::AddGlobalTestEnvironment(new SimEnvironment);
+SimProcess& Sim() { return SimEnvironment::Sim(); }
+
+// A pane without widgets whose settings window is the one under test.
+class WindowPane : public FakePane {
+ public:
+  WindowPane() : FakePane(0) {}
+  std::function<bool(ThreadMessage)> poster;
+  bool PostToSettingsWindow(ThreadMessage m) override { return poster && poster(std::move(m)); }
+};
+
+class SettingsSimTest : public SettingsWindowFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Sim().Running()) << Sim().Error();
+    notices_.Install();
+    // Ten times faster: the camera's answers must still come well inside the
+    // silence period (half a second in step mode), even on a loaded machine.
+    SetSettingsTimeScale(10);
+    ASSERT_TRUE(folder_.isValid());
+    db_ = std::make_unique<CCameraDB>(folder_.filePath(QStringLiteral("Camera.db")).toStdString());
+    channel_ = std::make_unique<CommandChannel>(db_.get());
+    CloudSettings cloud = GetCloudSettings();
+    cloud.accountHost = "localhost";
+    cloud.accountPort = Sim().CloudPort();
+    cloud.caFile = Sim().CaFile();
+    SetCloudSettings(cloud);
+    cloud_ = std::make_unique<CloudTools>();
+    AppState().loginUserName.Set(kUser);
+    account_.SetPassword(kPassword);
+    SetUpgradeServer("127.0.0.1", "127.0.0.1");
+    env_.services = Services{.database = db_.get(),
+                             .accountTool = cloud_->accountTool.get(),
+                             .cloud = cloud_.get(),
+                             .account = &account_,
+                             .commands = channel_.get()};
+    firmware_.latestFirmwareVersion = int(Packed(1, 2, 3));
+    RegisterPane(&pane_);
+    // The grid's one-second reconnection poll, twenty times as often.
+    poll_ = std::thread([this] {
+      while (polling_) {
+        ReconnectPollTick(cameraList, [this] { return polling_.load(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+  }
+  void TearDown() override {
+    SettingsWindowFixture::TearDown();
+    pane_.poster = {};
+    polling_ = false;
+    if (poll_.joinable()) poll_.join();
+    DetachCamera(pane_, false);
+    UnregisterPane(&pane_);
+    cameraList.Clear();
+    cloud_.reset();
+    channel_.reset();
+    db_.reset();
+  }
+  // Shows the camera in the pane, waits for its settings record as the
+  // window's opening does, and opens the window.
+  CMyCamera& OpenCamera(const std::string& uid, const std::string& name, const char* typeCode) {
+    CMyCamera& c = cameraList.Append(std::make_unique<CMyCamera>(name, uid, "pw1234"));
+    c.SetTypeCode(typeCode);
+    c.commands = channel_.get();
+    db_->SaveDeviceInfo(uid, name, "pw1234", "52063714", kUser, 91, 0, 0);
+    AttachCamera(pane_, c, false);
+    EXPECT_TRUE(Wait([&] { return c.connected == 1; }, 90)) << uid << " never connected";
+    c.SendGetSettingsReq();
+    EXPECT_TRUE(Wait([&] { return c.Settings().has_value(); }, 30));
+    Open(c);
+    pane_.poster = poster_;
+    return c;
+  }
+  void SetUpgradeFault(const std::string& uid, const std::string& query) {
+    ASSERT_EQ(Sim().Request("POST", "/control/camera/" + uid + "/upgrade?" + query), 200);
+  }
+  QString Label(const char* name) { return window_->findChild<QLabel*>(QLatin1String(name))->text(); }
+
+  QTemporaryDir folder_;
+  std::unique_ptr<CCameraDB> db_;
+  std::unique_ptr<CommandChannel> channel_;
+  std::unique_ptr<CloudTools> cloud_;
+  SignedInAccount account_;
+  WindowPane pane_;
+  std::atomic<bool> polling_{true};
+  std::thread poll_;
+};
+
+TEST_F(SettingsSimTest, StepModeUpgradeEndsWithTheNewVersionShown) {
+  CMyCamera& camera = OpenCamera("RVKT-U-009", "Porch", "091");
+  QPushButton* upgrade = window_->findChild<QPushButton*>("button1058");
+  ASSERT_FALSE(upgrade->isHidden());
+  upgrade->click();
+  // The stage line follows the camera: restarting, then checking the version it came back with.
+  std::set<std::string> stages;
+  ASSERT_TRUE(Wait([&] {
+    stages.insert(Label("label1112").toStdString());
+    return notices_.Shown(TextId::kUpgradeSuccessful);
+  }, 60)) << "bar at " << Basic().BarPosition() << "; notices " << notices_.Describe() << "; connected "
+          << camera.connected.load();
+  for (int stage : {TextId::kUpgradedConnecting, TextId::kVerifyVersion})
+    EXPECT_TRUE(stages.count(LoadText(stage))) << LoadText(stage);
+  EXPECT_EQ(camera.currentFirmware.load(), 206);
+  EXPECT_EQ(Label("label1056").toStdString(), LoadText(TextId::kCurrentVersion) + ":VRVK_V206_1");
+  EXPECT_TRUE(upgrade->isHidden()) << "nothing newer to offer";
+}
+
+TEST_F(SettingsSimTest, ServerModeUpgradeEndsWithTheNewVersionShown) {
+  CMyCamera& camera = OpenCamera("RVKT-U-008", "Gate", "080");
+  window_->findChild<QPushButton*>("button1058")->click();
+  ASSERT_TRUE(Wait([&] { return notices_.Shown(TextId::kUpgradeSuccessful); }, 60))
+      << "bar at " << Basic().BarPosition();
+  EXPECT_EQ(uint32_t(camera.firmwareVersion.load()), Packed(1, 2, 3));
+  // Read from the camera after its restart, not only assumed by the page.
+  EXPECT_EQ(camera.Settings()->kind8FirmwareNumber(), Packed(1, 2, 3));
+  EXPECT_EQ(Label("label1056").toStdString(), LoadText(TextId::kCurrentVersion) + ":V01.02.03");
+}
+
+TEST_F(SettingsSimTest, CameraThatNeverComesBackEndsInConnectionFailed) {
+  SetUpgradeFault("RVKT-U-018", "noReturn=1");
+  CMyCamera& camera = OpenCamera("RVKT-U-018", "Shed", "080");
+  window_->findChild<QPushButton*>("button1058")->click();
+  ASSERT_TRUE(Wait([&] { return notices_.Shown(TextId::kUpgradeConnectionFailed); }, 60))
+      << notices_.Describe() << " connected " << camera.connected.load() << " camera "
+      << Json::writeString(Json::StreamWriterBuilder(), Sim().ControlGet("/control/camera/RVKT-U-018"));
+  EXPECT_FALSE(notices_.Shown(TextId::kUpgradeSuccessful));
+  EXPECT_FALSE(Basic().UpgradeViewShown());
+}
+
+TEST_F(SettingsSimTest, WatchdogEndsASilentUpgrade) {
+  SetSettingsTimeScale(50);  // the watchdog after 5 s
+  SetUpgradeFault("RVKT-U-029", "silent=1");
+  OpenCamera("RVKT-U-029", "Attic", "091");
+  window_->findChild<QPushButton*>("button1058")->click();
+  ASSERT_TRUE(Wait([&] { return notices_.Shown(TextId::kUpgradeFailedTryAgain); }, 60));
+  EXPECT_EQ(Basic().Mode(), CDlgBasicSetting::UpgradeMode::None);
+  EXPECT_FALSE(Basic().UpgradeViewShown());
+}
+
+TEST_F(SettingsSimTest, RenameReachesTheCloudTheCameraTheListAndTheStore) {
+  CMyCamera& camera = OpenCamera("RVKT-U-039", "Hall", "091");
+  std::vector<std::pair<std::string, std::string>> listed;
+  // The window keeps its own copy of the hooks; reopen it with a recorder.
+  window_.reset();
+  env_.renameInList = [&](const std::string& from, const std::string& to) { listed.emplace_back(from, to); };
+  Open(camera);
+  pane_.poster = poster_;
+  window_->findChild<QLineEdit*>("edit1045")->setText(QStringLiteral("Hallway"));
+  window_->findChild<QPushButton*>("button1046")->click();
+  ASSERT_TRUE(Wait([&] { return notices_.Shown(TextId::kSetupComplete); }, 60));
+  EXPECT_EQ(camera.DeviceName(), "Hallway");
+  EXPECT_EQ(db_->GetUidByName("Hallway"), "RVKT-U-039");
+  EXPECT_EQ(listed, (std::vector<std::pair<std::string, std::string>>{{"Hall", "Hallway"}}));
+  ASSERT_TRUE(Wait([&] {
+    return Sim().ControlGet("/control/camera/RVKT-U-039/settings")["nameSetByClient"].asString() == "Hallway";
+  }));
+  bool inCloud = false;
+  for (const Json::Value& a : Sim().ControlGet("/control/cloud/accounts"))
+    for (const Json::Value& c : a["cameras"])
+      if (c["uid"].asString() == "RVKT-U-039") inCloud = c["deviceName"].asString() == "Hallway";
+  EXPECT_TRUE(inCloud);
+}
+
+TEST_F(SettingsSimTest, RenameRefusedByTheCloudChangesNothingLocally) {
+  CMyCamera& camera = OpenCamera("RVKT-U-039", "Hall", "091");
+  Json::Value code;
+  code["endpoint"] = "updatename.api";
+  code["ret"] = 305;  // not the owner
+  ASSERT_NE(Sim().Control("/control/cloud/reply-code", code), "");
+  const std::string before = Sim().ControlGet("/control/camera/RVKT-U-039/settings")["nameSetByClient"].asString();
+  window_->findChild<QLineEdit*>("edit1045")->setText(QStringLiteral("Lobby"));
+  window_->findChild<QPushButton*>("button1046")->click();
+  const bool refused = Wait([&] { return notices_.ShownText(LoadText(TextId::kNotCameraOwner)); }, 60);
+  code.removeMember("ret");
+  Sim().Control("/control/cloud/reply-code", code);
+  ASSERT_TRUE(refused) << notices_.Describe();
+  Settle();
+  EXPECT_EQ(camera.DeviceName(), "Hall");
+  EXPECT_EQ(db_->GetUidByName("Lobby"), "");
+  EXPECT_EQ(Sim().ControlGet("/control/camera/RVKT-U-039/settings")["nameSetByClient"].asString(), before);
+  EXPECT_FALSE(notices_.Shown(TextId::kSetupComplete));
+}
+
+}  // namespace
