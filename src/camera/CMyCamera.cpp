@@ -160,6 +160,17 @@ bool CMyCamera::SendSetAlarmPhoneReq(const std::vector<std::string>& numbers) {
 
 void CMyCamera::SendSyncTimeReq() { Send(BuildSyncTimeReq(std::time(nullptr))); }
 
+bool CMyCamera::CanRequestSettingsWindow() const {
+  return connected.load() != 0 && cameraHandle.load() != nullptr;
+}
+
+bool CMyCamera::RequestSettingsWindow() {
+  if (!CanRequestSettingsWindow()) return false;
+  ShowHudLoading();
+  SendGetSettingsReq();
+  return true;
+}
+
 bool CMyCamera::WriteSnapshot(const std::string& folder) {
   VELMOR_HANDLE h = cameraHandle.load();
   return h && CameraApi().cameraSnapshot(h, 0, folder.c_str()) != 0;

@@ -72,6 +72,15 @@ class CMyCamera {
   // False (logged, nothing sent) when a number is not whole UTF-8 characters.
   bool SendSetAlarmPhoneReq(const std::vector<std::string>& numbers);
   void SendSyncTimeReq();
+  // What every "Camera Settings" command does (the camera list's menu, the
+  // pane's menu): ask for the settings record under the Loading notice.  Its
+  // answer opens the settings window of the camera's pane; its time-out,
+  // while no window is open, says the list could not be had.  False (nothing
+  // sent, no notice) when the camera is not connected.
+  bool RequestSettingsWindow();
+  // Whether that command is offered: only for a connected camera.
+  bool CanRequestSettingsWindow() const;
+
   // The capture and record buttons' library calls, through the camera
   // layer's call table.  Both write to the disk: never on the user-interface
   // thread.  Snapshot: true when a picture was written.  Start: a RECORD_*

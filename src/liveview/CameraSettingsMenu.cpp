@@ -3,7 +3,6 @@
 #include <QMenu>
 
 #include "camera/CameraList.h"
-#include "camera/SettingsRequest.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
 
@@ -13,10 +12,10 @@ QMenu* PopUpCameraSettingsMenu(QWidget* owner, const QPoint& globalPos, const CM
   menu->setAttribute(Qt::WA_DeleteOnClose);
   QAction* settings = menu->addAction(QString::fromStdString(LoadText(TextId::kCameraSettings)));
   settings->setObjectName(QStringLiteral("CameraSettingsAction"));
-  settings->setEnabled(CanRequestSettingsWindow(camera));
+  settings->setEnabled(camera.CanRequestSettingsWindow());
   const int64_t identity = CCameraList::IdentityOf(&camera);
   QObject::connect(settings, &QAction::triggered, menu, [identity] {
-    cameraList.WithCamera(identity, [](CMyCamera& c) { RequestSettingsWindow(c); });
+    cameraList.WithCamera(identity, [](CMyCamera& c) { c.RequestSettingsWindow(); });
   });
   menu->popup(globalPos);
   return menu;
