@@ -103,22 +103,6 @@ class SettingsPagesTest : public SettingsWindowFixture {
     DeliverTimeout(type);
     Settle();
   }
-  // Answers the Wi-Fi password question the next time it opens.
-  void AnswerPasswordQuestion(const QString& password, bool ok = true) {
-    auto* poll = new QTimer(window_.get());
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, password, ok] {
-      auto* dialog = qobject_cast<CDlgWiFiInput*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      poll->deleteLater();
-      poll->stop();
-      dialog->PasswordEdit()->setText(password);
-      if (ok)
-        dialog->OkButton()->click();
-      else
-        dialog->reject();
-    });
-    poll->start(10);
-  }
 };
 
 std::vector<uint8_t> ApList(const std::vector<WifiApEntry>& entries) { return EncodeWifiApList(entries); }
