@@ -293,6 +293,25 @@ TEST_F(EndToEndTest, SignsInReopensShowsLiveSwitchesLayoutAndClosesInOrder) {
   screen.save(QString::fromStdString((root_ / "sixteen-panes.png").string()));
   ASSERT_TRUE(sixteen) << "screenshot kept in " << root_ << Diagnostics();
 
+  // The camera list's menu on the first camera (shown in pane 0, so
+  // connected): "Camera Settings" opens the settings window over the frame.
+  const int panelTop = window.top() + 18;
+  const QPoint entry(window.left() + 60, panelTop + 35 / 2);
+  XdoTool("mousemove " + std::to_string(entry.x()) + " " + std::to_string(entry.y()) + " click 3");
+  std::this_thread::sleep_for(500ms);
+  XdoTool("mousemove " + std::to_string(entry.x() + 30) + " " + std::to_string(entry.y() + 12) + " click 1");
+  std::string settingsWindow;
+  const bool opened = WaitUntil([&] {
+    settingsWindow = XdoTool("search --onlyvisible --name '^Camera Settings$'");
+    return !settingsWindow.empty();
+  }, 60s, 250ms);
+  screen = GrabRootWindow();
+  screen.save(QString::fromStdString((root_ / "camera-settings.png").string()));
+  ASSERT_TRUE(opened) << "screenshot kept in " << root_ << Diagnostics();
+  XdoTool("key --window " + settingsWindow.substr(0, settingsWindow.find('\n')) + " Escape");
+  EXPECT_TRUE(WaitUntil([&] { return XdoTool("search --onlyvisible --name '^Camera Settings$'").empty(); },
+                        30s, 250ms));
+
   // An orderly end: the program stores the layout and every shown camera's pane.
   ravik_->Signal(SIGTERM);
   EXPECT_EQ(ravik_->Wait(120), 0) << Diagnostics();

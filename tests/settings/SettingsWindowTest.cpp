@@ -197,15 +197,35 @@ TEST_F(SettingsWindowTest, EachToggleAnswerChangesOnlyItsOwnField) {
   EXPECT_FALSE(Control<QCheckBox>("check1053")->isChecked());
 }
 
-TEST_F(SettingsWindowTest, FlipTimeOutSaysSetupFailedAndUnticksTheBox) {
+TEST_F(SettingsWindowTest, TimeOutsSayFailedAndPutTheBoxBack) {
   Open(Camera("091"));
-  QCheckBox* flip = Control<QCheckBox>("check1052");
-  flip->click();
-  ASSERT_TRUE(flip->isChecked());
-  ASSERT_EQ(SentCount(SetVideoFlipReq), 1u);
-  DeliverTimeout(SetVideoFlipResp);
-  ASSERT_TRUE(Wait([&] { return notices_.Shown(TextId::kSetupFailed); }));
-  EXPECT_FALSE(flip->isChecked());
+  struct Case {
+    uint32_t answer;
+    const char* box;  // the box the user changed; null: none
+  } cases[] = {
+      {SetVideoFlipResp, "check1052"},   // ticked by the user, unticked again
+      {SetStatusLedResp, "check1050"},   // unticked by the user, ticked again
+      {SetNightVisionResp, "check1053"},
+      {SyncTimeResp, nullptr},
+      // The cloud took the new name but the camera never confirmed it.
+      {SetCameraNameResp, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    notices_.Clear();
+    QCheckBox* box = c.box ? Control<QCheckBox>(c.box) : nullptr;
+    const bool before = box && box->isChecked();
+    if (box) box->click();
+    DeliverTimeout(c.answer);
+    ASSERT_TRUE(Wait([&] { return notices_.Shown(TextId::kSetupFailed); }));
+    if (box) EXPECT_EQ(box->isChecked(), before);
+  }
+  // Upgrade requests are repeated by their own timer: their time-outs say nothing.
+  notices_.Clear();
+  DeliverTimeout(UpgradeStepResp);
+  DeliverTimeout(UpgradeFromServerResp);
+  Settle();
+  EXPECT_TRUE(notices_.All().empty());
 }
 
 TEST_F(SettingsWindowTest, RenameChecksTheNameBeforeAnythingIsSent) {
