@@ -86,12 +86,15 @@ void CDlgNetSetting::ToggleForcedLink() {
 void CDlgNetSetting::Join(QTreeWidgetItem* item) {
   if (!item || CTreeCtrlNetwork::StatusOf(item) == 1) return;
   const std::string ssid = CTreeCtrlNetwork::SsidOf(item);
-  CDlgWiFiInput input(this, ssid);
-  QPointer<CDlgNetSetting> self(this);
-  input.exec();
-  // The window may have closed while the question was open.
-  if (!self || !input.Accepted()) return;
-  const std::string password = input.Password();
+  // Owned by the page: if the window closes while the question is open, the
+  // question goes with it and nothing is sent.
+  QPointer<CDlgWiFiInput> input = new CDlgWiFiInput(this, ssid);
+  input->exec();
+  if (!input) return;
+  const bool accepted = input->Accepted();
+  const std::string password = input->Password();
+  input->deleteLater();
+  if (!accepted) return;
   if (password.empty()) return settings_notice::Error(TextId::kPasswordBlank);
   settings_notice::Setting();
   // A password too long for its field is refused there, with a notice.
