@@ -283,7 +283,7 @@ class NetworkSimTest : public SettingsSimTest {
     return QString::fromUtf8(ssid) + QStringLiteral("(%1)").arg(QString::fromStdString(LoadText(TextId::kConnected)));
   }
   std::string SimConnectedSsid() {
-    return Sim().ControlGet("/control/camera/RVKT-U-049")["wifiConnected"].asString();
+    return Sim().ControlGet("/control/camera/RVKT-U-049/settings")["connectedSsid"].asString();
   }
   // Joins the listed network with this password and waits for the verdict.
   void Join(const std::string& ssid, const QString& password, int verdict) {

@@ -197,7 +197,6 @@ Json::Value SimCamera::Describe() const {
   v["slowKbps"] = shaping_.kbps;
   v["slowDelayMs"] = shaping_.delayMs;
   v["commandsReceived"] = Json::UInt(commands_.size());
-  v["wifiConnected"] = handler_->ConnectedSsid();
   v["talking"] = talking_;
   return v;
 }
