@@ -46,7 +46,7 @@ run_tests() {
 }
 
 # The subsystems whose threads, buffers and peer input the sanitizers watch.
-sanitize_labels=(link videolib camera store cloud liveview)
+sanitize_labels=(link videolib camera store cloud liveview settings)
 
 sanitize() {
   local dir="${RAVIK_SANITIZE_BUILD_DIR:-$top/build-sanitize}"

@@ -8,13 +8,17 @@
 #include "HomeFixture.h"
 #include "app/CMainFrame.h"
 #include "app/CRavikView.h"
+#include "app/SettingsWindowOpener.h"
 #include "app/VideoLibrarySession.h"
 #include "camera/CameraList.h"
+#include "camera/IoCtrlTypes.h"
 #include "controls/CSkinButton.h"
+#include "controls/HudService.h"
 #include "home/CDlgHomeDeviceManage.h"
 #include "home/CDlgHomeTool.h"
 #include "liveview/CVideoWndManager.h"
 #include "liveview/WorkerMessages.h"
+#include "settings/CDlgDeviceSetting.h"
 #include "util/AppState.h"
 
 namespace {
@@ -187,6 +191,33 @@ TEST_F(MainFrameTest, TheAutomaticUpdateCheckIsAskedForShortlyAfterStart) {
     for (const Posted& p : TakePosted()) asked = asked || p == Posted{WM_GRID_UPDATE_CHECK, 1, 0};
     return asked;
   }, 20s));
+}
+
+// The settings window of a pane: over the frame, with the view and the panel
+// disabled and the pane's answers going to it while it is open.
+TEST_F(MainFrameTest, SettingsWindowDisablesTheViewAndThePanelWhileOpen) {
+  CMyCamera& camera = AddCamera("Porch", "RVKT-H-001");
+  camera.StoreSettings(CameraSettings());
+  CVideoWnd* pane = Pane(0);
+  pane->SetCamera(&camera);
+  OpenCameraSettingsWindow(*frame_, TestServices(), *pane);
+  auto* window = frame_->findChild<CDlgDeviceSetting*>();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->isEnabled());
+  EXPECT_FALSE(View().isEnabled());
+  EXPECT_FALSE(frame_->HomeTool()->isEnabled());
+  EXPECT_EQ(GetHudOwner(), window);
+  EXPECT_TRUE(pane->PostToSettingsWindow(ThreadMessage{SetStatusLedResp, 1, 0, {}}));
+
+  window->close();
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return View().isEnabled(); }, 10s));
+  EXPECT_TRUE(frame_->HomeTool()->isEnabled());
+  EXPECT_EQ(frame_->findChild<CDlgDeviceSetting*>(), nullptr);
+  EXPECT_EQ(GetHudOwner(), &View());
+  EXPECT_FALSE(pane->PostToSettingsWindow(ThreadMessage{SetStatusLedResp, 1, 0, {}}));
+  EXPECT_FALSE(pane->HasSettingsWindow());
+  pane->SetCamera(nullptr);
 }
 
 }  // namespace

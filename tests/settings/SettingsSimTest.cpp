@@ -1,6 +1,6 @@
 // The settings window against the real simulator: the real video library
 // over the real link, the real cloud rename, and whole firmware upgrades in
-// both modes run with the page's periods 20 times shorter.
+// both modes run with the page's periods 10 times shorter.
 #include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "SettingsFixture.h"
@@ -115,7 +116,9 @@ class SettingsSimTest : public SettingsWindowFixture {
   void SetUp() override {
     ASSERT_TRUE(Sim().Running()) << Sim().Error();
     notices_.Install();
-    SetSettingsTimeScale(20);
+    // Ten times faster: the camera's answers must still come well inside the
+    // silence period (half a second in step mode), even on a loaded machine.
+    SetSettingsTimeScale(10);
     ASSERT_TRUE(folder_.isValid());
     db_ = std::make_unique<CCameraDB>(folder_.filePath(QStringLiteral("Camera.db")).toStdString());
     SetCommandStore(db_.get());
@@ -183,8 +186,15 @@ TEST_F(SettingsSimTest, StepModeUpgradeEndsWithTheNewVersionShown) {
   QPushButton* upgrade = window_->findChild<QPushButton*>("button1058");
   ASSERT_FALSE(upgrade->isHidden());
   upgrade->click();
-  ASSERT_TRUE(Wait([&] { return notices_.Shown(TextId::kUpgradeSuccessful); }, 60))
-      << "bar at " << Basic().BarPosition();
+  // The stage line follows the camera: restarting, then checking the version it came back with.
+  std::set<std::string> stages;
+  ASSERT_TRUE(Wait([&] {
+    stages.insert(Label("label1112").toStdString());
+    return notices_.Shown(TextId::kUpgradeSuccessful);
+  }, 60)) << "bar at " << Basic().BarPosition() << "; notices " << notices_.Describe() << "; connected "
+          << camera.connected.load();
+  for (int stage : {TextId::kUpgradedConnecting, TextId::kVerifyVersion})
+    EXPECT_TRUE(stages.count(LoadText(stage))) << LoadText(stage);
   EXPECT_EQ(camera.currentFirmware.load(), 206);
   EXPECT_EQ(Label("label1056").toStdString(), LoadText(TextId::kCurrentVersion) + ":VRVK_V206_1");
   EXPECT_TRUE(upgrade->isHidden()) << "nothing newer to offer";
