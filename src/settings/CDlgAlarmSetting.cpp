@@ -10,25 +10,20 @@
 #include "camera/IoCtrlAnswers.h"
 #include "controls/FramedControls.h"
 #include "controls/UiMetrics.h"
+#include "settings/PageControls.h"
 #include "settings/SettingsNotice.h"
-#include "strings/StringTable.h"
 #include "strings/TextIds.h"
 #include "util/Validation.h"
 
 namespace {
-QString Text(int id) { return QString::fromStdString(LoadText(id)); }
+using settings_page::Place;
+using settings_page::Text;
 const QColor kAccent(1, 157, 146);
 constexpr size_t kPhoneDigits = 15;
 // What Customize asks for on a six-period camera; the lists show the same.
 constexpr AlarmPeriod kCustomPeriod{8, 0, 18, 0};
 constexpr AlarmPeriod kWholeDay{0, 0, 23, 59};
 
-template <typename W>
-W* Place(W* widget, int id, const QString& kind, const QRect& rect) {
-  widget->setObjectName(kind + QString::number(id));
-  widget->setGeometry(rect);
-  return widget;
-}
 
 QComboBox* HourList(QWidget* parent, int id, const QRect& rect) {
   auto* list = Place(new QComboBox(parent), id, "combo", rect);

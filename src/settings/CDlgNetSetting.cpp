@@ -11,14 +11,15 @@
 #include "controls/UiMetrics.h"
 #include "settings/CDlgWiFiInput.h"
 #include "settings/CTreeCtrlNetwork.h"
+#include "settings/PageControls.h"
 #include "settings/SettingsNotice.h"
 #include "settings/SettingsTiming.h"
-#include "strings/StringTable.h"
 #include "strings/TextIds.h"
 #include "util/Log.h"
 
 namespace {
-QString Text(int id) { return QString::fromStdString(LoadText(id)); }
+using settings_page::Place;
+using settings_page::Text;
 
 constexpr int kFirstTickMs = 3000;
 constexpr int kConnectedTickMs = 1500;
@@ -30,12 +31,6 @@ constexpr int kReconnectAfterWifiChange = 27;
 constexpr int kReconnectRetry = 28;
 constexpr int kRetryEveryTicks = 10;
 
-template <typename W>
-W* Place(W* widget, int id, const QString& kind, const QRect& rect) {
-  widget->setObjectName(kind + QString::number(id));
-  widget->setGeometry(rect);
-  return widget;
-}
 
 std::optional<uint8_t> ForcedLinkByte(const CMyCamera& camera) {
   const auto s = camera.Settings();

@@ -8,24 +8,19 @@
 #include "camera/CMyCamera.h"
 #include "controls/FramedControls.h"
 #include "controls/UiMetrics.h"
+#include "settings/PageControls.h"
 #include "settings/SettingsNotice.h"
-#include "strings/StringTable.h"
 #include "strings/TextIds.h"
 
 namespace {
-QString Text(int id) { return QString::fromStdString(LoadText(id)); }
+using settings_page::Place;
+using settings_page::Text;
 const QColor kAccent(1, 157, 146);
 
 QString Gb(double gb) { return QString::asprintf("%.2fGB", gb); }
 // "Total：15.00GB": the colon is the full-width one in every language.
 QString Line(int textId, const QString& value) { return QStringLiteral("%1：%2").arg(Text(textId), value); }
 
-template <typename W>
-W* Place(W* widget, int id, const QString& kind, const QRect& rect) {
-  widget->setObjectName(kind + QString::number(id));
-  widget->setGeometry(rect);
-  return widget;
-}
 }  // namespace
 
 CDlgStorageSetting::CDlgStorageSetting(QWidget* parent, CMyCamera& camera) : CSettingsPage(parent, camera) {

@@ -5,31 +5,26 @@
 #include <QPushButton>
 
 #include "controls/UiMetrics.h"
-#include "strings/StringTable.h"
+#include "settings/PageControls.h"
 #include "strings/TextIds.h"
 
 namespace {
-QString Text(int id) { return QString::fromStdString(LoadText(id)); }
+using settings_page::Place;
+using settings_page::Text;
 }  // namespace
 
 CDlgWiFiInput::CDlgWiFiInput(QWidget* parent, const std::string& ssid) : QDialog(parent) {
   setObjectName(QStringLiteral("WiFiInput"));
   setWindowTitle(QStringLiteral("WiFi"));
   setFixedSize(DialogUnitsToPixels(0, 0, 200, 86).size());
-  auto* ssidLabel = new QLabel(QStringLiteral("%1：%2").arg(Text(TextId::kWifiSsid), QString::fromStdString(ssid)), this);
-  ssidLabel->setObjectName(QStringLiteral("label1106"));
-  ssidLabel->setGeometry(DialogUnitsToPixels(10, 10, 180, 12));
-  auto* passwordLabel = new QLabel(QStringLiteral("%1：").arg(Text(TextId::kWifiPassword)), this);
-  passwordLabel->setObjectName(QStringLiteral("label1107"));
-  passwordLabel->setGeometry(DialogUnitsToPixels(10, 32, 60, 12));
-  edit_ = new QLineEdit(this);
-  edit_->setObjectName(QStringLiteral("edit1105"));
+  auto du = DialogUnitsToPixels;
+  Place(new QLabel(QStringLiteral("%1：%2").arg(Text(TextId::kWifiSsid), QString::fromStdString(ssid)), this), 1106,
+        "label", du(10, 10, 180, 12));
+  Place(new QLabel(QStringLiteral("%1：").arg(Text(TextId::kWifiPassword)), this), 1107, "label", du(10, 32, 60, 12));
+  edit_ = Place(new QLineEdit(this), 1105, "edit", du(70, 30, 120, 14));
   edit_->setEchoMode(QLineEdit::Password);
-  edit_->setGeometry(DialogUnitsToPixels(70, 30, 120, 14));
-  ok_ = new QPushButton(Text(TextId::kOk), this);
-  ok_->setObjectName(QStringLiteral("button1"));
+  ok_ = Place(new QPushButton(Text(TextId::kOk), this), 1, "button", du(70, 60, 60, 16));
   ok_->setDefault(true);
-  ok_->setGeometry(DialogUnitsToPixels(70, 60, 60, 16));
   connect(ok_, &QPushButton::clicked, this, [this] {
     password_ = edit_->text().toStdString();
     accepted_ = true;
