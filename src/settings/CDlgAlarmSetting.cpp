@@ -383,8 +383,8 @@ void CDlgAlarmSetting::CacheAnswer(uint32_t type, const std::vector<uint8_t>& pa
           case kSmsSwitch: s.setByte(SmsOn, s.smsOn() ? 0 : 1); break;
           case kCallCount: s.setByte(CallsPerAlarm, uint8_t(pendingCalls_)); break;
           default:
-            for (int i = 0; i < 3; ++i)
-              s.setAlarmPhone(i, Utf8Prefix(pendingNumbers_[size_t(i)], kPhoneDigits));
+            for (size_t i = 0; i < pendingNumbers_.size() && i < 3; ++i)
+              s.setAlarmPhone(int(i), Utf8Prefix(pendingNumbers_[i], kPhoneDigits));
             break;
         }
         break;

@@ -604,6 +604,37 @@ TEST_F(SettingsPagesTest, Kind8HasNoPhoneSectionAndNoMobileUpload) {
   EXPECT_TRUE(Control<QCheckBox>("check1064")->isEnabled());
 }
 
+// Motion and sound detection, the kind 8 cameras' own boxes: off sends the
+// sensitivity that switches it on, on sends 0.
+TEST_F(SettingsPagesTest, Kind8DetectionBoxesSendTheirSensitivity) {
+  struct Case {
+    const char* control;
+    uint32_t request, answer;
+    size_t offset;
+    int32_t sent;
+    uint8_t cachedAfter;
+  } cases[] = {
+      {"check1064", SetMotionDetectReq, SetMotionDetectResp, SettingsOffset::MotionSensitivity, 50, 50},
+      {"check1073", SetSoundDetectReq, SetSoundDetectResp, SettingsOffset::SoundSensitivity, 0, 0},
+  };
+  CameraSettings s = Record();
+  s.setByte(SettingsOffset::MotionSensitivity, 0);
+  s.setByte(SettingsOffset::SoundSensitivity, 25);
+  CMyCamera& camera = Camera("080", s);
+  Open(camera);
+  Select(TextId::kAlarmType);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    Control<QCheckBox>(c.control)->click();
+    auto sent = Sent(c.request);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(DecodeChannelValue(sent[0].data()), c.sent);
+    Answer(c.answer);
+    EXPECT_EQ(Cached(camera).byteAt(c.offset), c.cachedAfter);
+    EXPECT_EQ(Control<QCheckBox>(c.control)->isChecked(), c.cachedAfter != 0);
+  }
+}
+
 // ---------------------------------------------------------------- Storage
 
 TEST_F(SettingsPagesTest, StorageSizesAndBar) {
