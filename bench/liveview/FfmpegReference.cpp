@@ -55,8 +55,11 @@ ReferenceFigures RunFfmpegReference(const std::string& path, int width, int heig
   const double start = ThreadCpuSeconds();
   auto drain = [&] {
     while (avcodec_receive_frame(decoder, frame) == 0) {
+      // An odd RGB width makes libswscale add full chroma interpolation to the
+      // context's flags; asking for it keeps the cached context matching.
+      const int flags = SWS_BILINEAR | (width % 2 ? SWS_FULL_CHR_H_INT : 0);
       scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                    width, height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                    width, height, AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr);
       sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
       ++figures.frames;
     }

@@ -21,6 +21,7 @@
 #include "FfmpegReference.h"
 #include "SimProcess.h"
 #include "camera/CMyCamera.h"
+#include "camera/CameraLinks.h"
 #include "camera/CameraList.h"
 #include "camera/LibraryPoster.h"
 #include "util/MessageThread.h"
@@ -130,7 +131,8 @@ struct LayoutFigures {
 LayoutFigures MeasureLayout(QWidget& view, int layout, int seconds, BusyMeter& busy, std::string* recording) {
   LayoutFigures f;
   f.layout = layout;
-  CVideoWndManager grid(&view, layout, Services{});
+  CameraLinks links(nullptr);
+  CVideoWndManager grid(&view, layout, Services{.cameraLinks = &links});
   grid.Create();
   grid.SetGridRect(view.rect());
   std::vector<CMyCamera*> cameras;

@@ -1,6 +1,9 @@
 #include "app/AppServices.h"
 
-#include "cloud/CameraServerTool.h"
+#include "camera/CameraLinks.h"
+#include "camera/CommandChannel.h"
+#include "cloud/CloudTools.h"
+#include "platform/ShellActions.h"
 #include "signin/SecretStore.h"
 #include "store/CameraDB.h"
 
@@ -8,5 +11,12 @@ AppServices::AppServices() = default;
 AppServices::~AppServices() = default;
 
 Services AppServices::ForWindows() {
-  return {.database = database.get(), .accountTool = accountTool.get(), .secrets = secrets.get(), .account = &account};
+  return {.database = database.get(),
+          .accountTool = cloud ? cloud->accountTool.get() : nullptr,
+          .cloud = cloud.get(),
+          .secrets = secrets.get(),
+          .account = &account,
+          .commands = commands.get(),
+          .cameraLinks = cameraLinks.get(),
+          .shell = shell.get()};
 }

@@ -5,8 +5,6 @@
 // the Services record (util/Services.h) made from it; none of them looks a
 // service up anywhere else.
 //
-// The account service client is one of the cloud layer's four tools
-// (CreateCloudTools); the firmware and update tools stay inside that layer.
 //
 // Threads: built, read and torn down on the user-interface thread; each
 // object's own header says what other threads may do with it.
@@ -17,6 +15,10 @@
 #include "util/SignedInAccount.h"
 
 class CCameraDB;
+class CommandChannel;
+class CameraLinks;
+class CloudTools;
+class ShellActions;
 class SecretStore;
 
 struct AppServices {
@@ -26,6 +28,10 @@ struct AppServices {
   AppServices& operator=(const AppServices&) = delete;
 
   std::unique_ptr<CCameraDB> database;     // Camera.db, the one connection
+  std::unique_ptr<CloudTools> cloud;       // the four cloud clients
+  std::unique_ptr<CommandChannel> commands;  // keeps its pending entries in database
+  std::unique_ptr<CameraLinks> cameraLinks;  // the grid's way to the cameras
+  std::unique_ptr<ShellActions> shell;       // the desktop's folder and installer actions
   std::unique_ptr<SecretStore> secrets;    // remembered passwords
   SignedInAccount account;                 // the signed-in account's password
   std::unique_ptr<VideoLibrarySession> videoLibrary;  // while a main window may exist

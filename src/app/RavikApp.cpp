@@ -6,8 +6,9 @@
 #include "app/QuitOnSignal.h"
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
+#include "camera/CameraLinks.h"
 #include "camera/CommandChannel.h"
-#include "cloud/CameraServerTool.h"
+#include "cloud/CloudTools.h"
 #include "cloud/CloudSettings.h"
 #include "controls/UiMetrics.h"
 #include "platform/AppIdentity.h"
@@ -162,13 +163,14 @@ bool CRavikApp::SetUpProcessState() {
   if (!opened.setAsidePath.empty()) WriteLog("Damaged Camera.db kept as %s", opened.setAsidePath.c_str());
   services_.database = std::move(opened.db);
   // Camera commands wait for their answers as IOSendInfo rows.
-  SetCommandStore(services_.database.get());
+  services_.commands = std::make_unique<CommandChannel>(services_.database.get());
+  services_.cameraLinks = std::make_unique<CameraLinks>(services_.commands.get());
 
   deployment_ = DeploymentSettings::Load();
   ApplyCloudSettings(deployment_);
   AnnounceUpgradeServer(deployment_.installerHost);
   apiSetLinkServer(deployment_.linkServer.c_str());
-  CreateCloudTools();
+  services_.cloud = std::make_unique<CloudTools>();
 
   AppSettingValues settings;
   // The defaults are created only when appSetting names no folder of its own.
@@ -180,7 +182,7 @@ bool CRavikApp::SetUpProcessState() {
   state.savePicPath.Set(settings.savePicPath);
   state.saveVideoPath.Set(settings.saveVideoPath);
 
-  SetShellActions(std::make_shared<DesktopShellActions>());
+  services_.shell = std::make_unique<DesktopShellActions>();
   return true;
 }
 
@@ -204,15 +206,15 @@ void CRavikApp::ExitInstance() {
   mainWindow_.reset();
   services_.videoLibrary.reset();
   instanceGuard_.Release();
-  SetShellActions(nullptr);
   services_.secrets.reset();
   services_.account.Forget();
-  DestroyCloudTools();  // their request threads may still write to the database
+  services_.cloud.reset();  // their request threads may still write to the database
   // Cameras signed in for a main window that never came (a quit during
   // start-up) go before the store they were listed in.
   cameraList.Clear();
   if (services_.database) {
-    SetCommandStore(nullptr);
+    services_.cameraLinks.reset();
+    services_.commands.reset();
     const std::string failure = CloseCameraStore(services_.database, sysConfig_);
     if (!failure.empty()) WriteLog("%s", failure.c_str());
   }

@@ -90,7 +90,10 @@ void CMyCamera::FreeSettings() {
 }
 
 void CMyCamera::Send(uint32_t type, const uint8_t* payload, int size, int timeoutSeconds) {
-  SendCommand(*this, type, payload, size, timeoutSeconds);
+  if (commands)
+    commands->SendCommand(*this, type, payload, size, timeoutSeconds);
+  else
+    WriteLog("request 0x%x for %s not sent: the camera has no command channel", type, uid.c_str());
 }
 
 void CMyCamera::Send(const IoCtrlRequest& request, int timeoutSeconds) {
@@ -156,3 +159,7 @@ bool CMyCamera::SendSetAlarmPhoneReq(const std::vector<std::string>& numbers) {
 }
 
 void CMyCamera::SendSyncTimeReq() { Send(BuildSyncTimeReq(std::time(nullptr))); }
+
+void CMyCamera::SendSetStreamQualityReq(int32_t quality, int timeoutSeconds) {
+  Send(BuildSetStreamQualityReq(quality), timeoutSeconds);
+}

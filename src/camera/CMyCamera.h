@@ -24,6 +24,8 @@
 #include "camera/IoCtrlRequests.h"
 #include "videolib/VelmorVideoSDK.h"
 
+class CommandChannel;
+
 class CMyCamera {
  public:
   CMyCamera(const std::string& deviceName, const std::string& uid, const std::string& devicePass);
@@ -52,8 +54,9 @@ class CMyCamera {
   bool UpdateSettings(const std::function<void(CameraSettings&)>& change);
   void FreeSettings();
 
-  // Sends a request and records it as pending (see CommandChannel.h).  The
-  // caller keeps the payload.  Any thread.
+  // Sends a request through the camera's command channel, which records it
+  // as pending (see CommandChannel.h).  The caller keeps the payload.  Any
+  // thread.
   void Send(uint32_t type, const uint8_t* payload, int size, int timeoutSeconds);
   void Send(const IoCtrlRequest& request, int timeoutSeconds = 0 /* 0: the type's own */);
 
@@ -69,6 +72,8 @@ class CMyCamera {
   // False (logged, nothing sent) when a number is not whole UTF-8 characters.
   bool SendSetAlarmPhoneReq(const std::vector<std::string>& numbers);
   void SendSyncTimeReq();
+  // quality: kQualityHD or kQualitySD (the pane's quality button).
+  void SendSetStreamQualityReq(int32_t quality, int timeoutSeconds);
 
   // --- identity, fixed after creation ---
   // Names this camera, and no other, for the life of the process: what
@@ -78,6 +83,9 @@ class CMyCamera {
   const std::string uid;
   const std::string devicePass;
   std::string typeCode;  // set once by the creator
+  // Where requests go and answers are awaited; set once by the creator.  A
+  // camera without one sends nothing (logged).
+  CommandChannel* commands = nullptr;
   int modelIndex = 0;
   int modelGroup = 0;
   int kind = 0;

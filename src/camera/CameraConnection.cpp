@@ -148,7 +148,7 @@ void DetachCamera(ICameraPane& pane, bool keep) {
     camera->videoWndIndex = -1;
     camera->inPane = 0;
     api.pictureFreeData(pane.PictureObject());
-    DropPendingCommands(camera->uid);
+    if (camera->commands) camera->commands->DropPendingCommands(camera->uid);
   }
 }
 

@@ -71,9 +71,11 @@ CMyCamera* CCameraList::FindByIdentity(int64_t identity) const {
 CMyCamera* FindCameraByUid(const std::string& uid) { return cameraList.FindByUid(uid); }
 
 void AddCamerasFromDeviceEntries(const std::vector<DeviceEntry>& entries, CCameraList& list,
-                                 CCameraDB* db, const std::string& loginUserName) {
+                                 CCameraDB* db, const std::string& loginUserName,
+                                 CommandChannel* commands) {
   for (const DeviceEntry& e : entries) {
     auto camera = std::make_unique<CMyCamera>(e.deviceName, e.uid, e.devicePass);
+    camera->commands = commands;
     camera->SetTypeCode(e.modelCode);
     camera->ownerFlag = e.owner;
     camera->hiddenFlag = 0;

@@ -20,6 +20,7 @@
 #include "camera/CMyCamera.h"
 
 class CCameraDB;
+class CommandChannel;
 struct DeviceEntry;
 
 class CCameraList {
@@ -59,9 +60,10 @@ CMyCamera* FindCameraByUid(const std::string& uid);
 // Turns accepted device-list entries into cameras appended to list, and
 // writes each one's deviceInfo row (password as the new one, the default
 // camera password as the old one, userName the signed-in account, isLocal 0).
-// db may be null (no row is written).
+// db may be null (no row is written).  Each camera sends through commands.
 void AddCamerasFromDeviceEntries(const std::vector<DeviceEntry>& entries, CCameraList& list,
-                                 CCameraDB* db, const std::string& loginUserName);
+                                 CCameraDB* db, const std::string& loginUserName,
+                                 CommandChannel* commands);
 
 // The password cameras leave the factory with.
 constexpr char kDefaultCameraPassword[] = "52063714";

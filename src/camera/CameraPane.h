@@ -79,3 +79,26 @@ void UnregisterPane(ICameraPane* pane);
 // Runs use(pane) under the registry lock when a pane has that index; false
 // when none has (the index is outside the panes).
 bool WithPane(int index, const std::function<void(ICameraPane&)>& use);
+
+// The other way round: what the grid asks of the camera layer, so that the
+// grid knows cameras only as ICameraPane events and these requests.
+// CameraLinks implements it; the application hands it to the grid.
+//
+// Threads: Attach, Detach and RunReconnectPoll on the grid worker (or the
+// user-interface thread at exit): they wait for camera threads.  The
+// pending-command calls from any thread.
+class ICameraLinks {
+ public:
+  virtual ~ICameraLinks() = default;
+  // See AttachCamera / DetachCamera in CameraConnection.h.
+  virtual void Attach(ICameraPane& pane, CMyCamera& camera, bool keep) = 0;
+  virtual void Detach(ICameraPane& pane, bool keep) = 0;
+  // One tick of the reconnection poll over cameraList; keepRunning is asked
+  // before each camera.
+  virtual void RunReconnectPoll(const std::function<bool()>& keepRunning) = 0;
+  // The command channel's pending entries: expire the old ones, drop one
+  // camera's, or empty them all.
+  virtual void SweepPendingCommands() = 0;
+  virtual void DropPendingCommands(CMyCamera& camera) = 0;
+  virtual void ClearPendingCommands() = 0;
+};

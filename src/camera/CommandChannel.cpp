@@ -1,6 +1,5 @@
 #include "camera/CommandChannel.h"
 
-#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -21,46 +20,7 @@
 
 namespace {
 
-std::atomic<CCameraDB*> commandStore{nullptr};
-std::mutex clockMutex;  // guards testClock
-std::function<int64_t()> testClock;
-
-// The answers someone waits for, (uid, answer type) -> the pending clock at
-// which the wait ends: the pending rows in memory, so that an answer nobody
-// asked for is dropped before it touches the database or any queue.  Like
-// the table, a second request of the same kind keeps the first deadline.
-// Bounded by our own requests: one entry per camera and answer type.
-using AwaitedKey = std::pair<std::string, uint32_t>;
-std::mutex awaitedMutex;  // guards awaited
-std::map<AwaitedKey, int64_t> awaited;
-
-void Await(const std::string& uid, uint32_t answerType, int64_t deadline) {
-  std::lock_guard<std::mutex> lock(awaitedMutex);
-  awaited.try_emplace({uid, answerType}, deadline);
-}
-
-bool IsAwaited(const std::string& uid, uint32_t answerType) {
-  std::lock_guard<std::mutex> lock(awaitedMutex);
-  return awaited.count({uid, answerType}) != 0;
-}
-
-// answerType 0: every wait of the camera.
-void ForgetAwaited(const std::string& uid, uint32_t answerType) {
-  std::lock_guard<std::mutex> lock(awaitedMutex);
-  if (answerType != 0) {
-    awaited.erase({uid, answerType});
-    return;
-  }
-  awaited.erase(awaited.lower_bound({uid, 0}), awaited.upper_bound({uid, UINT32_MAX}));
-}
-
-void ForgetExpired(int64_t now) {
-  std::lock_guard<std::mutex> lock(awaitedMutex);
-  for (auto it = awaited.begin(); it != awaited.end();)
-    it = it->second <= now ? awaited.erase(it) : std::next(it);
-}
-
-int64_t RealPendingClock() {
+int64_t UtcAsLocalSeconds() {
   std::time_t now = std::time(nullptr);
   std::tm utc{};
   gmtime_r(&now, &utc);
@@ -96,33 +56,56 @@ void OnExpired(void*, const std::string& uid, int type, int64_t pObj) {
   if (!inside) CloseHud();
 }
 
+// Limited: a camera may send these at any rate.
+void LogUnsolicited(const std::string& uid, unsigned int type, int size) {
+  WriteLogLimited(uid + "\nunsolicited answer",
+                  "answer 0x%x of %d bytes from %s that no request waits for; dropped", type, size,
+                  uid.c_str());
+}
+
 }  // namespace
 
-void SetCommandStore(CCameraDB* db) { commandStore = db; }
+int64_t CommandChannel::RealClock() { return UtcAsLocalSeconds(); }
 
-int64_t PendingClockNow() {
-  {
-    std::lock_guard<std::mutex> lock(clockMutex);
-    if (testClock) return testClock();
+CommandChannel::CommandChannel(CCameraDB* db, Clock clock)
+    : db_(db), clock_(clock ? std::move(clock) : Clock(RealClock)) {}
+
+void CommandChannel::Await(const std::string& uid, uint32_t answerType, int64_t deadline) {
+  std::lock_guard<std::mutex> lock(awaitedMutex_);
+  awaited_.try_emplace({uid, answerType}, deadline);
+}
+
+bool CommandChannel::IsAwaited(const std::string& uid, uint32_t answerType) const {
+  std::lock_guard<std::mutex> lock(awaitedMutex_);
+  return awaited_.count({uid, answerType}) != 0;
+}
+
+// answerType 0: every wait of the camera.
+void CommandChannel::ForgetAwaited(const std::string& uid, uint32_t answerType) {
+  std::lock_guard<std::mutex> lock(awaitedMutex_);
+  if (answerType != 0) {
+    awaited_.erase({uid, answerType});
+    return;
   }
-  return RealPendingClock();
+  awaited_.erase(awaited_.lower_bound({uid, 0}), awaited_.upper_bound({uid, UINT32_MAX}));
 }
 
-void SetPendingClock(std::function<int64_t()> clock) {
-  std::lock_guard<std::mutex> lock(clockMutex);
-  testClock = std::move(clock);
+void CommandChannel::ForgetExpired(int64_t now) {
+  std::lock_guard<std::mutex> lock(awaitedMutex_);
+  for (auto it = awaited_.begin(); it != awaited_.end();)
+    it = it->second <= now ? awaited_.erase(it) : std::next(it);
 }
 
-void SendCommand(CMyCamera& camera, uint32_t type, const uint8_t* payload, int size,
-                 int timeoutSeconds) {
+void CommandChannel::SendCommand(CMyCamera& camera, uint32_t type, const uint8_t* payload,
+                                 int size, int timeoutSeconds) {
   VELMOR_HANDLE h = camera.cameraHandle.load();
   if (camera.connected == 0 || !h) {
     ShowHudError(TextId::kCameraOffline);
     return;
   }
-  const int64_t now = PendingClockNow();
+  const int64_t now = Now();
   Await(camera.uid, answerTypeOf(type), now + timeoutSeconds);
-  if (CCameraDB* db = commandStore.load()) {
+  if (CCameraDB* db = db_) {
     // A second request of the same kind keeps the first entry's time: the
     // store refuses the duplicate and that is the intended outcome.
     db->AddIOSendInfo(camera.uid, int(answerTypeOf(type)), now, timeoutSeconds,
@@ -150,48 +133,53 @@ void OnRecvIOCtrl(VELMOR_HANDLE h, unsigned int type, const uint8_t* payload, in
   if (!h || !pane || !payload || size <= 0) return;
   CMyCamera* camera = pane->Camera();
   if (!camera || camera->cameraHandle.load() != h) return;
-  if (!IsAwaited(camera->uid, type)) {
-    // Unknown types land here too.  Limited: a camera may send these at any rate.
-    WriteLogLimited(camera->uid + "\nunsolicited answer",
-                    "answer 0x%x of %d bytes from %s that no request waits for; dropped", type,
-                    size, camera->uid.c_str());
+  if (CommandChannel* channel = camera->commands)
+    channel->OnAnswer(*pane, *camera, type, payload, size);
+  else
+    LogUnsolicited(camera->uid, type, size);
+}
+
+void CommandChannel::OnAnswer(ICameraPane& pane, CMyCamera& camera, unsigned int type,
+                              const uint8_t* payload, int size) {
+  if (!IsAwaited(camera.uid, type)) {
+    LogUnsolicited(camera.uid, type, size);  // unknown types land here too
     return;
   }
   if (!IsAcceptableAnswer(type, payload, size_t(size))) {
     // Treated as if it never came: the pending entry stays and times out.
-    WriteLogLimited(camera->uid + "\nanswer layout",
+    WriteLogLimited(camera.uid + "\nanswer layout",
                     "answer 0x%x of %d bytes from %s does not fit its layout; ignored", type, size,
-                    camera->uid.c_str());
+                    camera.uid.c_str());
     return;
   }
-  DropPendingCommands(camera->uid, type);
+  DropPendingCommands(camera.uid, type);
   if (type == GetSettingsResp) {
     // Stored before anything is posted, so a page handling the answer reads it.
-    camera->StoreSettings(*CameraSettings::FromPayload(payload, size_t(size)));
+    camera.StoreSettings(*CameraSettings::FromPayload(payload, size_t(size)));
   }
   ThreadMessage m{MessageFor(type), 0, 0, std::vector<uint8_t>(payload, payload + size)};
-  bool posted = pane->PostToSettingsWindow(std::move(m));
+  bool posted = pane.PostToSettingsWindow(std::move(m));
   if (posted && type == ListWifiApResp) return;
   if (type == GetSettingsResp) {
     CloseHud();
-    pane->SettingsArrived();
+    pane.SettingsArrived();
   }
 }
 
-void SweepPendingCommands(int64_t now) {
+void CommandChannel::SweepPendingCommands(int64_t now) {
   ForgetExpired(now);
-  if (CCameraDB* db = commandStore.load()) db->SweepIOSendInfo(now, nullptr, OnExpired);
+  if (db_) db_->SweepIOSendInfo(now, nullptr, OnExpired);
 }
 
-void DropPendingCommands(const std::string& uid, uint32_t answerType) {
+void CommandChannel::DropPendingCommands(const std::string& uid, uint32_t answerType) {
   ForgetAwaited(uid, answerType);
-  if (CCameraDB* db = commandStore.load()) db->DeleteIOSendInfo(uid, int(answerType));
+  if (db_) db_->DeleteIOSendInfo(uid, int(answerType));
 }
 
-void ClearPendingCommands() {
+void CommandChannel::ClearPendingCommands() {
   {
-    std::lock_guard<std::mutex> lock(awaitedMutex);
-    awaited.clear();
+    std::lock_guard<std::mutex> lock(awaitedMutex_);
+    awaited_.clear();
   }
-  if (CCameraDB* db = commandStore.load()) db->ClearIOSendInfo();
+  if (db_) db_->ClearIOSendInfo();
 }

@@ -6,29 +6,8 @@
 #include <system_error>
 
 #include "cloud/CloudSettings.h"
-#include "cloud/FirmwareInfo.h"
 #include "util/Log.h"
 #include "util/Validation.h"
-
-std::unique_ptr<CameraServerTool> accountTool;
-std::unique_ptr<CameraServerTool> firmwareVersionTool;
-std::unique_ptr<CameraServerTool> firmwareNotesTool;
-std::unique_ptr<CameraServerTool> updateTool;
-
-void CreateCloudTools() {
-  if (!accountTool) accountTool = std::make_unique<CameraServerTool>();
-  if (!firmwareVersionTool) firmwareVersionTool = std::make_unique<CameraServerTool>();
-  if (!firmwareNotesTool) firmwareNotesTool = std::make_unique<CameraServerTool>();
-  if (!updateTool) updateTool = std::make_unique<CameraServerTool>();
-}
-
-void DestroyCloudTools() {
-  WaitFirmwareRefresh();
-  accountTool.reset();
-  firmwareVersionTool.reset();
-  firmwareNotesTool.reset();
-  updateTool.reset();
-}
 
 CameraServerTool::CameraServerTool() : client_(std::make_unique<HttpClient>()) {
   client_->SetAbortFlag(&abort_);

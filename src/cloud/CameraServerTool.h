@@ -105,12 +105,3 @@ class CameraServerTool {
   std::atomic<int> renamesPending_{0};
 };
 
-// The four tools, one per kind of traffic.  Created by CreateCloudTools at
-// start-up (each unless it exists) and destroyed in the same order.
-extern std::unique_ptr<CameraServerTool> accountTool;
-extern std::unique_ptr<CameraServerTool> firmwareVersionTool;
-extern std::unique_ptr<CameraServerTool> firmwareNotesTool;
-extern std::unique_ptr<CameraServerTool> updateTool;
-
-void CreateCloudTools();
-void DestroyCloudTools();

@@ -1,7 +1,5 @@
 #include "cloud/FirmwareInfo.h"
 
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "cloud/CameraServerTool.h"
@@ -15,11 +13,6 @@ const char kPallunNotesZhPath[] = "/cameraServer2/update/beta/upgrade/ipc/pallun
 const char kPallunNotesEnPath[] = "/cameraServer2/update/beta/upgrade/ipc/pallun/release_en.txt";
 
 namespace {
-std::mutex g_mutex;  // guards g_info
-FirmwareInfo g_info;
-std::mutex g_threadMutex;  // guards g_refreshThread
-std::thread g_refreshThread;
-
 std::vector<std::string> SplitAll(const std::string& text, char separator) {
   std::vector<std::string> pieces(1);
   for (char c : text) {
@@ -54,45 +47,25 @@ bool PackFirmwareVersionText(const std::string& text, int& packed) {
   return true;
 }
 
-FirmwareInfo GetFirmwareInfo() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  return g_info;
-}
-
-void RefreshFirmwareInfo() {
-  if (firmwareVersionTool) {
+FirmwareInfo FetchFirmwareInfo(CameraServerTool* versionTool, CameraServerTool* notesTool,
+                               FirmwareInfo info) {
+  if (versionTool) {
     std::string text;
     int packed = 0;
-    if (firmwareVersionTool->FetchText(UpdateDocumentUrl(kKestroVersionPath), text) == 1 &&
-        PackFirmwareVersionText(text, packed)) {
-      std::lock_guard<std::mutex> lock(g_mutex);
-      g_info.latestFirmwareVersion = packed;
-    }
+    if (versionTool->FetchText(UpdateDocumentUrl(kKestroVersionPath), text) == 1 &&
+        PackFirmwareVersionText(text, packed))
+      info.latestFirmwareVersion = packed;
   }
-  if (firmwareNotesTool) {
-    bool chinese = GetUiLanguage() == UiLanguage::Chinese;
+  if (notesTool) {
+    const bool chinese = GetUiLanguage() == UiLanguage::Chinese;
     std::string notes;
-    if (firmwareNotesTool->FetchText(UpdateDocumentUrl(chinese ? kKestroNotesZhPath : kKestroNotesEnPath),
-                                     notes) == 1) {
-      std::lock_guard<std::mutex> lock(g_mutex);
-      g_info.kestroNotes = notes;
-    }
+    if (notesTool->FetchText(UpdateDocumentUrl(chinese ? kKestroNotesZhPath : kKestroNotesEnPath),
+                             notes) == 1)
+      info.kestroNotes = notes;
     notes.clear();
-    if (firmwareNotesTool->FetchText(
-            SecondModelDocumentUrl(chinese ? kPallunNotesZhPath : kPallunNotesEnPath), notes) == 1) {
-      std::lock_guard<std::mutex> lock(g_mutex);
-      g_info.pallunNotes = notes;
-    }
+    if (notesTool->FetchText(
+            SecondModelDocumentUrl(chinese ? kPallunNotesZhPath : kPallunNotesEnPath), notes) == 1)
+      info.pallunNotes = notes;
   }
-}
-
-void StartFirmwareRefresh() {
-  std::lock_guard<std::mutex> lock(g_threadMutex);
-  if (g_refreshThread.joinable()) g_refreshThread.join();
-  g_refreshThread = std::thread(RefreshFirmwareInfo);
-}
-
-void WaitFirmwareRefresh() {
-  std::lock_guard<std::mutex> lock(g_threadMutex);
-  if (g_refreshThread.joinable()) g_refreshThread.join();
+  return info;
 }

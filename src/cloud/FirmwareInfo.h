@@ -1,11 +1,14 @@
 #pragma once
 // The newest camera firmware known to the cloud and the release notes of the
-// two camera models, refreshed after every successful sign-in and read by the
-// camera settings page.  Values survive sign-out; a failed refresh keeps them.
+// two camera models: what the documents say and how they are fetched.
+// CloudTools keeps the values, refreshes them after every sign-in and hands
+// them to the camera settings page.
 //
-// Threads: RefreshFirmwareInfo runs on a worker thread of its own; readers on
-// any thread take a consistent copy.
+// Threads: FetchFirmwareInfo blocks on the network; any thread but the
+// user-interface thread.
 #include <string>
+
+class CameraServerTool;
 
 struct FirmwareInfo {
   int latestFirmwareVersion = 0;     // packed (major*256+minor)*256+patch; 0 until known
@@ -13,18 +16,13 @@ struct FirmwareInfo {
   std::string pallunNotes = "None";  // second model's release notes
 };
 
-FirmwareInfo GetFirmwareInfo();
-
-// Fetches the first model's version document and both models' release notes
-// (Chinese notes when the user interface is Chinese) with firmwareVersionTool
-// and firmwareNotesTool; a missing tool skips its part.
-void RefreshFirmwareInfo();
-
-// Runs RefreshFirmwareInfo on a thread of the cloud layer and returns at
-// once; a refresh still running is waited for first.  DestroyCloudTools waits
-// for it, so the refresh never uses a tool being destroyed.
-void StartFirmwareRefresh();
-void WaitFirmwareRefresh();
+// Fetches the first model's version document with versionTool and both
+// models' release notes (Chinese notes when the user interface is Chinese)
+// with notesTool, starting from previous: a missing tool skips its part, and
+// a document that could not be fetched (or a version text that does not
+// read) keeps the previous value.
+FirmwareInfo FetchFirmwareInfo(CameraServerTool* versionTool, CameraServerTool* notesTool,
+                               FirmwareInfo previous);
 
 // Packs "major.minor.patch_anything"; false (packed untouched) unless the text
 // has exactly one "_" and exactly three dot parts before it.

@@ -139,7 +139,8 @@ void CDlgHomeDeviceManage::FinishRefresh(int code, const std::vector<DeviceEntry
     if (!FindListedCamera(entry.uid)) added.push_back(entry);
   }
   if (!added.empty()) {
-    AddCamerasFromDeviceEntries(added, cameraList, db_, AppState().loginUserName.Get());
+    AddCamerasFromDeviceEntries(added, cameraList, db_, AppState().loginUserName.Get(),
+                                services_.commands);
     for (const DeviceEntry& entry : added) tree_->Insert(entry.deviceName, false, entry.owner == 1);
     changed = true;
   }
@@ -158,7 +159,7 @@ void CDlgHomeDeviceManage::FinishRefresh(int code, const std::vector<DeviceEntry
     if (!post_ || !post_(WM_GRID_OPEN_CLOSE, static_cast<uintptr_t>(ActionRemove),
                          CCameraList::IdentityOf(camera))) {
       leaving_.erase(camera->serial);
-      DropPendingCommands(camera->uid);
+      if (camera->commands) camera->commands->DropPendingCommands(camera->uid);
       cameraList.Remove(camera);
     }
     changed = true;

@@ -15,8 +15,8 @@ using namespace home;
 namespace {
 constexpr int kNoticeMs = 3000;
 
-void OpenFolder(const std::string& folder) {
-  if (!Shell().OpenFolder(folder)) WriteLog("Could not open the folder %s", folder.c_str());
+void OpenFolder(ShellActions* shell, const std::string& folder) {
+  if (!shell || !shell->OpenFolder(folder)) WriteLog("Could not open the folder %s", folder.c_str());
 }
 }  // namespace
 
@@ -38,8 +38,8 @@ void CDlgHomeDeviceManage::OnCommand(int id) {
         Post(WM_GRID_RECORD_ALL, id == kRecordStartButton ? 1 : 0, 0);
       break;
     case kCaptureButton: Post(WM_GRID_CAPTURE_ALL, 0, 0); break;
-    case kPictureFolderButton: OpenFolder(AppState().savePicPath.Get()); break;
-    case kVideoFolderButton: OpenFolder(AppState().saveVideoPath.Get()); break;
+    case kPictureFolderButton: OpenFolder(services_.shell, AppState().savePicPath.Get()); break;
+    case kVideoFolderButton: OpenFolder(services_.shell, AppState().saveVideoPath.Get()); break;
     case kSettingsButton:
       if (hooks_.runAppSettings) hooks_.runAppSettings();
       break;

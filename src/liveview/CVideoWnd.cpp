@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 
 #include "camera/CMyCamera.h"
-#include "camera/CameraConnection.h"
+#include "util/Log.h"
 #include "controls/CSkinButton.h"
 #include "liveview/CameraSettingsMenu.h"
 #include "liveview/CpuPaneRenderer.h"
@@ -21,11 +21,12 @@ constexpr int kButtonIds[] = {kButtonClose,  kButtonSettings, kButtonListen, kBu
 QString Text(int id) { return QString::fromStdString(LoadText(id)); }
 }  // namespace
 
-CVideoWnd::CVideoWnd(int index, QWidget* view)
+CVideoWnd::CVideoWnd(int index, QWidget* view, ShellActions* shell)
     : QWidget(view),
       index_(index),
+      shell_(shell),
       sink_([this] { return camera_.load(); }, [this] { drawing_.Request(); }),
-      recording_([this](bool recording) { RecordingChanged(recording); }),
+      recording_([this](bool recording) { RecordingChanged(recording); }, shell),
       renderer_(std::make_unique<CpuPaneRenderer>()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
@@ -68,9 +69,9 @@ CVideoWnd::CVideoWnd(int index, QWidget* view)
 
 CVideoWnd::~CVideoWnd() {
   drawing_.Stop();
-  CMyCamera* camera = camera_;
   SetSettingsWindowPoster({});
-  if (camera) DetachCamera(*this, false);
+  // The grid closes a shown camera before it destroys its pane.
+  if (camera_.load()) WriteLog("pane %d destroyed with its camera still attached", index_);
   StopPicturePump();
   if (statusThread_.Running()) statusThread_.Join(true);
   UnregisterPane(this);

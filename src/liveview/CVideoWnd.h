@@ -40,6 +40,7 @@
 #include "liveview/PaneVideoSink.h"
 
 class CSkinButton;
+class ShellActions;
 
 class CVideoWnd : public QWidget, public ICameraPane {
   Q_OBJECT
@@ -47,7 +48,8 @@ class CVideoWnd : public QWidget, public ICameraPane {
   static constexpr int kTitleHeight = 20;
 
   // Creates the pane hidden-sized as a child of `view`.  UI thread.
-  CVideoWnd(int index, QWidget* view);
+  // shell shows the folder after a snapshot or a recording; null: not shown.
+  CVideoWnd(int index, QWidget* view, ShellActions* shell);
   ~CVideoWnd() override;
 
   // --- grid side, UI thread
@@ -170,6 +172,7 @@ class CVideoWnd : public QWidget, public ICameraPane {
   void SetTipTextLater(int buttonId, const QString& text);
 
   const int index_;
+  ShellActions* const shell_;
   std::atomic<CMyCamera*> camera_{nullptr};
   // Held shared by the drawing thread, paintEvent, button clicks and the
   // recording tick while they use the camera they loaded; SetCamera takes it

@@ -5,9 +5,7 @@
 #include <QScreen>
 
 #include "camera/CMyCamera.h"
-#include "camera/CameraConnection.h"
 #include "camera/CameraList.h"
-#include "camera/CommandChannel.h"
 #include "liveview/WorkerMessages.h"
 #include "store/CameraDB.h"
 #include "util/AppState.h"
@@ -23,7 +21,7 @@ CVideoWndManager::CVideoWndManager(QWidget* view, int layoutCount, const Service
     : QObject(view), view_(view), services_(services), hooks_(std::move(hooks)), layoutCount_(layoutCount), worker_(*this) {
   setObjectName(QStringLiteral("VideoWndManager"));
   for (int i = 0; i < kPaneCount; ++i) {
-    auto* pane = new CVideoWnd(i, view);
+    auto* pane = new CVideoWnd(i, view, services.shell);
     pane->setObjectName(QStringLiteral("VideoWnd%1").arg(10000 + i));
     connect(pane, &CVideoWnd::clickedPane, this, [this](int index) {
       // While a pane is zoomed, clicks do not change the selection.
@@ -53,6 +51,7 @@ CVideoWndManager::~CVideoWndManager() {
   for (auto& pane : panes_) {
     CMyCamera* camera = pane ? pane->Camera() : nullptr;
     if (camera && camera->cameraHandle.load()) StoreVideoWndIndex(camera, pane->PaneIndex());
+    if (camera && services_.cameraLinks) services_.cameraLinks->Detach(*pane, false);
     delete pane.data();
   }
   if (CCameraDB* db = services_.database) db->SetVideoWndMode(layoutCount_);
@@ -158,7 +157,7 @@ void CVideoWndManager::HideTitleBars() {
 }
 
 void CVideoWndManager::SweepTick() {
-  SweepPendingCommands(PendingClockNow());
+  if (services_.cameraLinks) services_.cameraLinks->SweepPendingCommands();
   if (AppState().loginState == LoginLeave) {
     WriteLog("Quit app for %s", appName);
     if (hooks_.closeMainWindow)

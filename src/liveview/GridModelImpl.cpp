@@ -2,9 +2,7 @@
 // changes go to the user-interface thread as queued calls (OnUi), never
 // waited for.
 #include "camera/CMyCamera.h"
-#include "camera/CameraConnection.h"
 #include "camera/CameraList.h"
-#include "camera/CommandChannel.h"
 #include "liveview/CVideoWndManager.h"
 #include "liveview/WorkerMessages.h"
 #include "store/CameraDB.h"
@@ -50,11 +48,13 @@ CMyCamera* CVideoWndManager::PaneCamera(int index) const {
 }
 
 void CVideoWndManager::Attach(int index, CMyCamera* camera, bool keep) {
-  if (CVideoWnd* pane = Pane(index); pane && camera) AttachCamera(*pane, *camera, keep);
+  CVideoWnd* pane = Pane(index);
+  if (pane && camera && services_.cameraLinks) services_.cameraLinks->Attach(*pane, *camera, keep);
 }
 
 void CVideoWndManager::Detach(int index, bool keep) {
-  if (CVideoWnd* pane = Pane(index)) DetachCamera(*pane, keep);
+  CVideoWnd* pane = Pane(index);
+  if (pane && services_.cameraLinks) services_.cameraLinks->Detach(*pane, keep);
 }
 
 void CVideoWndManager::ExchangePanes(int a, int b) {
@@ -159,7 +159,7 @@ void CVideoWndManager::StoreVideoWndIndex(CMyCamera* camera, int index) {
 }
 
 void CVideoWndManager::RemoveCamera(CMyCamera* camera) {
-  DropPendingCommands(camera->uid);
+  if (services_.cameraLinks) services_.cameraLinks->DropPendingCommands(*camera);
   cameraList.Remove(camera);
 }
 
@@ -174,7 +174,8 @@ void CVideoWndManager::StartReconnectPoll() {
 
 void CVideoWndManager::RunReconnectPoll() {
   pollTickQueued_ = false;
-  ReconnectPollTick(cameraList, [this] { return pollEnabled_.load(); });
+  if (services_.cameraLinks)
+    services_.cameraLinks->RunReconnectPoll([this] { return pollEnabled_.load(); });
   // The tick has just counted recordSeconds: all-day recording cuts and starts files.
   for (int i = 0; i < kPaneCount && pollEnabled_; ++i)
     if (CVideoWnd* pane = Pane(i)) pane->RecordingTick();
@@ -192,7 +193,7 @@ void CVideoWndManager::StartUpdateCheck(int kind) {
 }
 
 void CVideoWndManager::ClearAccountRecords() {
-  ClearPendingCommands();
+  if (services_.cameraLinks) services_.cameraLinks->ClearPendingCommands();
   // Signed out: nothing may sign a request with the old account's password.
   if (services_.account) services_.account->Forget();
   if (CCameraDB* db = services_.database) db->ClearDeviceInfo();

@@ -3,7 +3,6 @@
 
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
-#include "camera/IoCtrlRequests.h"
 #include "controls/CSkinButton.h"
 #include "liveview/CVideoWnd.h"
 #include "liveview/GridWorker.h"
@@ -46,7 +45,7 @@ int CVideoWnd::Snapshot() {
   VELMOR_HANDLE h = camera ? camera->cameraHandle.load() : nullptr;
   if (!h) return 0;
   const std::string folder = AppState().savePicPath.Get();
-  if (apiCameraSnapshot(h, 0, folder.c_str())) Shell().OpenFolder(folder);
+  if (apiCameraSnapshot(h, 0, folder.c_str()) && shell_) shell_->OpenFolder(folder);
   return 1;
 }
 
@@ -119,7 +118,7 @@ void CVideoWnd::PressQualityButton() {
     Button(kButtonQuality)->setToolTip(QString::fromStdString(LoadText(TextId::kQualityHd)));
     quality = kQualityHD;
   }
-  camera->Send(BuildSetStreamQualityReq(quality), kQualityTimeoutSeconds);
+  camera->SendSetStreamQualityReq(quality, kQualityTimeoutSeconds);
   update();
 }
 

@@ -18,7 +18,8 @@ int64_t SteadyMs() {
 }
 }  // namespace
 
-PaneRecording::PaneRecording(std::function<void(bool)> changed) : changed_(std::move(changed)) {}
+PaneRecording::PaneRecording(std::function<void(bool)> changed, ShellActions* shell)
+    : changed_(std::move(changed)), shell_(shell) {}
 
 int PaneRecording::Start(CMyCamera* camera) {
   if (!camera || camera->recording) return -1;
@@ -44,7 +45,7 @@ int PaneRecording::Stop(CMyCamera* camera) {
   camera->recording = 0;
   camera->recordSeconds = 0;
   // All-day recording cuts files on its own; nobody asked to see them.
-  if (!AppState().autoRecordVideo) Shell().OpenFolder(AppState().saveVideoPath.Get());
+  if (!AppState().autoRecordVideo && shell_) shell_->OpenFolder(AppState().saveVideoPath.Get());
   changed_(false);
   return 0;
 }

@@ -14,11 +14,13 @@
 #include <functional>
 
 class CMyCamera;
+class ShellActions;
 
 class PaneRecording {
  public:
   // changed(recording): a recording started (true) or stopped (false).
-  explicit PaneRecording(std::function<void(bool recording)> changed);
+  // shell shows the video folder after a stop; null: it is not shown.
+  PaneRecording(std::function<void(bool recording)> changed, ShellActions* shell);
 
   // 1 started, 2 refused, 0 failed, -1 no camera or already recording.
   int Start(CMyCamera* camera);
@@ -33,6 +35,7 @@ class PaneRecording {
 
  private:
   const std::function<void(bool)> changed_;
+  ShellActions* const shell_;
   // All-day recording does not start again before this (steady clock, ms):
   // set when the disk failed a recording or a start, so a full disk is not
   // given a new file every second.

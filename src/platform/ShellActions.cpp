@@ -19,9 +19,6 @@ extern char** environ;
 
 namespace {
 
-std::mutex actionsLock;  // guards actions
-std::shared_ptr<ShellActions> actions;
-
 // pkexec runs this script only after the password was accepted; its first
 // output tells us so, and exec then replaces it with the installer.
 constexpr char kAnnounceAndRun[] = "printf started; exec \"$0\" \"$@\" >/dev/null";
@@ -73,15 +70,4 @@ int SystemShellActions::StartElevated(const std::string& program, const std::vec
   if (WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127))
     return kElevationRefused;
   return WIFEXITED(status) && WEXITSTATUS(status) != 0 ? WEXITSTATUS(status) : ECHILD;
-}
-
-ShellActions& Shell() {
-  std::lock_guard<std::mutex> guard(actionsLock);
-  if (!actions) actions = std::make_shared<SystemShellActions>();
-  return *actions;
-}
-
-void SetShellActions(std::shared_ptr<ShellActions> newActions) {
-  std::lock_guard<std::mutex> guard(actionsLock);
-  actions = std::move(newActions);
 }

@@ -2,9 +2,9 @@
 // Actions handed to the desktop: showing a folder and starting an installer
 // with administrator rights.  Behind an interface so that tests record them
 // instead of opening windows or asking for a password.
+// The application owns the one in use and hands it down with its services.
 //
-// Threads: Shell() may be called from any thread; SetShellActions only at
-// start-up or in tests, before other threads use it.
+// Threads: any thread; implementations keep no state between calls.
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +31,3 @@ class SystemShellActions : public ShellActions {
   bool OpenFolder(const std::string& folder) override;
   int StartElevated(const std::string& program, const std::vector<std::string>& arguments) override;
 };
-
-// The actions in use; SystemShellActions until replaced.
-ShellActions& Shell();
-void SetShellActions(std::shared_ptr<ShellActions> actions);

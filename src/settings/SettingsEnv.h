@@ -8,15 +8,20 @@
 #include <functional>
 #include <string>
 
+#include "cloud/CloudTools.h"
 #include "cloud/FirmwareInfo.h"
 #include "util/Services.h"
 
 struct SettingsWindowEnv {
   Services services;
-  // The newest firmware and release notes; empty: the cloud layer's copy.
+  // The newest firmware and release notes; empty: the cloud tools' copy
+  // (none without them).
   std::function<FirmwareInfo()> firmwareInfo;
   // The camera list shows the new name of a renamed camera; empty: skipped.
   std::function<void(const std::string& oldName, const std::string& newName)> renameInList;
 
-  FirmwareInfo Firmware() const { return firmwareInfo ? firmwareInfo() : GetFirmwareInfo(); }
+  FirmwareInfo Firmware() const {
+    if (firmwareInfo) return firmwareInfo();
+    return services.cloud ? services.cloud->Firmware() : FirmwareInfo();
+  }
 };

@@ -196,20 +196,20 @@ void CDlgSysLogin::StartSignIn() {
   state.loginUserName.Set(account);
   std::shared_ptr<LoginDialogLink> link = link_;
   const unsigned attempt = link->NextRequest();
-  CCameraDB* db = services_.database;
+  const Services services = services_;
   // Queued for the tool's request thread: nothing here waits for the network.
   tool->SignIn(link.get(), account, password,
-               [link, attempt, db, password](int code, const std::string& message, const Json::Value& reply, void*) {
+               [link, attempt, services, password](int code, const std::string& message, const Json::Value& reply, void*) {
                  // A reply answers the current sign-in only while its dialog is open
                  // and no later attempt started; any other (a dialog closed and a new
                  // one signing in meanwhile) changes nothing, not even loginState.
                  if (!link->IsCurrent(attempt)) return;
-                 signInResult(code, message, reply, link.get(), db, password);
+                 signInResult(code, message, reply, link.get(), services, password);
                });
 }
 
-void signInResult(int code, const std::string& message, const Json::Value& reply, void* dialog, CCameraDB* db,
-                  const std::string& password) {
+void signInResult(int code, const std::string& message, const Json::Value& reply, void* dialog,
+                  const Services& services, const std::string& password) {
   auto* link = static_cast<LoginDialogLink*>(dialog);
   ProcessState& state = AppState();
   link->Post([](CDlgSysLogin& d) { d.ShowSigningIn(false); });
@@ -219,7 +219,7 @@ void signInResult(int code, const std::string& message, const Json::Value& reply
   if (code == 0) {
     // An attempt the user abandoned (closed or put the dialog away) changes nothing.
     if (state.loginState != LoginRequesting) return;
-    const SignInChanges changes = ApplyDialogSignIn(db, reply, state.loginUserName.Get());
+    const SignInChanges changes = ApplyDialogSignIn(services, reply, state.loginUserName.Get());
     // loginState stays 3 until the window has stored the account and closes,
     // so that an Enter pressed meanwhile cannot start a second request.
     link->Post([changes, password](CDlgSysLogin& d) { d.FinishSignIn(changes, password); });

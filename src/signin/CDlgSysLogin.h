@@ -85,7 +85,8 @@ class CDlgSysLogin : public QDialog, public IControlHost {
 
  private:
   friend void signInResult(int code, const std::string& message, const Json::Value& reply,
-                           void* dialog, CCameraDB* db, const std::string& password);
+                           void* dialog, const Services& services,
+                           const std::string& password);
 
   void CreateControls();
   void LoadStoredAccount();
@@ -118,8 +119,8 @@ class CDlgSysLogin : public QDialog, public IControlHost {
 };
 
 // The outcome of the dialog's sign-in (runs on the request thread).  dialog
-// is the dialog's ReplyGuard<CDlgSysLogin>, which outlives the request; db
-// receives the account's cameras; password is the attempt's, carried to the
-// dialog only on success.
-void signInResult(int code, const std::string& message, const Json::Value& reply, void* dialog, CCameraDB* db,
-                  const std::string& password);
+// is the dialog's ReplyGuard<CDlgSysLogin>, which outlives the request; the
+// services' database and command channel receive the account's cameras;
+// password is the attempt's, carried to the dialog only on success.
+void signInResult(int code, const std::string& message, const Json::Value& reply, void* dialog,
+                  const Services& services, const std::string& password);

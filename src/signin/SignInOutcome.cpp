@@ -3,17 +3,17 @@
 #include "camera/CameraList.h"
 #include "camera/CommandChannel.h"
 #include "cloud/DeviceEntries.h"
-#include "cloud/FirmwareInfo.h"
+#include "cloud/CloudTools.h"
 #include "platform/Folders.h"
 #include "store/CameraDB.h"
 #include "util/AppState.h"
 
 namespace {
 
-size_t AddCameras(CCameraDB* db, const Json::Value& reply, const std::string& userName,
-                  EntryCheck check) {
+size_t AddCameras(const Services& services, const Json::Value& reply,
+                  const std::string& userName, EntryCheck check) {
   const std::vector<DeviceEntry> entries = AcceptedDeviceEntries(reply, check);
-  AddCamerasFromDeviceEntries(entries, cameraList, db, userName);
+  AddCamerasFromDeviceEntries(entries, cameraList, services.database, userName, services.commands);
   return entries.size();
 }
 
@@ -33,13 +33,14 @@ void ResetAppSettingsToDefaults(CCameraDB* db) {
   }
 }
 
-SignInChanges ApplyDialogSignIn(CCameraDB* db, const Json::Value& reply, const std::string& userName) {
+SignInChanges ApplyDialogSignIn(const Services& services, const Json::Value& reply,
+                                const std::string& userName) {
   SignInChanges changes;
-  StartFirmwareRefresh();
+  if (services.cloud) services.cloud->StartFirmwareRefresh();
   // The command channel's own list of awaited answers goes with the table,
   // so a late answer for the previous account is dropped unread.
-  ClearPendingCommands();
-  if (db) {
+  if (services.commands) services.commands->ClearPendingCommands();
+  if (CCameraDB* db = services.database) {
     db->ClearIOSendInfo();
     db->ClearDeviceInfo();
     std::string storedName;
@@ -52,11 +53,12 @@ SignInChanges ApplyDialogSignIn(CCameraDB* db, const Json::Value& reply, const s
       ResetAppSettingsToDefaults(db);
     }
   }
-  changes.camerasAdded = AddCameras(db, reply, userName, EntryCheck::ListedModel);
+  changes.camerasAdded = AddCameras(services, reply, userName, EntryCheck::ListedModel);
   return changes;
 }
 
-size_t ApplyAutomaticSignIn(CCameraDB* db, const Json::Value& reply, const std::string& userName) {
-  StartFirmwareRefresh();
-  return AddCameras(db, reply, userName, EntryCheck::NonZeroType);
+size_t ApplyAutomaticSignIn(const Services& services, const Json::Value& reply,
+                            const std::string& userName) {
+  if (services.cloud) services.cloud->StartFirmwareRefresh();
+  return AddCameras(services, reply, userName, EntryCheck::NonZeroType);
 }

@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "util/Services.h"
+
 class CCameraDB;
 
 struct SignInChanges {
@@ -23,13 +25,15 @@ struct SignInChanges {
 // IOSendInfo and deviceInfo, resets userInfo and the application settings
 // when the stored account differs from userName, and appends the reply's
 // cameras of listed models to cameraList (and deviceInfo).  cameraList is
-// not emptied first.  db may be null (nothing is stored).
-SignInChanges ApplyDialogSignIn(CCameraDB* db, const Json::Value& reply, const std::string& userName);
+// not emptied first.  A null database stores nothing.
+SignInChanges ApplyDialogSignIn(const Services& services, const Json::Value& reply,
+                                const std::string& userName);
 
 // The automatic sign-in's success: starts the firmware refresh and merges
 // the reply's cameras with a non-zero device type into cameraList and
 // deviceInfo, without emptying either first.
-size_t ApplyAutomaticSignIn(CCameraDB* db, const Json::Value& reply, const std::string& userName);
+size_t ApplyAutomaticSignIn(const Services& services, const Json::Value& reply,
+                            const std::string& userName);
 
 // The application settings a new account starts with, in the process state
 // and in the appSetting row.

@@ -35,13 +35,12 @@ AutoLoginResult RunAutomaticSignIn(const Services& services, const std::string& 
   if (!services.accountTool || QuitRequested()) return AutoLoginFailed;
   auto wait = std::make_shared<AutoLoginWait>();
   state.loginUserName.Set(userName);
-  CCameraDB* db = services.database;
   services.accountTool->SignIn(nullptr, userName, password,
-                               [wait, db](int code, const std::string&, const Json::Value& reply, void*) {
+                               [wait, services](int code, const std::string&, const Json::Value& reply, void*) {
                                  if (wait->abandoned) return;
                                  const std::string user = AppState().loginUserName.Get();
                                  WriteLog("User:%s StateCode:%d", user.c_str(), code);
-                                 if (code == 0) ApplyAutomaticSignIn(db, reply, user);
+                                 if (code == 0) ApplyAutomaticSignIn(services, reply, user);
                                  // Written last: the waiting thread reads the list once it sees 0.
                                  wait->result = code == 0 ? AutoLoginSucceeded : AutoLoginFailed;
                                });

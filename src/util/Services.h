@@ -13,17 +13,33 @@
 // object allows is written on its own header.
 class CCameraDB;
 class CameraServerTool;
+class CloudTools;
+class CommandChannel;
+class ICameraLinks;
 class SecretStore;
+class ShellActions;
 class SignedInAccount;
 
 struct Services {
   // The one Camera.db connection; null: nothing is read or stored.
   CCameraDB* database = nullptr;
   // The account service client (sign-in, list refresh, rename); null: no
-  // request can be made.
+  // request can be made.  The cloud's accountTool, named on its own because
+  // most windows need only it.
   CameraServerTool* accountTool = nullptr;
+  // All four cloud clients and the camera firmware facts; null: no firmware
+  // refresh and no update check.
+  CloudTools* cloud = nullptr;
   // Where remembered passwords are kept; null: scrambled in Camera.db.
   SecretStore* secrets = nullptr;
   // The signed-in account's password; null: none is kept.
   SignedInAccount* account = nullptr;
+  // Camera requests and their awaited answers; the cameras made from a
+  // sign-in or a list refresh are given it.  Null: they send nothing.
+  CommandChannel* commands = nullptr;
+  // What the grid asks of the camera layer (attach, detach, the poll, the
+  // pending commands); null: the grid opens no camera.
+  ICameraLinks* cameraLinks = nullptr;
+  // Shows folders and starts installers on the desktop; null: nothing is shown.
+  ShellActions* shell = nullptr;
 };

@@ -17,8 +17,13 @@ constexpr int kEdgeStride = 32 * 4;
 SwsContext* SameSizeContext(SwsContext* old, int width, int height) {
   // No scaling, so the filter flag only picks nothing; accurate rounding is
   // left off on purpose, because it would turn the fast converter off.
+  // libswscale turns full chroma interpolation on by itself for an odd RGB
+  // width and stores the changed flags in the context, so asking without it
+  // never matches the cached context and builds a new one for every picture
+  // (tens of microseconds and a fresh allocation each time): ask for it.
+  const int flags = SWS_BILINEAR | (width % 2 ? SWS_FULL_CHR_H_INT : 0);
   return sws_getCachedContext(old, width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_BGRA,
-                              SWS_BILINEAR, nullptr, nullptr, nullptr);
+                              flags, nullptr, nullptr, nullptr);
 }
 }  // namespace
 

@@ -363,7 +363,7 @@ TEST(CameraListTest, DeviceEntriesBecomeCamerasAndRows) {
   DeviceEntry own{"Porch", "pw1", "UID-A", 0, 8, 1, "080"};
   DeviceEntry shared{"Shed", "pw2", "UID-B", 1, 168, 0, "168"};
   CCameraList list;
-  AddCamerasFromDeviceEntries({own, shared}, list, &db, "me@ravik.test");
+  AddCamerasFromDeviceEntries({own, shared}, list, &db, "me@ravik.test", nullptr);
   ASSERT_EQ(list.Size(), 2u);
   CMyCamera* a = list.FindByUid("UID-A");
   CMyCamera* b = list.FindByUid("UID-B");

@@ -57,21 +57,20 @@ class CameraSimEndToEnd : public ::testing::Test {
                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db";
     std::remove(path.c_str());
     db = std::make_unique<CCameraDB>(path);
-    SetCommandStore(db.get());
-    SetPendingClock([this] { return clock.load(); });
+    channel = std::make_unique<CommandChannel>(db.get(), [this] { return clock.load(); });
     RegisterPane(&pane);
   }
   void TearDown() override {
     DetachCamera(pane, false);
     UnregisterPane(&pane);
     cameraList.Clear();
-    SetPendingClock(nullptr);
-    SetCommandStore(nullptr);
+    channel.reset();
   }
 
   CMyCamera& Open(const char* name, const char* uid, const char* password) {
     CMyCamera& cam = cameraList.Append(std::make_unique<CMyCamera>(name, uid, password));
     cam.SetTypeCode("091");
+    cam.commands = channel.get();
     AttachCamera(pane, cam, false);
     // The grid runs the poll once a second; here it runs while we wait.
     EXPECT_TRUE(WaitUntil([&] { return cam.connected == 1; }, 90s)) << uid << " never connected";
@@ -110,6 +109,7 @@ class CameraSimEndToEnd : public ::testing::Test {
 
   static videolib_test::SimProcess* sim;
   std::unique_ptr<CCameraDB> db;
+  std::unique_ptr<CommandChannel> channel;
   std::atomic<int64_t> clock{1000};
   FakePane pane{0};
   HudRecorder hud;
@@ -137,7 +137,7 @@ TEST_F(CameraSimEndToEnd, SetterRoundTripChangesTheCameraRecord) {
   EXPECT_EQ(cam.Settings()->videoMode(), 3);
   EXPECT_EQ(cam.Settings()->sdFreeMB(), 30000u);
   // Answered entries are gone: nothing times out.
-  SweepPendingCommands(1 << 30);
+  channel->SweepPendingCommands(1 << 30);
   EXPECT_FALSE(Await(SetVideoFlipResp, 1, 0));
 }
 
@@ -186,7 +186,7 @@ TEST_F(CameraSimEndToEnd, WifiChangeDropsTheLinkAndTheListShowsWhereTheCameraCam
     EXPECT_EQ(connected, c.connectedAfter);
   }
   // Pending for 10000 s: no notice during any ordinary run.
-  SweepPendingCommands(1000 + 9999);
+  channel->SweepPendingCommands(1000 + 9999);
   EXPECT_TRUE(hud.ErrorIds().empty());
 }
 
@@ -197,16 +197,16 @@ TEST_F(CameraSimEndToEnd, LostAnswerTurnsIntoTimeOutAfterEightSeconds) {
   ASSERT_EQ(sim->Control("POST", "/control/camera/RVKT-E2E-002/drop?mode=silent"), 200);
   cam.Send(BuildSetNightVisionReq(kNightVisionAuto));
   cam.Send(BuildSetNightVisionReq(kNightVisionAuto));  // tracked once
-  SweepPendingCommands(1007);
+  channel->SweepPendingCommands(1007);
   EXPECT_FALSE(Await(SetNightVisionResp, 1, 0));
-  SweepPendingCommands(1008);
+  channel->SweepPendingCommands(1008);
   int timeOuts = 0;
   for (auto& m : pane.SettingsMessages()) timeOuts += m.message == SetNightVisionResp && m.wParam == 1;
   EXPECT_EQ(timeOuts, 1);
 
   pane.settingsWindowOpen = false;
   cam.SendGetSettingsReq();
-  SweepPendingCommands(1008);
+  channel->SweepPendingCommands(1008);
   EXPECT_EQ(hud.ErrorIds(), std::vector<int>{TextId::kSettingsListFailed});
 }
 
@@ -222,7 +222,7 @@ TEST_F(CameraSimEndToEnd, CorruptedAnswersAreRejected) {
   // The long answer is still a good one; the other two never count as answers.
   ASSERT_TRUE(Await(SetMotionNotifyResp));
   EXPECT_FALSE(cam.Settings());
-  SweepPendingCommands(1008);
+  channel->SweepPendingCommands(1008);
   std::vector<unsigned> timedOut;
   for (auto& m : pane.SettingsMessages())
     if (m.wParam == 1) timedOut.push_back(m.message);
@@ -233,6 +233,7 @@ TEST_F(CameraSimEndToEnd, CorruptedAnswersAreRejected) {
 TEST_F(CameraSimEndToEnd, OfflineCameraIsToldSoAndNothingReachesIt) {
   ASSERT_EQ(sim->Control("DELETE", "/control/camera/RVKT-E2E-002/commands"), 200);
   CMyCamera& cam = cameraList.Append(std::make_unique<CMyCamera>("Shed", "RVKT-E2E-002", "pw5678"));
+  cam.commands = channel.get();
   cam.SendGetSettingsReq();
   EXPECT_EQ(hud.ErrorIds(), std::vector<int>{TextId::kCameraOffline});
   std::string body;

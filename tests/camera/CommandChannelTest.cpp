@@ -16,7 +16,7 @@
 
 namespace {
 
-class CommandChannel : public ::testing::Test {
+class CommandChannelFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     FakeLibrary::Install();
@@ -25,9 +25,9 @@ class CommandChannel : public ::testing::Test {
                        ".db";
     std::remove(path.c_str());
     db = std::make_unique<CCameraDB>(path);
-    SetCommandStore(db.get());
-    SetPendingClock([this] { return clock; });
+    channel = std::make_unique<CommandChannel>(db.get(), [this] { return clock; });
     camera = &cameraList.Append(std::make_unique<CMyCamera>("Porch", "UID-1", "pw"));
+    camera->commands = channel.get();
     RegisterPane(&pane);
     AttachCamera(pane, *camera, false);
     camera->connected = 1;
@@ -36,8 +36,7 @@ class CommandChannel : public ::testing::Test {
     DetachCamera(pane, false);
     UnregisterPane(&pane);
     cameraList.Clear();
-    SetPendingClock(nullptr);
-    SetCommandStore(nullptr);
+    channel.reset();
     FakeLibrary::Uninstall();
   }
   void Answer(uint32_t type, const std::vector<uint8_t>& payload) {
@@ -51,6 +50,7 @@ class CommandChannel : public ::testing::Test {
   }
 
   std::unique_ptr<CCameraDB> db;
+  std::unique_ptr<CommandChannel> channel;
   int64_t clock = 1000;
   FakePane pane{5};
   CMyCamera* camera = nullptr;
@@ -58,7 +58,7 @@ class CommandChannel : public ::testing::Test {
   FakeLibrary& lib = FakeLibrary::Get();
 };
 
-TEST_F(CommandChannel, OfflineCameraGetsNoticeAndNothingIsSentOrTracked) {
+TEST_F(CommandChannelFixture, OfflineCameraGetsNoticeAndNothingIsSentOrTracked) {
   camera->connected = 0;
   camera->SendGetSettingsReq();
   EXPECT_TRUE(lib.sent.empty());
@@ -66,49 +66,49 @@ TEST_F(CommandChannel, OfflineCameraGetsNoticeAndNothingIsSentOrTracked) {
   EXPECT_EQ(db->SweepIOSendInfo(1 << 30, nullptr, nullptr), 0);
 }
 
-TEST_F(CommandChannel, SendHandsThePayloadOverAndTracksItsAnswer) {
+TEST_F(CommandChannelFixture, SendHandsThePayloadOverAndTracksItsAnswer) {
   camera->Send(BuildSetVideoFlipReq(kVideoUpsideDown));
   ASSERT_EQ(lib.sent.size(), 1u);
   EXPECT_EQ(lib.sent[0].type, uint32_t(SetVideoFlipReq));
   EXPECT_EQ(lib.sent[0].payload, BuildSetVideoFlipReq(3).payload);
   pane.settingsWindowOpen = true;
-  SweepPendingCommands(1007);
+  channel->SweepPendingCommands(1007);
   EXPECT_TRUE(TimeOuts().empty());
-  SweepPendingCommands(1008);
+  channel->SweepPendingCommands(1008);
   ASSERT_EQ(TimeOuts().size(), 1u);
   EXPECT_EQ(TimeOuts()[0].message, unsigned(SetVideoFlipResp));
   EXPECT_EQ(TimeOuts()[0].lParam, 0);
 }
 
-TEST_F(CommandChannel, SecondSendOfTheSameTypeIsNotTrackedTwice) {
+TEST_F(CommandChannelFixture, SecondSendOfTheSameTypeIsNotTrackedTwice) {
   pane.settingsWindowOpen = true;
   camera->SendGetSettingsReq();
   clock = 1005;
   camera->SendGetSettingsReq();
   EXPECT_EQ(lib.sent.size(), 2u);
-  SweepPendingCommands(1008);  // the first entry's time holds
-  SweepPendingCommands(1013);
+  channel->SweepPendingCommands(1008);  // the first entry's time holds
+  channel->SweepPendingCommands(1013);
   EXPECT_EQ(TimeOuts().size(), 1u);
 }
 
-TEST_F(CommandChannel, SettingsTimeOutWithoutWindowRaisesNotice) {
+TEST_F(CommandChannelFixture, SettingsTimeOutWithoutWindowRaisesNotice) {
   camera->SendGetSettingsReq();
-  SweepPendingCommands(1008);
+  channel->SweepPendingCommands(1008);
   EXPECT_EQ(hud.ErrorIds(), std::vector<int>{TextId::kSettingsListFailed});
   // Any other request expiring without a window passes silently.
   camera->SendUpgradeStepReq(1);
-  SweepPendingCommands(2000);
+  channel->SweepPendingCommands(2000);
   EXPECT_EQ(hud.ErrorIds().size(), 1u);
 }
 
-TEST_F(CommandChannel, WifiChangeWaitsTenThousandSeconds) {
+TEST_F(CommandChannelFixture, WifiChangeWaitsTenThousandSeconds) {
   ASSERT_TRUE(camera->SendSetWifiReq("HomeNet", "secret123", kSetWifiAnswerTimeout));
-  SweepPendingCommands(1000 + 9999);
+  channel->SweepPendingCommands(1000 + 9999);
   EXPECT_TRUE(hud.requests.empty());
   EXPECT_EQ(db->SweepIOSendInfo(1000 + 10000, nullptr, nullptr), 1);
 }
 
-TEST_F(CommandChannel, OverlongWifiTextsAreRefusedBeforeSending) {
+TEST_F(CommandChannelFixture, OverlongWifiTextsAreRefusedBeforeSending) {
   EXPECT_FALSE(camera->SendSetWifiReq(std::string(33, 'n'), "pw", kSetWifiAnswerTimeout));
   EXPECT_FALSE(camera->SendSetWifiReq("n", std::string(33, 'p'), kSetWifiAnswerTimeout));
   EXPECT_TRUE(lib.sent.empty());
@@ -116,7 +116,7 @@ TEST_F(CommandChannel, OverlongWifiTextsAreRefusedBeforeSending) {
   EXPECT_NE(hud.requests[0].text.find("32 bytes"), std::string::npos);
 }
 
-TEST_F(CommandChannel, PhoneNumbersThatAreNoWholeCharactersAreNotSent) {
+TEST_F(CommandChannelFixture, PhoneNumbersThatAreNoWholeCharactersAreNotSent) {
   EXPECT_FALSE(camera->SendSetAlarmPhoneReq({"555", std::string(20, '\x80')}));
   EXPECT_TRUE(lib.sent.empty());
   EXPECT_EQ(db->SweepIOSendInfo(1 << 30, nullptr, nullptr), 0) << "nothing waits for an answer";
@@ -124,7 +124,7 @@ TEST_F(CommandChannel, PhoneNumbersThatAreNoWholeCharactersAreNotSent) {
   EXPECT_EQ(lib.sent.size(), 1u);
 }
 
-TEST_F(CommandChannel, SettingsAnswerIsStoredThenRoutedAndClearsItsEntry) {
+TEST_F(CommandChannelFixture, SettingsAnswerIsStoredThenRoutedAndClearsItsEntry) {
   pane.settingsWindowOpen = true;
   camera->SendGetSettingsReq();
   CameraSettings s;
@@ -140,11 +140,11 @@ TEST_F(CommandChannel, SettingsAnswerIsStoredThenRoutedAndClearsItsEntry) {
   EXPECT_EQ(msgs[0].data, payload);  // a copy the receiver owns
   EXPECT_EQ(hud.Closes(), 1);
   EXPECT_EQ(pane.Notices(), std::vector<std::string>{"settings arrived"});
-  SweepPendingCommands(5000);
+  channel->SweepPendingCommands(5000);
   EXPECT_TRUE(TimeOuts().empty());
 }
 
-TEST_F(CommandChannel, WifiListTravelsAsItsOwnMessage) {
+TEST_F(CommandChannelFixture, WifiListTravelsAsItsOwnMessage) {
   pane.settingsWindowOpen = true;
   camera->SendListWifiApReq();
   Answer(ListWifiApResp, EncodeWifiApList({{"HomeNet", 1, 10, 80, 1}}));
@@ -156,7 +156,7 @@ TEST_F(CommandChannel, WifiListTravelsAsItsOwnMessage) {
 
 // A hostile camera repeating the settings answer (0x842: a HUD close and a
 // worker message each) must cost nothing once nobody waits for it.
-TEST_F(CommandChannel, AnswersNobodyWaitsForAreDroppedBeforeTheyCostAnything) {
+TEST_F(CommandChannelFixture, AnswersNobodyWaitsForAreDroppedBeforeTheyCostAnything) {
   std::vector<std::string> lines;
   SetLogSink([&](const std::string& line) { lines.push_back(line); });
   pane.settingsWindowOpen = true;
@@ -180,7 +180,7 @@ TEST_F(CommandChannel, AnswersNobodyWaitsForAreDroppedBeforeTheyCostAnything) {
 
   camera->Send(BuildSetNightVisionReq(kNightVisionAuto));
   Answer(SetStatusLedResp, result);  // a type other than the one asked for
-  SweepPendingCommands(1008);
+  channel->SweepPendingCommands(1008);
   Answer(SetNightVisionResp, result);  // after its time-out
   auto msgs = pane.SettingsMessages();
   ASSERT_EQ(msgs.size(), 2u);
@@ -189,7 +189,7 @@ TEST_F(CommandChannel, AnswersNobodyWaitsForAreDroppedBeforeTheyCostAnything) {
   SetLogSink({});
 }
 
-TEST_F(CommandChannel, MalformedAnswersAreTreatedAsNeverArriving) {
+TEST_F(CommandChannelFixture, MalformedAnswersAreTreatedAsNeverArriving) {
   pane.settingsWindowOpen = true;
   camera->SendGetSettingsReq();
   camera->SendListWifiApReq();
@@ -206,11 +206,11 @@ TEST_F(CommandChannel, MalformedAnswersAreTreatedAsNeverArriving) {
   for (const auto& b : bad) Answer(b.type, b.payload);
   EXPECT_TRUE(pane.SettingsMessages().empty());
   EXPECT_FALSE(camera->Settings());
-  SweepPendingCommands(1008);
+  channel->SweepPendingCommands(1008);
   EXPECT_EQ(TimeOuts().size(), 3u);  // every entry stayed and timed out
 }
 
-TEST_F(CommandChannel, AnswersFromAnotherObjectOrWithoutPayloadAreIgnored) {
+TEST_F(CommandChannelFixture, AnswersFromAnotherObjectOrWithoutPayloadAreIgnored) {
   pane.settingsWindowOpen = true;
   std::vector<uint8_t> ok(4, 0);
   OnRecvIOCtrl(reinterpret_cast<VELMOR_HANDLE>(0x1), SetStatusLedResp, ok.data(), 4, &pane);
@@ -219,34 +219,34 @@ TEST_F(CommandChannel, AnswersFromAnotherObjectOrWithoutPayloadAreIgnored) {
   EXPECT_TRUE(pane.SettingsMessages().empty());
 }
 
-TEST_F(CommandChannel, ExpiryOfARemovedCameraIsSkipped) {
+TEST_F(CommandChannelFixture, ExpiryOfARemovedCameraIsSkipped) {
   pane.settingsWindowOpen = true;
   camera->SendGetSettingsReq();
   DetachCamera(pane, true);  // the pane lets go without closing
   cameraList.Remove(camera);
   camera = nullptr;
-  SweepPendingCommands(1008);
+  channel->SweepPendingCommands(1008);
   EXPECT_TRUE(pane.SettingsMessages().empty());
   EXPECT_TRUE(hud.requests.empty());
   EXPECT_EQ(db->SweepIOSendInfo(1 << 30, nullptr, nullptr), 0);
   // TearDown detaches an empty pane.
 }
 
-TEST_F(CommandChannel, ExpiryOutsideThePanesClosesTheHud) {
+TEST_F(CommandChannelFixture, ExpiryOutsideThePanesClosesTheHud) {
   camera->SendGetSettingsReq();
   camera->videoWndIndex = 31;  // no pane registered there
-  SweepPendingCommands(1008);
+  channel->SweepPendingCommands(1008);
   EXPECT_EQ(hud.Closes(), 1);
   EXPECT_TRUE(hud.ErrorIds().empty());
   camera->videoWndIndex = 5;
 }
 
-TEST_F(CommandChannel, ClosingThePaneDropsPendingCommands) {
+TEST_F(CommandChannelFixture, ClosingThePaneDropsPendingCommands) {
   pane.settingsWindowOpen = true;
   camera->SendGetSettingsReq();
   camera->Send(BuildSetNightVisionReq(2));
   DetachCamera(pane, false);
-  SweepPendingCommands(5000);
+  channel->SweepPendingCommands(5000);
   EXPECT_TRUE(TimeOuts().empty());
   EXPECT_TRUE(hud.requests.empty());
 }

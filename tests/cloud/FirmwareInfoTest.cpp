@@ -1,8 +1,8 @@
-// RefreshFirmwareInfo against the simulator's update documents.
+// The firmware refresh against the simulator's update documents.
 #include <gtest/gtest.h>
 
 #include "CloudSim.h"
-#include "cloud/CameraServerTool.h"
+#include "cloud/CloudTools.h"
 #include "cloud/FirmwareInfo.h"
 #include "strings/StringTable.h"
 
@@ -34,10 +34,10 @@ class FirmwareInfoTest : public CloudSimTest {
  protected:
   void SetUp() override {
     CloudSimTest::SetUp();
-    CreateCloudTools();
+    cloud = std::make_unique<CloudTools>();
   }
   void TearDown() override {
-    DestroyCloudTools();
+    cloud.reset();
     SetUiLanguage(UiLanguage::English);
     CloudSimTest::TearDown();
   }
@@ -47,14 +47,15 @@ class FirmwareInfoTest : public CloudSimTest {
     doc["text"] = text;
     ASSERT_FALSE(Sim().Control("/control/cloud/document", doc).empty());
   }
+  std::unique_ptr<CloudTools> cloud;
 };
 
 TEST_F(FirmwareInfoTest, KeepsTheLastGoodValues) {
   SetDocument(kKestroVersionPath, "1.2.3_20180101");
   SetDocument(kKestroNotesEnPath, "kestro english");
   SetDocument(kPallunNotesEnPath, "pallun english");
-  RefreshFirmwareInfo();
-  FirmwareInfo info = GetFirmwareInfo();
+  cloud->RefreshFirmware();
+  FirmwareInfo info = cloud->Firmware();
   EXPECT_EQ(info.latestFirmwareVersion, 66051);
   EXPECT_EQ(info.kestroNotes, "kestro english");
   EXPECT_EQ(info.pallunNotes, "pallun english");
@@ -62,16 +63,16 @@ TEST_F(FirmwareInfoTest, KeepsTheLastGoodValues) {
   // Version texts of the wrong shape and failed fetches leave everything as it was.
   for (const char* text : {"1.2_x", "1.2.3", "1.2.3_a_b"}) {
     SetDocument(kKestroVersionPath, text);
-    RefreshFirmwareInfo();
-    EXPECT_EQ(GetFirmwareInfo().latestFirmwareVersion, 66051) << text;
+    cloud->RefreshFirmware();
+    EXPECT_EQ(cloud->Firmware().latestFirmwareVersion, 66051) << text;
   }
   Json::Value fault;
   fault["path"] = "*";
   fault["kind"] = "status";
   fault["status"] = 503;
   Sim().Control("/control/cloud/fault", fault);
-  RefreshFirmwareInfo();
-  info = GetFirmwareInfo();
+  cloud->RefreshFirmware();
+  info = cloud->Firmware();
   EXPECT_EQ(info.kestroNotes, "kestro english");
   EXPECT_EQ(info.pallunNotes, "pallun english");
 }
@@ -80,9 +81,9 @@ TEST_F(FirmwareInfoTest, ChineseInterfaceReadsTheChineseNotes) {
   SetDocument(kKestroNotesZhPath, "kestro zh");
   SetDocument(kPallunNotesZhPath, "pallun zh");
   SetUiLanguage(UiLanguage::Chinese);
-  RefreshFirmwareInfo();
-  EXPECT_EQ(GetFirmwareInfo().kestroNotes, "kestro zh");
-  EXPECT_EQ(GetFirmwareInfo().pallunNotes, "pallun zh");
+  cloud->RefreshFirmware();
+  EXPECT_EQ(cloud->Firmware().kestroNotes, "kestro zh");
+  EXPECT_EQ(cloud->Firmware().pallunNotes, "pallun zh");
 }
 
 TEST_F(FirmwareInfoTest, BackgroundRefreshEndsBeforeTheToolsGo) {
@@ -92,16 +93,21 @@ TEST_F(FirmwareInfoTest, BackgroundRefreshEndsBeforeTheToolsGo) {
   slow["kind"] = "delay";
   slow["delayMs"] = 1000;
   Sim().Control("/control/cloud/fault", slow);
-  StartFirmwareRefresh();
-  DestroyCloudTools();  // waits for the refresh instead of pulling its tool away
-  EXPECT_EQ(GetFirmwareInfo().latestFirmwareVersion, (3 * 256 + 0) * 256 + 1);
+  cloud->StartFirmwareRefresh();
+  cloud->WaitFirmwareRefresh();
+  EXPECT_EQ(cloud->Firmware().latestFirmwareVersion, (3 * 256 + 0) * 256 + 1);
+  // Released while a refresh holds a tool: the release waits for it (a tool
+  // pulled away under it shows up in the sanitizer run).
+  cloud->StartFirmwareRefresh();
+  cloud.reset();
 }
 
 TEST_F(FirmwareInfoTest, MissingToolsAreSkipped) {
   SetDocument(kKestroVersionPath, "9.9.9_x");
-  DestroyCloudTools();
-  RefreshFirmwareInfo();
-  EXPECT_NE(GetFirmwareInfo().latestFirmwareVersion, (9 * 256 + 9) * 256 + 9);
+  cloud->firmwareVersionTool.reset();
+  cloud->firmwareNotesTool.reset();
+  cloud->RefreshFirmware();
+  EXPECT_NE(cloud->Firmware().latestFirmwareVersion, (9 * 256 + 9) * 256 + 9);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "HomeFixture.h"
 #include "camera/CMyCamera.h"
 #include "camera/CameraTestDoubles.h"
+#include "camera/CommandChannel.h"
 #include "camera/IoCtrlTypes.h"
 #include "strings/TextIds.h"
 #include "controls/UiMetrics.h"
@@ -100,7 +101,9 @@ TEST_F(CameraTreeTest, DoubleClickTogglesAndAsksTheWorker) {
 
 TEST_F(CameraTreeTest, ContextMenuAsksForTheSettingsOfAConnectedCameraOnly) {
   FakeLibrary::Install();
+  CommandChannel channel(nullptr);
   CMyCamera& camera = AddCamera("Porch", "RVKT-H-001");
+  camera.commands = &channel;
   camera.cameraHandle = CameraApi().createCameraObj("", "", "");
   QTreeWidgetItem* item = tree_->Insert("Porch", true, false);
   for (int connected : {0, 1}) {

@@ -37,15 +37,15 @@ class DevicePanelTest : public HomeTest {
   void SetUp() override {
     HomeTest::SetUp();
     shell_ = std::make_shared<RecordingShell>();
-    SetShellActions(shell_);
   }
   void TearDown() override {
     panel_.reset();
-    SetShellActions(std::make_shared<SystemShellActions>());
     HomeTest::TearDown();
   }
   CDlgHomeDeviceManage& MakePanel(int width = 240, int height = 700) {
-    panel_ = std::make_unique<CDlgHomeDeviceManage>(nullptr, TestServices(), Recorder());
+    Services services = TestServices();
+    services.shell = shell_.get();
+    panel_ = std::make_unique<CDlgHomeDeviceManage>(nullptr, services, Recorder());
     panel_->resize(width, height);
     panel_->show();
     return *panel_;

@@ -6,7 +6,7 @@
 
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
-#include "cloud/CameraServerTool.h"
+#include "cloud/CloudTools.h"
 #include "controls/UiMetrics.h"
 #include "util/AppState.h"
 
@@ -36,7 +36,10 @@ void PrintTo(const Posted& posted, std::ostream* out) {
 }
 
 Services HomeTest::TestServices() {
-  return {.database = db_.get(), .accountTool = accountTool.get(), .account = &account_};
+  return {.database = db_.get(),
+          .accountTool = cloud_ ? cloud_->accountTool.get() : nullptr,
+          .cloud = cloud_.get(),
+          .account = &account_};
 }
 
 void HomeTest::SetUp() {

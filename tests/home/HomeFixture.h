@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "camera/CameraList.h"
+#include "cloud/CloudTools.h"
 #include "home/WorkerPost.h"
 #include "store/CameraDB.h"
 #include "util/Hud.h"
@@ -49,6 +50,7 @@ class HomeTest : public ::testing::Test {
   Services TestServices();
 
   std::unique_ptr<QTemporaryDir> folder_;
+  std::unique_ptr<CloudTools> cloud_;  // made by the tests that talk to the cloud
   std::unique_ptr<CCameraDB> db_;
   SignedInAccount account_;
 

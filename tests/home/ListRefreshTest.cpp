@@ -7,7 +7,7 @@
 #include "support/RavikSimProcess.h"
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
-#include "cloud/CameraServerTool.h"
+#include "cloud/CloudTools.h"
 #include "cloud/CloudSettings.h"
 #include "controls/CPictureEx.h"
 #include "controls/CSkinButton.h"
@@ -75,7 +75,7 @@ class ListRefreshTest : public HomeTest {
     settings.accountPort = Sim().CloudPort();
     settings.caFile = Sim().CaFile();
     SetCloudSettings(settings);
-    CreateCloudTools();
+    cloud_ = std::make_unique<CloudTools>();
     AppState().loginUserName.Set(kUser);
     account_.SetPassword(kPassword);
     panel_ = std::make_unique<CDlgHomeDeviceManage>(nullptr, TestServices(), Recorder());
@@ -84,7 +84,7 @@ class ListRefreshTest : public HomeTest {
   }
   void TearDown() override {
     panel_.reset();
-    DestroyCloudTools();
+    cloud_.reset();
     HomeTest::TearDown();
   }
   void SetAccountCameras(std::initializer_list<Json::Value> cameras) {
@@ -208,7 +208,7 @@ TEST_F(ListRefreshTest, AReplyAfterSignOutChangesNothing) {
   panel_->TabBar()->SetSelectedIndex(1);
   panel_->Button(kRefreshButton)->click();
   panel_->Button(kRefreshButton)->click();
-  ASSERT_TRUE(accountTool->SignInRunning());
+  ASSERT_TRUE(cloud_->accountTool->SignInRunning());
   panel_->SignOut();
   // What the worker does for Sign Out before the login dialog opens.
   cameraList.Clear();
@@ -216,7 +216,7 @@ TEST_F(ListRefreshTest, AReplyAfterSignOutChangesNothing) {
   account_.Forget();
   AppState().loginState = LoginUndecided;
 
-  ASSERT_TRUE(WaitUntilWithEvents([] { return !accountTool->SignInRunning(); }, 120s));
+  ASSERT_TRUE(WaitUntilWithEvents([this] { return !cloud_->accountTool->SignInRunning(); }, 120s));
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
   EXPECT_EQ(finished.count(), 0);
   EXPECT_EQ(cameraList.Size(), 0u);

@@ -20,6 +20,7 @@
 #include "SimProcess.h"
 #include "SmallTmpfs.h"
 #include "camera/CMyCamera.h"
+#include "camera/CameraLinks.h"
 #include "camera/CameraList.h"
 #include "camera/LibraryPoster.h"
 #include "camera/CommandChannel.h"
@@ -95,9 +96,8 @@ class LiveViewSimTest : public testing::Test {
     AppState().autoHideToolTime = 5;
     AppState().loginState = LoginSignedIn;
     db = std::make_unique<CCameraDB>((home / "Camera.db").string());
-    SetCommandStore(db.get());
+    commands = std::make_unique<CommandChannel>(db.get());
     shell = std::make_shared<RecordingShell>();
-    SetShellActions(shell);
     SetHudService([this](const HudRequest& r) {
       std::lock_guard<std::mutex> lock(hudMutex);
       hud.push_back(r.textId);
@@ -112,12 +112,17 @@ class LiveViewSimTest : public testing::Test {
     view.reset();
     cameraList.Clear();
     SetHudService({});
-    SetShellActions(std::make_shared<SystemShellActions>());
-    SetCommandStore(nullptr);
+    links.reset();
+    commands.reset();
   }
 
   void MakeGrid(int layout, GridUiHooks hooks = {}) {
-    const Services services{.database = db.get(), .account = &account};
+    links = std::make_unique<CameraLinks>(commands.get());
+    const Services services{.database = db.get(),
+                            .account = &account,
+                            .commands = commands.get(),
+                            .cameraLinks = links.get(),
+                            .shell = shell.get()};
     manager = std::make_unique<CVideoWndManager>(view.get(), layout, services, std::move(hooks));
     manager->Create();
     manager->SetGridRect(view->rect());
@@ -126,6 +131,7 @@ class LiveViewSimTest : public testing::Test {
   CMyCamera& AddCamera(const char* name, const char* uid, const char* password) {
     CMyCamera& camera = cameraList.Append(std::make_unique<CMyCamera>(name, uid, password));
     camera.SetTypeCode("091");
+    camera.commands = commands.get();
     return camera;
   }
 
@@ -150,6 +156,8 @@ class LiveViewSimTest : public testing::Test {
   static videolib_test::SimProcess* sim;
   std::filesystem::path home;
   std::unique_ptr<CCameraDB> db;
+  std::unique_ptr<CommandChannel> commands;
+  std::unique_ptr<CameraLinks> links;
   SignedInAccount account;
   std::shared_ptr<RecordingShell> shell;
   std::mutex hudMutex;

@@ -66,20 +66,4 @@ TEST_F(ElevationTest, MissingHelperIsReportedAsNotFound) {
   EXPECT_EQ(SystemShellActions().StartElevated("/bin/true", {}), ENOENT);
 }
 
-TEST(ShellActions, ReplacementReceivesTheCalls) {
-  struct Recorder : ShellActions {
-    std::string opened;
-    bool OpenFolder(const std::string& folder) override {
-      opened = folder;
-      return true;
-    }
-    int StartElevated(const std::string&, const std::vector<std::string>&) override { return kElevationRefused; }
-  };
-  auto recorder = std::make_shared<Recorder>();
-  SetShellActions(recorder);
-  EXPECT_TRUE(Shell().OpenFolder("/tmp/pictures/"));
-  EXPECT_EQ(recorder->opened, "/tmp/pictures/");
-  SetShellActions(nullptr);
-}
-
 }  // namespace

@@ -19,6 +19,7 @@
 #include "camera/CommandChannel.h"
 #include "camera/LibraryPoster.h"
 #include "cloud/CameraServerTool.h"
+#include "cloud/CloudTools.h"
 #include "cloud/CloudSettings.h"
 #include "settings/CDlgAlarmSetting.h"
 #include "settings/CDlgNetSetting.h"
@@ -121,17 +122,21 @@ class SettingsSimTest : public SettingsWindowFixture {
     SetSettingsTimeScale(10);
     ASSERT_TRUE(folder_.isValid());
     db_ = std::make_unique<CCameraDB>(folder_.filePath(QStringLiteral("Camera.db")).toStdString());
-    SetCommandStore(db_.get());
+    channel_ = std::make_unique<CommandChannel>(db_.get());
     CloudSettings cloud = GetCloudSettings();
     cloud.accountHost = "localhost";
     cloud.accountPort = Sim().CloudPort();
     cloud.caFile = Sim().CaFile();
     SetCloudSettings(cloud);
-    CreateCloudTools();
+    cloud_ = std::make_unique<CloudTools>();
     AppState().loginUserName.Set(kUser);
     account_.SetPassword(kPassword);
     SetUpgradeServer("127.0.0.1", "127.0.0.1");
-    env_.services = Services{.database = db_.get(), .accountTool = accountTool.get(), .account = &account_};
+    env_.services = Services{.database = db_.get(),
+                             .accountTool = cloud_->accountTool.get(),
+                             .cloud = cloud_.get(),
+                             .account = &account_,
+                             .commands = channel_.get()};
     firmware_.latestFirmwareVersion = int(Packed(1, 2, 3));
     RegisterPane(&pane_);
     // The grid's one-second reconnection poll, twenty times as often.
@@ -150,8 +155,8 @@ class SettingsSimTest : public SettingsWindowFixture {
     DetachCamera(pane_, false);
     UnregisterPane(&pane_);
     cameraList.Clear();
-    DestroyCloudTools();
-    SetCommandStore(nullptr);
+    cloud_.reset();
+    channel_.reset();
     db_.reset();
   }
   // Shows the camera in the pane, waits for its settings record as the
@@ -159,6 +164,7 @@ class SettingsSimTest : public SettingsWindowFixture {
   CMyCamera& OpenCamera(const std::string& uid, const std::string& name, const char* typeCode) {
     CMyCamera& c = cameraList.Append(std::make_unique<CMyCamera>(name, uid, "pw1234"));
     c.SetTypeCode(typeCode);
+    c.commands = channel_.get();
     db_->SaveDeviceInfo(uid, name, "pw1234", "52063714", kUser, 91, 0, 0);
     AttachCamera(pane_, c, false);
     EXPECT_TRUE(Wait([&] { return c.connected == 1; }, 90)) << uid << " never connected";
@@ -175,6 +181,8 @@ class SettingsSimTest : public SettingsWindowFixture {
 
   QTemporaryDir folder_;
   std::unique_ptr<CCameraDB> db_;
+  std::unique_ptr<CommandChannel> channel_;
+  std::unique_ptr<CloudTools> cloud_;
   SignedInAccount account_;
   WindowPane pane_;
   std::atomic<bool> polling_{true};

@@ -12,6 +12,7 @@
 #include "SettingsFixture.h"
 #include "camera/CameraList.h"
 #include "camera/CameraTestDoubles.h"
+#include "camera/CommandChannel.h"
 #include "camera/IoCtrlAnswers.h"
 #include "camera/IoCtrlRequests.h"
 #include "camera/PayloadBytes.h"
@@ -40,11 +41,13 @@ class SettingsWindowTest : public SettingsWindowFixture {
   CMyCamera& Camera(const char* typeCode, const CameraSettings& settings = Record()) {
     CMyCamera& c = cameraList.Append(std::make_unique<CMyCamera>("Porch", "RVKT-S-001", "pw1234"));
     c.SetTypeCode(typeCode);
+    c.commands = &channel_;
     c.cameraHandle = CameraApi().createCameraObj("", "", "");
     c.connected = 1;
     c.StoreSettings(settings);
     return c;
   }
+  CommandChannel channel_{nullptr};
   static CameraSettings Record() {
     CameraSettings s;
     s.setFirmwareTexts("RVK_V205_1", "RVK_V206_1");

@@ -314,7 +314,7 @@ TEST_F(LoginDialogTest, AReplyAfterTheUserClosedDoesNotUndoTheChoice) {
   Click(*dialog, kLoginCloseId);
   EXPECT_EQ(AppState().loginState, LoginLeave);
   dialog.reset();
-  ASSERT_TRUE(WaitUntilWithEvents([] { return !accountTool->SignInRunning(); }, 120s));
+  ASSERT_TRUE(WaitUntilWithEvents([this] { return !cloud_->accountTool->SignInRunning(); }, 120s));
   QApplication::processEvents();
   EXPECT_EQ(AppState().loginState, LoginLeave);
   EXPECT_EQ(cameraList.Size(), 0u);
@@ -342,7 +342,7 @@ TEST_F(LoginDialogTest, EveryWayOfClosingMidRequestLeaves) {
     EXPECT_EQ(AppState().loginState, LoginLeave);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
-    ASSERT_TRUE(WaitUntilWithEvents([] { return !accountTool->SignInRunning(); }, 120s));
+    ASSERT_TRUE(WaitUntilWithEvents([this] { return !cloud_->accountTool->SignInRunning(); }, 120s));
     QApplication::processEvents();
     EXPECT_EQ(AppState().loginState, LoginLeave);
     EXPECT_EQ(cameraList.Size(), 0u);
@@ -361,7 +361,7 @@ TEST_F(LoginDialogTest, AReplyForAClosedDialogChangesNothingInTheNextOne) {
   auto second = OpenDialog(kEmptyUser, kEmptyPassword);
   Click(*second, kLoginSignInId);
   ASSERT_TRUE(WaitUntilWithEvents(SignedIn, 120s));
-  ASSERT_TRUE(WaitUntilWithEvents([] { return !accountTool->SignInRunning(); }, 120s));
+  ASSERT_TRUE(WaitUntilWithEvents([this] { return !cloud_->accountTool->SignInRunning(); }, 120s));
   QApplication::processEvents();
   EXPECT_EQ(cameraList.Size(), 0u);  // the owner's camera never arrived
   EXPECT_EQ(db_->GetVideoWndIndex("RVKS-000001-AAA"), -1);

@@ -95,7 +95,11 @@ int SignInRequestCount() {
 }
 
 Services SignInTest::TestServices() {
-  return {.database = db_.get(), .accountTool = accountTool.get(), .secrets = secrets_.get(), .account = &account_};
+  return {.database = db_.get(),
+          .accountTool = cloud_ ? cloud_->accountTool.get() : nullptr,
+          .cloud = cloud_.get(),
+          .secrets = secrets_.get(),
+          .account = &account_};
 }
 
 void SignInTest::SetUp() {
@@ -104,7 +108,7 @@ void SignInTest::SetUp() {
   Sim().Control("/control/cloud/clear");
   Sim().Control("/control/cloud/requests/clear");
   PointCloudAtSim();
-  CreateCloudTools();
+  cloud_ = std::make_unique<CloudTools>();
   folder_ = std::make_unique<QTemporaryDir>();
   db_ = std::make_unique<CCameraDB>(folder_->filePath("Camera.db").toStdString());
   SetSignInMessagePresenter([this](QWidget*, const std::string& text) { messages_.push_back(text); });
@@ -115,7 +119,7 @@ void SignInTest::SetUp() {
 
 void SignInTest::TearDown() {
   // The request threads and the firmware refresh end before the store goes.
-  DestroyCloudTools();
+  cloud_.reset();
   SetSignInMessagePresenter(nullptr);
   secrets_.reset();
   cameraList.Clear();

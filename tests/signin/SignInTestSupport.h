@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/RavikSimProcess.h"
+#include "cloud/CloudTools.h"
 #include "signin/SecretStore.h"
 #include "store/CameraDB.h"
 #include "util/Services.h"
@@ -65,6 +66,7 @@ class SignInTest : public ::testing::Test {
   Services TestServices();
 
   std::unique_ptr<QTemporaryDir> folder_;
+  std::unique_ptr<CloudTools> cloud_;
   std::unique_ptr<CCameraDB> db_;
   std::unique_ptr<SecretStore> secrets_;
   SignedInAccount account_;

@@ -177,7 +177,7 @@ TEST_F(StartupSignInTest, AQuitRequestEndsTheAutomaticSignInWait) {
   EXPECT_EQ(user.DialogsSeen(), 0);
   EXPECT_EQ(AppState().loginState, LoginLeave);
   Sim().Control("/control/cloud/clear");  // the held reply may come now
-  DestroyCloudTools();
+  cloud_.reset();
   EXPECT_EQ(cameraList.Size(), 0u);
 }
 
