@@ -17,6 +17,7 @@
 #include "SettingsFixture.h"
 #include "camera/CameraList.h"
 #include "camera/CameraTestDoubles.h"
+#include "camera/CommandChannel.h"
 #include "camera/IoCtrlAnswers.h"
 #include "camera/IoCtrlRequestLayout.h"
 #include "camera/IoCtrlRequests.h"
@@ -50,12 +51,14 @@ class SettingsPagesTest : public SettingsWindowFixture {
   CMyCamera& Camera(const char* typeCode, const CameraSettings& settings, uint32_t firmware = 0) {
     CMyCamera& c = cameraList.Append(std::make_unique<CMyCamera>("Porch", "RVKT-P-001", "pw1234"));
     c.SetTypeCode(typeCode);
+    c.commands = &channel_;
     c.cameraHandle = CameraApi().createCameraObj("", "", "");
     c.connected = 1;
     c.firmwareVersion = int(firmware);
     c.StoreSettings(settings);
     return c;
   }
+  CommandChannel channel_{nullptr};
   static CameraSettings Record() {
     CameraSettings s;
     s.setByte(SettingsOffset::AlarmRecordSeconds, 5);
