@@ -7,7 +7,10 @@
 #include "camera/VideoLibraryApi.h"
 #include "controls/HudService.h"
 #include "controls/UiMetrics.h"
+#include "settings/CDlgAlarmSetting.h"
 #include "settings/CDlgBasicSetting.h"
+#include "settings/CDlgNetSetting.h"
+#include "settings/CDlgStorageSetting.h"
 #include "settings/CSettingsPage.h"
 #include "settings/CTreeCtrlSetting.h"
 #include "strings/StringTable.h"
@@ -45,12 +48,8 @@ CDlgDeviceSetting::CDlgDeviceSetting(QWidget* parent, CMyCamera& camera, Setting
 
   const QRect area(treeRect.right() + 1, 0, all.width() - treeRect.width(), all.height());
   basic_ = new CDlgBasicSetting(this, camera, env_);
-  using namespace TextId;
-  pages_ = {basic_,
-            new CSettingsGroupsPage(this, camera, {{1064, kNetworkSettings}}),
-            new CSettingsGroupsPage(this, camera, {{1066, kEnableAlarm}, {1068, kAlarmType}, {1074, kAlarmSchedule},
-                                                    {1069, kNotificationType}, {1084, kSmsPhoneNotification}}),
-            new CSettingsGroupsPage(this, camera, {{1095, kSdCardStorage}, {1102, kFormatStorage}})};
+  pages_ = {basic_, new CDlgNetSetting(this, camera), new CDlgAlarmSetting(this, camera),
+            new CDlgStorageSetting(this, camera)};
   const char* names[] = {"BasicPage", "NetworkPage", "AlarmPage", "StoragePage"};
   for (size_t i = 0; i < pages_.size(); ++i) {
     pages_[i]->setObjectName(QLatin1String(names[i]));
@@ -61,7 +60,8 @@ CDlgDeviceSetting::CDlgDeviceSetting(QWidget* parent, CMyCamera& camera, Setting
   connect(tree_, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current) { OnSelectionChanged(current); });
 
-  basic_->SetDisconnecter([poster = AnswerPoster()] { poster(ThreadMessage{kDisconnectMessage, 0, 0, {}}); });
+  for (CSettingsPage* page : {pages_[size_t(SettingsPage::Basic)], pages_[size_t(SettingsPage::Network)]})
+    page->SetDisconnecter([poster = AnswerPoster()] { poster(ThreadMessage{kDisconnectMessage, 0, 0, {}}); });
   answers_->Start([this](const ThreadMessage& m) { return HandleMessage(m); });
 }
 

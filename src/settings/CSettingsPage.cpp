@@ -1,7 +1,6 @@
 #include "settings/CSettingsPage.h"
 
 #include "controls/FramedControls.h"
-#include "controls/UiMetrics.h"
 #include "strings/StringTable.h"
 
 CSettingsPage::CSettingsPage(QWidget* parent, CMyCamera& camera) : QWidget(parent), camera_(camera) {
@@ -29,14 +28,4 @@ int CSettingsPage::HighlightedGroup() const {
   for (size_t i = 0; i < groups_.size(); ++i)
     if (groups_[i]->IsHighlighted()) return int(i);
   return -1;
-}
-
-CSettingsGroupsPage::CSettingsGroupsPage(QWidget* parent, CMyCamera& camera,
-                                         const std::vector<std::pair<int, int>>& groups)
-    : CSettingsPage(parent, camera) {
-  int top = 8;
-  for (const auto& [id, textId] : groups) {
-    AddGroup(id, textId, DialogUnitsToPixels(7, top, 280, 40));
-    top += 46;
-  }
 }

@@ -44,11 +44,3 @@ class CSettingsPage : public QWidget {
  private:
   bool shown_ = false;
 };
-
-// The pages of later settings (network, alarm, storage) until they have
-// controls of their own: their group boxes, highlighted from the tree.
-class CSettingsGroupsPage : public CSettingsPage {
-  Q_OBJECT
- public:
-  CSettingsGroupsPage(QWidget* parent, CMyCamera& camera, const std::vector<std::pair<int, int>>& groups);
-};

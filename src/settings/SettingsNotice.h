@@ -11,5 +11,8 @@ void Error(int textId);
 // A text of the server's, shown as an error for durationMs.
 void ErrorText(const std::string& text, int durationMs);
 void Setting();
+void Loading();
+// A plain text notice (no success or error mark) for durationMs.
+void Text(int textId, int durationMs);
 void Close();
 }  // namespace settings_notice

@@ -16,4 +16,9 @@ UpgradePeriods CurrentUpgradePeriods() {
                         kReal.serverSilence / d, kReal.progress / d,  kReal.watchdog / d};
 }
 
+std::chrono::milliseconds ScaledSettingsPeriod(std::chrono::milliseconds real) {
+  const int d = scale.load();
+  return d <= 1 ? real : real / d;
+}
+
 void SetSettingsTimeScale(int divisor) { scale = divisor < 1 ? 1 : divisor; }

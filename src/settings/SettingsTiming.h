@@ -17,5 +17,7 @@ struct UpgradePeriods {
 
 // The real periods divided by the scale (1: the real ones).
 UpgradePeriods CurrentUpgradePeriods();
+// Any other page timer's real period, divided by the same scale.
+std::chrono::milliseconds ScaledSettingsPeriod(std::chrono::milliseconds real);
 // Tests only: divide every period by `divisor` (1 restores the real ones).
 void SetSettingsTimeScale(int divisor);

@@ -141,35 +141,50 @@ TEST_F(CameraSimEndToEnd, SetterRoundTripChangesTheCameraRecord) {
   EXPECT_FALSE(Await(SetVideoFlipResp, 1, 0));
 }
 
-TEST_F(CameraSimEndToEnd, WifiChangeDropsTheLinkAndTheListShowsTheNewNetwork) {
+// A camera takes every change, leaves its network and comes back: on the new
+// network with the right password, on the old one with a wrong password.
+TEST_F(CameraSimEndToEnd, WifiChangeDropsTheLinkAndTheListShowsWhereTheCameraCameBack) {
   pane.settingsWindowOpen = true;
   CMyCamera& cam = Open("Porch", "RVKT-E2E-001", "pw1234");
-  ASSERT_TRUE(cam.SendSetWifiReq("HomeNet", "wrong-pass", kSetWifiAnswerTimeout));
-  auto refused = Await(SetWifiResp);
-  ASSERT_TRUE(refused);
-  EXPECT_EQ(DecodeInt32Result(refused->data.data(), refused->data.size()), 1);
-
-  ASSERT_TRUE(cam.SendSetWifiReq("Attic", "", kSetWifiAnswerTimeout));
-  ASSERT_TRUE(WaitUntil([&] {
-    int accepted = 0;
-    for (auto& m : pane.SettingsMessages())
-      if (m.message == SetWifiResp && DecodeInt32Result(m.data.data(), m.data.size()) == 0) ++accepted;
-    return accepted == 1;
-  }, 30s));
-  // The camera leaves and comes back; the poll brings the connection back.
-  WaitUntil([&] { return cam.connected == 0; }, 10s);
-  ASSERT_TRUE(WaitUntil([&] {
-    ReconnectPollTick(cameraList, nullptr);
-    return cam.connected == 1;
-  }, 120s)) << "camera did not come back";
-  cam.SendListWifiApReq();
-  auto list = Await(kWifiListMessage);
-  ASSERT_TRUE(list);
-  auto nets = DecodeWifiApList(list->data.data(), list->data.size());
-  ASSERT_TRUE(nets);
-  bool atticConnected = false;
-  for (auto& n : *nets) atticConnected |= (n.ssid == "Attic" && n.status == 1);
-  EXPECT_TRUE(atticConnected);
+  struct Case {
+    const char* ssid;
+    const char* password;
+    const char* connectedAfter;
+  } cases[] = {{"HomeNet", "wrong-pass", "HomeNet"}, {"Attic", "", "Attic"}};
+  int accepted = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ssid);
+    ASSERT_TRUE(cam.SendSetWifiReq(c.ssid, c.password, kSetWifiAnswerTimeout));
+    ++accepted;
+    ASSERT_TRUE(WaitUntil([&] {
+      int n = 0;
+      for (auto& m : pane.SettingsMessages())
+        if (m.message == SetWifiResp && DecodeInt32Result(m.data.data(), m.data.size()) == 0) ++n;
+      return n == accepted;
+    }, 30s));
+    // The camera leaves and comes back; the poll brings the connection back.
+    WaitUntil([&] { return cam.connected == 0; }, 10s);
+    ASSERT_TRUE(WaitUntil([&] {
+      ReconnectPollTick(cameraList, nullptr);
+      return cam.connected == 1;
+    }, 120s)) << "camera did not come back";
+    auto lists = [&] {
+      std::vector<ThreadMessage> out;
+      for (auto& m : pane.SettingsMessages())
+        if (m.message == kWifiListMessage && m.wParam == 0) out.push_back(m);
+      return out;
+    };
+    const size_t before = lists().size();
+    cam.SendListWifiApReq();
+    ASSERT_TRUE(WaitUntil([&] { return lists().size() > before; }, 30s));
+    const auto list = std::optional<ThreadMessage>(lists().back());
+    auto nets = DecodeWifiApList(list->data.data(), list->data.size());
+    ASSERT_TRUE(nets);
+    std::string connected;
+    for (auto& n : *nets)
+      if (n.status == 1) connected = n.ssid;
+    EXPECT_EQ(connected, c.connectedAfter);
+  }
   // Pending for 10000 s: no notice during any ordinary run.
   channel->SweepPendingCommands(1000 + 9999);
   EXPECT_TRUE(hud.ErrorIds().empty());

@@ -99,9 +99,6 @@ TEST(SimCommands, SettingsAndSchedulesAndStorage) {
   EXPECT_EQ(sim.Record().alarmPhone(1), "");
   EXPECT_EQ(sim.Record().alarmPhone(2), "777");
 
-  EXPECT_EQ(sim.Record().sdFreeMB(), 1000u);
-  EXPECT_EQ(sim.One(BuildFormatStorageReq()).type, uint32_t(FormatStorageResp));
-  EXPECT_EQ(sim.Record().sdFreeMB(), 30000u);
 
   sim.One(BuildSyncTimeReq(1782937800));
   EXPECT_EQ(sim.handler.LastSyncTime(), 1782937800);
@@ -126,13 +123,16 @@ TEST(SimCommands, StreamQualityAndMobileLinkAskTheCameraToAct) {
   EXPECT_EQ(noMobile.Record().forceMobileData(), 2);
 }
 
-TEST(SimCommands, WifiChangeRefusesWrongPasswordElseJoinsAfterDrop) {
+TEST(SimCommands, WifiChangeDropsTheLinkAndJoinsOnlyWithTheRightPassword) {
   Sim sim;
   std::string error;
-  SimIoAnswer refused = sim.One(*BuildSetWifiReq("HomeNet", "wrong", &error));
+  // A real camera cannot know the password is wrong before it tries: it
+  // takes the change, fails to join and comes back on its old network.
+  SimIoAnswer refused = sim.One(*BuildSetWifiReq("Guest", "wrong", &error));
   EXPECT_EQ(refused.type, uint32_t(SetWifiResp));
-  EXPECT_EQ(DecodeInt32Result(refused.payload.data(), refused.payload.size()), 1);
-  EXPECT_FALSE(sim.actions.dropLinkAndRejoin);
+  EXPECT_EQ(DecodeInt32Result(refused.payload.data(), refused.payload.size()), 0);
+  EXPECT_TRUE(sim.actions.dropLinkAndRejoin);
+  EXPECT_EQ(sim.handler.ConnectedSsid(), "HomeNet");
 
   SimIoAnswer joined = sim.One(*BuildSetWifiReq("Guest", "", &error));
   EXPECT_EQ(DecodeInt32Result(joined.payload.data(), joined.payload.size()), 0);
@@ -172,6 +172,19 @@ struct UpgradingSim {
   SimCommandHandler handler;
   SimCameraActions actions;
 };
+
+TEST(SimCommands, FormatTakesItsTimeThenTheCardIsEmpty) {
+  UpgradingSim sim;
+  auto answers = sim.Send(BuildFormatStorageReq());
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].type, uint32_t(FormatStorageResp));
+  EXPECT_EQ(answers[0].delayMs, 3000);
+  sim.now += 2999;
+  EXPECT_EQ(sim.Record().sdFreeMB(), 1000u);
+  sim.now += 1;
+  EXPECT_EQ(sim.Record().sdFreeMB(), 30000u);
+  EXPECT_EQ(sim.Record().sdTotalMB(), 30000u);
+}
 
 TEST(SimCommands, StepUpgradeReportsProgressThenRestartsWithNewFirmware) {
   // 8 s of download by default, then 3 s of silent installation.

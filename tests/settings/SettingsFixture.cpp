@@ -1,11 +1,15 @@
 #include "SettingsFixture.h"
 
 #include <QTest>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <chrono>
 
 #include "camera/IoCtrlAnswers.h"
 #include "camera/PayloadBytes.h"
 #include "controls/UiMetrics.h"
+#include "settings/CDlgWiFiInput.h"
 #include "settings/SettingsTiming.h"
 #include "support/QtWaitUntil.h"
 
@@ -117,4 +121,20 @@ bool SettingsWindowFixture::Wait(const std::function<bool()>& condition, int sec
 void SettingsWindowFixture::Settle() {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
   test_support::WaitUntilWithEvents([&] { return std::chrono::steady_clock::now() > until; });
+}
+
+void SettingsWindowFixture::AnswerPasswordQuestion(const QString& password, bool ok) {
+  auto* poll = new QTimer(window_.get());
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, password, ok] {
+    auto* dialog = qobject_cast<CDlgWiFiInput*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    poll->stop();
+    poll->deleteLater();
+    dialog->PasswordEdit()->setText(password);
+    if (ok)
+      dialog->OkButton()->click();
+    else
+      dialog->reject();
+  });
+  poll->start(10);
 }

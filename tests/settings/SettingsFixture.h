@@ -51,6 +51,8 @@ class SettingsWindowFixture : public ::testing::Test {
   bool Wait(const std::function<bool()>& condition, int seconds = 20);
   // Lets queued hand-overs run for a moment (for checks that nothing happened).
   void Settle();
+  // Answers the Wi-Fi password question the next time it opens (OK or close).
+  void AnswerPasswordQuestion(const QString& password, bool ok = true);
 
   CDlgBasicSetting& Basic() { return *window_->BasicPage(); }
   SettingsWindowEnv env_;

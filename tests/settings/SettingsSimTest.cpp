@@ -1,7 +1,10 @@
 // The settings window against the real simulator: the real video library
 // over the real link, the real cloud rename, and whole firmware upgrades in
 // both modes run with the page's periods 10 times shorter.
+#include <QCheckBox>
 #include <QLabel>
+#include <QMessageBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -18,6 +21,10 @@
 #include "cloud/CameraServerTool.h"
 #include "cloud/CloudTools.h"
 #include "cloud/CloudSettings.h"
+#include "settings/CDlgAlarmSetting.h"
+#include "settings/CDlgNetSetting.h"
+#include "settings/CTreeCtrlNetwork.h"
+#include "settings/CTreeCtrlSetting.h"
 #include "settings/SettingsTiming.h"
 #include "store/CameraDB.h"
 #include "strings/StringTable.h"
@@ -45,6 +52,25 @@ Json::Value Camera(const std::string& uid, const std::string& name, int deviceTy
   return c;
 }
 
+// Two networks to move between, mobile data to force, a card to format.
+Json::Value NetworkCamera(const std::string& uid, const std::string& name) {
+  Json::Value c = Camera(uid, name, 9);
+  c["wifi"]["connected"] = "HomeNet";
+  c["wifi"]["rejoinAfterMs"] = 300;
+  for (const auto& [ssid, password, signal] : std::vector<std::tuple<const char*, const char*, int>>{
+           {"HomeNet", "secret123", 90}, {"Guest (2G)", "guestpass1", 40}}) {
+    Json::Value n;
+    n["ssid"] = ssid;
+    n["password"] = password;
+    n["signal"] = signal;
+    c["wifi"]["networks"].append(n);
+  }
+  c["sdCard"]["totalMB"] = 15360;
+  c["sdCard"]["freeMB"] = 1024;
+  c["sdCard"]["formatMs"] = 500;
+  return c;
+}
+
 class SimEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -56,6 +82,7 @@ class SimEnvironment : public ::testing::Environment {
              {"RVKT-U-009", "Porch", 9}, {"RVKT-U-008", "Gate", 8}, {"RVKT-U-018", "Shed", 8},
              {"RVKT-U-029", "Attic", 9}, {"RVKT-U-039", "Hall", 9}})
       account["cameras"].append(Camera(uid, name, type));
+    account["cameras"].append(NetworkCamera("RVKT-U-049", "Den"));
     world["accounts"].append(account);
     world["firmware"]["kestro"]["version"] = "1.2.3_20190101";
     sim_ = std::make_unique<SimProcess>(world);
@@ -255,6 +282,139 @@ TEST_F(SettingsSimTest, RenameRefusedByTheCloudChangesNothingLocally) {
   EXPECT_EQ(db_->GetUidByName("Lobby"), "");
   EXPECT_EQ(Sim().ControlGet("/control/camera/RVKT-U-039/settings")["nameSetByClient"].asString(), before);
   EXPECT_FALSE(notices_.Shown(TextId::kSetupComplete));
+}
+
+// ------------------------------------------------ Network, Alarm, Storage
+
+class NetworkSimTest : public SettingsSimTest {
+ protected:
+  CDlgNetSetting& Net() { return *static_cast<CDlgNetSetting*>(window_->Page(SettingsPage::Network)); }
+  template <typename W>
+  W* On(SettingsPage page, const char* name) {
+    return window_->Page(page)->findChild<W*>(QLatin1String(name));
+  }
+  QString TopEntry() {
+    QTreeWidgetItem* top = Net().Tree()->topLevelItem(0);
+    return top ? CTreeCtrlNetwork::LabelOf(top) : QString();
+  }
+  QString Connected(const char* ssid) {
+    return QString::fromUtf8(ssid) + QStringLiteral("(%1)").arg(QString::fromStdString(LoadText(TextId::kConnected)));
+  }
+  std::string SimConnectedSsid() {
+    return Sim().ControlGet("/control/camera/RVKT-U-049/settings")["connectedSsid"].asString();
+  }
+  // Joins the listed network with this password and waits for the verdict.
+  void Join(const std::string& ssid, const QString& password, int verdict) {
+    QTreeWidgetItem* item = nullptr;
+    for (int i = 0; i < Net().Tree()->topLevelItemCount(); ++i)
+      if (CTreeCtrlNetwork::SsidOf(Net().Tree()->topLevelItem(i)) == ssid) item = Net().Tree()->topLevelItem(i);
+    ASSERT_NE(item, nullptr) << ssid;
+    notices_.Clear();
+    AnswerPasswordQuestion(password);
+    Net().Join(item);
+    ASSERT_TRUE(Wait([&] { return notices_.Shown(verdict) && !Net().ReconnectTimerRunning(); }, 90))
+        << notices_.Describe();
+  }
+  // Reads the camera's record again, as ravik-cam settings does.
+  CameraSettings Fresh(CMyCamera& camera) {
+    camera.FreeSettings();
+    camera.SendGetSettingsReq();
+    EXPECT_TRUE(Wait([&] { return camera.Settings().has_value(); }, 30));
+    return camera.Settings().value_or(CameraSettings());
+  }
+};
+
+// The camera really leaves its network and comes back: on the new one with
+// the right password, on the old one with a wrong one.
+TEST_F(NetworkSimTest, WifiChangeMovesTheCameraAndAWrongPasswordLeavesItWhereItWas) {
+  SetSettingsTimeScale(5);  // 30 offline ticks take 6 s
+  CMyCamera& camera = OpenCamera("RVKT-U-049", "Den", "091");
+  window_->Tree()->setCurrentItem(window_->ItemOf(TextId::kNetworkSettings));
+  ASSERT_TRUE(Wait([&] { return TopEntry() == Connected("HomeNet"); }, 30)) << TopEntry().toStdString();
+
+  // The SSID has a '(' of its own and is joined whole.
+  Join("Guest (2G)", QStringLiteral("guestpass1"), TextId::kSetupComplete);
+  EXPECT_EQ(TopEntry(), Connected("Guest (2G)"));
+  EXPECT_EQ(SimConnectedSsid(), "Guest (2G)");
+  EXPECT_FALSE(notices_.Shown(TextId::kSetupFailed)) << notices_.Describe();
+  EXPECT_EQ(camera.connected.load(), 1);
+
+  Join("HomeNet", QStringLiteral("not-the-password"), TextId::kSetupFailed);
+  EXPECT_EQ(TopEntry(), Connected("Guest (2G)"));
+  EXPECT_EQ(SimConnectedSsid(), "Guest (2G)");
+}
+
+TEST_F(NetworkSimTest, ForcedMobileDataDropsTheLinkAndComesBackChanged) {
+  SetSettingsTimeScale(5);
+  CMyCamera& camera = OpenCamera("RVKT-U-049", "Den", "091");
+  window_->Tree()->setCurrentItem(window_->ItemOf(TextId::kNetworkSettings));
+  notices_.Clear();
+  On<QCheckBox>(SettingsPage::Network, "check1061")->click();
+  ASSERT_TRUE(Wait([&] { return notices_.Shown(TextId::kSetupComplete) && !Net().ReconnectTimerRunning(); }, 90))
+      << notices_.Describe();
+  EXPECT_TRUE(notices_.Shown(TextId::kWifiConnecting));
+  EXPECT_TRUE(On<QCheckBox>(SettingsPage::Network, "check1061")->isChecked());
+  EXPECT_EQ(camera.Settings()->forceMobileData(), 1);
+
+  On<QCheckBox>(SettingsPage::Network, "check1061")->click();
+  ASSERT_TRUE(Wait([&] { return !Net().ReconnectTimerRunning() && camera.Settings()->forceMobileData() == 0; }, 90));
+  EXPECT_EQ(Fresh(camera).forceMobileData(), 0);
+}
+
+// Every alarm control changes the camera's own record.
+TEST_F(NetworkSimTest, AlarmControlsChangeTheCameraRecord) {
+  CMyCamera& camera = OpenCamera("RVKT-U-049", "Den", "091");
+  window_->Tree()->setCurrentItem(window_->ItemOf(TextId::kEnableAlarm));
+  auto* page = static_cast<CDlgAlarmSetting*>(window_->Page(SettingsPage::Alarm));
+  const std::vector<std::function<void()>> steps = {
+      [&] { On<QCheckBox>(SettingsPage::Alarm, "check1067")->click(); },
+      [&] { On<QCheckBox>(SettingsPage::Alarm, "check1060")->click(); },
+      [&] { On<QCheckBox>(SettingsPage::Alarm, "check1061")->click(); },
+      [&] { page->ChooseRecordLength(2); },
+      [&] { On<QRadioButton>(SettingsPage::Alarm, "radio1072")->click(); },
+      [&] { On<QCheckBox>(SettingsPage::Alarm, "check1087")->click(); },
+      [&] { On<QCheckBox>(SettingsPage::Alarm, "check1080")->click(); },
+      [&] { page->ChooseCallCount(1); },
+      [&] {
+        On<QLineEdit>(SettingsPage::Alarm, "edit1086")->setText(QStringLiteral("13800000000"));
+        On<QLineEdit>(SettingsPage::Alarm, "edit1090")->setText(QStringLiteral("13900000000"));
+        On<QPushButton>(SettingsPage::Alarm, "button1094")->click();
+      },
+  };
+  const CameraSettings before = *camera.Settings();
+  for (size_t i = 0; i < steps.size(); ++i) {
+    notices_.Clear();
+    steps[i]();
+    ASSERT_TRUE(Wait([&] { return notices_.Shown(TextId::kSetupComplete); }, 30)) << "step " << i << ": "
+                                                                                  << notices_.Describe();
+  }
+  const CameraSettings after = Fresh(camera);
+  EXPECT_NE(after.motionNotifyOff(), before.motionNotifyOff());
+  EXPECT_NE(after.recordMode(), before.recordMode());
+  EXPECT_NE(after.mobileUploadAllowed(), before.mobileUploadAllowed());
+  EXPECT_EQ(after.alarmRecordSeconds(), 15);
+  EXPECT_EQ(after.ringMode(), kRingMute);
+  EXPECT_NE(after.phoneCallOn(), before.phoneCallOn());
+  EXPECT_NE(after.smsOn(), before.smsOn());
+  EXPECT_EQ(after.callsPerAlarm(), 2);
+  EXPECT_EQ(after.alarmPhone(0), "13800000000");
+  EXPECT_EQ(after.alarmPhone(2), "13900000000");
+  // The page's cache and the camera agree.
+  EXPECT_EQ(*camera.Settings(), after);
+}
+
+TEST_F(NetworkSimTest, FormatEmptiesTheCard) {
+  CMyCamera& camera = OpenCamera("RVKT-U-049", "Den", "091");
+  window_->Tree()->setCurrentItem(window_->ItemOf(TextId::kFormatStorage));
+  On<QPushButton>(SettingsPage::Storage, "button1104")->click();
+  auto* box = window_->findChild<QMessageBox*>(QStringLiteral("FormatQuestion"));
+  ASSERT_NE(box, nullptr);
+  notices_.Clear();
+  box->button(QMessageBox::Ok)->click();
+  ASSERT_TRUE(Wait([&] { return notices_.Shown(TextId::kFormatSuccess); }, 30)) << notices_.Describe();
+  EXPECT_EQ(On<QLabel>(SettingsPage::Storage, "label1101")->text(),
+            QString::fromStdString(LoadText(TextId::kUsed)) + QStringLiteral("：0.00GB"));
+  EXPECT_EQ(Fresh(camera).sdFreeMB(), 15360u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "CamSession.h"
 #include "camera/CameraSettings.h"
+#include "camera/IoCtrlAnswers.h"
 #include "camera/IoCtrlRequests.h"
 #include "camera/IoCtrlTypes.h"
 #include "camera/SettingsText.h"
@@ -165,6 +166,28 @@ int IoCtrl(CamSession& s, long type, const std::vector<uint8_t>& payload) {
   return 0;
 }
 
+// The networks the camera sees, the one it is on marked: the Wi-Fi part of
+// its settings, which the record itself does not hold.
+void PrintWifiNetworks(CamSession& s) {
+  const IoCtrlRequest request = BuildListWifiApReq();
+  if (!apiCameraSendIOCtrlData(s.Handle(), 0, request.type, request.payload.data(),
+                               int(request.payload.size())))
+    return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  IoAnswer answer;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!s.WaitAnswer(&answer, 1000) || answer.type != answerTypeOf(request.type)) continue;
+    const auto list = DecodeWifiApList(answer.payload.data(), answer.payload.size());
+    if (!list) break;
+    std::string line;
+    for (const WifiApEntry& e : *list)
+      line += (line.empty() ? "" : ", ") + e.ssid + (e.status ? " (connected)" : "");
+    std::printf("wifi: %s\n", line.empty() ? "none" : line.c_str());
+    return;
+  }
+  std::printf("wifi: no list within 5 s\n");
+}
+
 // Asks for the settings record and prints it field by field.
 int Settings(CamSession& s) {
   if (!OpenOrSay(s)) return 1;
@@ -185,6 +208,7 @@ int Settings(CamSession& s) {
       return 1;
     }
     std::fputs(DescribeCameraSettings(*settings).c_str(), stdout);
+    PrintWifiNetworks(s);
     return 0;
   }
   std::printf("no settings record within 10 s\n");

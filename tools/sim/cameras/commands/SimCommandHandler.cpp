@@ -1,5 +1,6 @@
 #include "SimCommandHandler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -108,8 +109,10 @@ SimCommandHandler::SimCommandHandler(const Json::Value& camera, std::function<in
     };
   LoadSettings(camera.isObject() ? camera["settings"] : Json::Value(), record_);
   const Json::Value& sd = camera.isObject() ? camera["sdCard"] : Json::Value();
-  if (sd.isObject())
+  if (sd.isObject()) {
     record_.setSdSizes(sd.get("totalMB", 0).asUInt(), sd.get("freeMB", 0).asUInt());
+    formatMs_ = std::max(0, sd.get("formatMs", 3000).asInt());
+  }
 
   const Json::Value& wifi = camera.isObject() ? camera["wifi"] : Json::Value();
   if (wifi.isObject()) {
@@ -139,7 +142,15 @@ SimCommandHandler::SimCommandHandler(const Json::Value& camera, std::function<in
 
 std::vector<uint8_t> SimCommandHandler::SettingsRecord() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return std::vector<uint8_t>(record_.data(), record_.data() + CameraSettings::kSize);
+  CameraSettings record = record_;
+  FinishFormatIfDue(record);
+  return std::vector<uint8_t>(record.data(), record.data() + CameraSettings::kSize);
+}
+
+void SimCommandHandler::FinishFormatIfDue(CameraSettings& record) const {
+  if (formatDoneAt_ < 0 || clock_() < formatDoneAt_) return;
+  record.setSdSizes(record.sdTotalMB(), record.sdTotalMB());
+  if (&record == &record_) formatDoneAt_ = -1;
 }
 
 void SimCommandHandler::InjectFault(SimAnswerFault fault, int count, int delayMs) {
@@ -205,6 +216,7 @@ std::vector<SimIoAnswer> SimCommandHandler::HandleLocked(uint32_t type,
              info->size);
     return {};
   }
+  FinishFormatIfDue(record_);
   const uint8_t* p = payload.data();
   const uint32_t answer = answerTypeOf(type);
   auto ok = [&]() { return std::vector<SimIoAnswer>{SimIoAnswer{answer, Int32Answer(0)}}; };
@@ -239,9 +251,13 @@ std::vector<SimIoAnswer> SimCommandHandler::HandleLocked(uint32_t type,
     case SetRingModeReq:
       record_.setByte(RingMode, p[RequestOffset::RingMode]);
       return {SimIoAnswer{answer, std::vector<uint8_t>{0}}};
-    case FormatStorageReq:
-      record_.setSdSizes(record_.sdTotalMB(), record_.sdTotalMB());
-      return ok();
+    case FormatStorageReq: {
+      // The card is empty, and the camera answers, once the format has run.
+      formatDoneAt_ = clock_() + formatMs_;
+      auto answers = ok();
+      answers[0].delayMs = formatMs_;
+      return answers;
+    }
     case SetAlarmPeriodsReq: {
       const auto periods = DecodeAlarmPeriods(p);
       for (int i = 0; i < kAlarmPeriodCount; ++i) record_.setAlarmPeriod(i, periods[size_t(i)]);
@@ -304,9 +320,12 @@ SimIoAnswer SimCommandHandler::HandleSetWifi(const std::vector<uint8_t>& payload
                                              SimCameraActions& actions) {
   const WifiFields wanted = DecodeSetWifi(payload.data());
   const std::string& ssid = wanted.ssid;
+  // The camera takes the change, leaves its network and tries the new one;
+  // with a wrong password it fails there and comes back on the old one.
+  actions.dropLinkAndRejoin = true;
+  actions.rejoinAfterMs = rejoinAfterMs_;
   for (const Network& n : networks_) {
-    if (n.ssid == ssid && n.password != wanted.password)
-      return SimIoAnswer{SetWifiResp, Int32Answer(1)};
+    if (n.ssid == ssid && n.password != wanted.password) return SimIoAnswer{SetWifiResp, Int32Answer(0)};
   }
   bool known = false;
   for (const Network& n : networks_) known = known || n.ssid == ssid;
@@ -314,8 +333,6 @@ SimIoAnswer SimCommandHandler::HandleSetWifi(const std::vector<uint8_t>& payload
   // The answer leaves before the link drops; the camera then joins the new
   // network and the next list shows it connected.
   connectedSsid_ = ssid;
-  actions.dropLinkAndRejoin = true;
-  actions.rejoinAfterMs = rejoinAfterMs_;
   return SimIoAnswer{SetWifiResp, Int32Answer(0)};
 }
 

@@ -75,12 +75,17 @@ class SimCommandHandler {
   SimIoAnswer HandleSetWifi(const std::vector<uint8_t>& payload, SimCameraActions& actions);
   void ApplyFault(std::vector<SimIoAnswer>& answers);
   void FinishUpgrade();
+  // A format that has run its time leaves the card empty.
+  void FinishFormatIfDue(CameraSettings& record) const;
 
   mutable std::mutex mutex_;
   CameraSettings record_;
   std::vector<Network> networks_;
   std::string connectedSsid_;
   int rejoinAfterMs_ = 3000;
+  // Formatting: how long it takes, and when the running one ends (-1: none).
+  int formatMs_ = 3000;
+  mutable int64_t formatDoneAt_ = -1;
   // Upgrade: how it goes and the version it brings.
   std::function<int64_t()> clock_;
   SimUpgrade upgrade_;

@@ -1,0 +1,461 @@
+#include "settings/CDlgAlarmSetting.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "camera/CMyCamera.h"
+#include "camera/IoCtrlAnswers.h"
+#include "controls/FramedControls.h"
+#include "controls/UiMetrics.h"
+#include "settings/PageControls.h"
+#include "settings/SettingsNotice.h"
+#include "strings/TextIds.h"
+#include "util/Validation.h"
+
+namespace {
+using settings_page::Place;
+using settings_page::Text;
+const QColor kAccent(1, 157, 146);
+constexpr size_t kPhoneDigits = 15;
+// What Customize asks for on a six-period camera; the lists show the same.
+constexpr AlarmPeriod kCustomPeriod{8, 0, 18, 0};
+constexpr AlarmPeriod kWholeDay{0, 0, 23, 59};
+
+
+QComboBox* HourList(QWidget* parent, int id, const QRect& rect) {
+  auto* list = Place(new QComboBox(parent), id, "combo", rect);
+  for (int h = 0; h < 24; ++h) list->addItem(QString::asprintf("%02d:00", h));
+  return list;
+}
+
+QRadioButton* Radio(const QString& text, QWidget* parent, int id, const QRect& rect) {
+  auto* radio = Place(new QRadioButton(text, parent), id, "radio", rect);
+  // The page decides what is ticked; Qt's grouping would untick on its own.
+  radio->setAutoExclusive(false);
+  return radio;
+}
+
+int SlotOfAnswer(uint32_t type) {
+  switch (type) {
+    case SetAlarmSlot1Resp: return 0;
+    case SetAlarmSlot2Resp: return 1;
+    case SetAlarmSlot3Resp: return 2;
+    default: return -1;
+  }
+}
+}  // namespace
+
+CDlgAlarmSetting::CDlgAlarmSetting(QWidget* parent, CMyCamera& camera) : CSettingsPage(parent, camera) {
+  BuildControls();
+  Highlight(0);
+}
+
+void CDlgAlarmSetting::BuildControls() {
+  auto du = DialogUnitsToPixels;
+  using namespace TextId;
+  AddGroup(1066, kAlarm, du(7, 4, 287, 76));
+  AddGroup(1068, kAlarmType, du(7, 82, 287, 28));
+  AddGroup(1074, kAlarmSchedule, du(7, 112, 287, 68));
+  AddGroup(1069, kNotificationType, du(7, 182, 287, 42));
+  phoneGroup_ = AddGroup(1084, kSmsPhoneNotification, du(7, 226, 287, 66));
+  for (CGroupBoxEx* g : groups_) g->SetCaptionColor(kAccent);
+
+  motionNotify_ = Place(new QCheckBox(Text(kNotifyOnMotion), this), 1067, "check", du(14, 16, 270, 11));
+  recordMode_ = Place(new QCheckBox(Text(kRecordOnMotionOnly), this), 1060, "check", du(14, 29, 270, 11));
+  mobileUpload_ = Place(new QCheckBox(Text(kMobileDataAlarmUpload), this), 1061, "check", du(14, 42, 270, 11));
+  recordLengthBox_ = Place(new QCheckBox(Text(kAlarmRecordDuration), this), 1062, "check", du(14, 57, 130, 11));
+  recordLength_ = Place(new QComboBox(this), 1091, "combo", du(150, 55, 50, 14));
+  for (int s : {5, 10, 15}) recordLength_->addItem(QString::asprintf("%02d", s) + Text(kSeconds));
+  motionDetect_ = Place(new QCheckBox(Text(kMotionDetection), this), 1064, "check", du(14, 94, 130, 11));
+  soundDetect_ = Place(new QCheckBox(Text(kVoiceDetection), this), 1073, "check", du(150, 94, 130, 11));
+
+  allDay_ = Radio(Text(kAllDay), this, 1075, du(14, 124, 80, 11));
+  customize_ = Radio(Text(kCustomize), this, 1076, du(100, 124, 80, 11));
+  periodStart_ = HourList(this, 1077, du(14, 140, 50, 14));
+  periodEnd_ = HourList(this, 1078, du(70, 140, 50, 14));
+  const std::array<int, 3> radioIds{1180, 1181, 1182}, startIds{1184, 1186, 1188}, endIds{1183, 1185, 1187};
+  for (size_t i = 0; i < 3; ++i) {
+    const int y = 138 + int(i) * 13;
+    slotOn_[i] = Radio(QString(), this, radioIds[i], du(14, y, 12, 11));
+    slotStart_[i] = HourList(this, startIds[i], du(30, y - 1, 50, 12));
+    slotEnd_[i] = HourList(this, endIds[i], du(86, y - 1, 50, 12));
+  }
+  scheduleButton_ = Place(new QPushButton(Text(kSetting), this), 1093, "button", du(210, 150, 60, 15));
+
+  push_ = Place(new QCheckBox(Text(kPhonePushMessage), this), 1070, "check", du(14, 194, 270, 11));
+  ring_ = Radio(Text(TextId::kRingAndVibrate), this, 1071, du(14, 208, 130, 11));
+  mute_ = Radio(Text(TextId::kMute), this, 1072, du(150, 208, 130, 11));
+
+  phoneCall_ = Place(new QCheckBox(Text(kPhoneNotification), this), 1087, "check", du(14, 238, 130, 11));
+  sms_ = Place(new QCheckBox(Text(kSmsNotification), this), 1080, "check", du(150, 238, 130, 11));
+  callTimesBox_ = Place(new QCheckBox(Text(kPhoneNotificationTimes), this), 1092, "check", du(14, 254, 130, 11));
+  callCount_ = Place(new QComboBox(this), 1085, "combo", du(150, 252, 60, 14));
+  for (int id : {kOnce, kTwice, kThreeTimes}) callCount_->addItem(Text(id));
+  const std::array<int, 3> editIds{1086, 1089, 1090};
+  for (size_t i = 0; i < 3; ++i) {
+    numbers_[i] = Place(new QLineEdit(this), editIds[i], "edit", du(14 + int(i) * 72, 272, 68, 13));
+    numbers_[i]->setMaxLength(int(kPhoneDigits));
+  }
+  numbersButton_ = Place(new QPushButton(Text(kSetting), this), 1094, "button", du(236, 271, 50, 15));
+
+  connect(motionNotify_, &QCheckBox::clicked, this, &CDlgAlarmSetting::ToggleMotionNotify);
+  connect(recordMode_, &QCheckBox::clicked, this, &CDlgAlarmSetting::ToggleRecordMode);
+  connect(mobileUpload_, &QCheckBox::clicked, this, &CDlgAlarmSetting::ToggleMobileUpload);
+  connect(recordLength_, &QComboBox::activated, this, &CDlgAlarmSetting::ChooseRecordLength);
+  connect(motionDetect_, &QCheckBox::clicked, this, &CDlgAlarmSetting::ToggleMotionDetect);
+  connect(soundDetect_, &QCheckBox::clicked, this, &CDlgAlarmSetting::ToggleSoundDetect);
+  connect(allDay_, &QRadioButton::clicked, this, &CDlgAlarmSetting::ChooseAllDay);
+  connect(customize_, &QRadioButton::clicked, this, &CDlgAlarmSetting::ChooseCustomize);
+  connect(scheduleButton_, &QPushButton::clicked, this, &CDlgAlarmSetting::SendSchedule);
+  connect(ring_, &QRadioButton::clicked, this, [this] { ChooseRingMode(::kRingAndVibrate); });
+  connect(mute_, &QRadioButton::clicked, this, [this] { ChooseRingMode(kRingMute); });
+  connect(phoneCall_, &QCheckBox::clicked, this, &CDlgAlarmSetting::TogglePhoneCall);
+  connect(sms_, &QCheckBox::clicked, this, &CDlgAlarmSetting::ToggleSms);
+  connect(callCount_, &QComboBox::activated, this, &CDlgAlarmSetting::ChooseCallCount);
+  connect(numbersButton_, &QPushButton::clicked, this, &CDlgAlarmSetting::SendNumbers);
+}
+
+bool CDlgAlarmSetting::ThreePeriod() const {
+  return camera_.kind != 8 && uint32_t(camera_.firmwareVersion.load()) >= threePeriodFirmware;
+}
+
+void CDlgAlarmSetting::SetSlotRowsVisible(bool visible) {
+  for (size_t i = 0; i < 3; ++i)
+    for (QWidget* w : std::initializer_list<QWidget*>{slotOn_[i], slotStart_[i], slotEnd_[i]}) w->setVisible(visible);
+}
+
+void CDlgAlarmSetting::Fill() {
+  const CameraSettings s = camera_.Settings().value_or(CameraSettings());
+  motionNotify_->setChecked(!s.motionNotifyOff());
+  recordMode_->setChecked(s.recordMode() == kRecordOnMotion);
+  mobileUpload_->setChecked(s.mobileUploadAllowed());
+  recordLengthBox_->setChecked(true);
+  recordLength_->setCurrentIndex(int(s.alarmRecordSeconds()) / 5 - 1);
+  motionDetect_->setChecked(s.motionSensitivity() != 0);
+  soundDetect_->setChecked(s.soundSensitivity() != 0);
+
+  SetSlotRowsVisible(false);
+  for (QWidget* w : std::initializer_list<QWidget*>{periodStart_, periodEnd_, scheduleButton_}) w->setVisible(false);
+  bool allDay = false;
+  if (!ThreePeriod()) {
+    const AlarmPeriod first = s.alarmPeriod(0);
+    allDay = first == kWholeDay;
+    if (!allDay) {
+      for (QWidget* w : std::initializer_list<QWidget*>{periodStart_, periodEnd_, scheduleButton_}) w->setVisible(true);
+      periodStart_->setCurrentIndex(first.startHour);
+      periodEnd_->setCurrentIndex(first.endHour);
+    }
+  } else {
+    allDay = s.allDayAlarm();
+    if (!allDay) {
+      scheduleButton_->setVisible(true);
+      SetSlotRowsVisible(true);
+      for (int i = 0; i < 3; ++i) {
+        const bool on = s.alarmSlotEnabled(i + 1);
+        slotOn_[size_t(i)]->setChecked(on);
+        slotStart_[size_t(i)]->setCurrentIndex(0);
+        slotEnd_[size_t(i)]->setCurrentIndex(0);
+        if (!on) continue;
+        const AlarmPeriod p = s.alarmPeriod(i);
+        slotStart_[size_t(i)]->setCurrentIndex(p.startHour);
+        slotEnd_[size_t(i)]->setCurrentIndex(p.endHour);
+      }
+    }
+  }
+  allDay_->setChecked(allDay);
+  customize_->setChecked(!allDay);
+
+  push_->setChecked(true);
+  push_->setEnabled(false);
+  ring_->setChecked(s.ringMode() == kRingAndVibrate);
+  mute_->setChecked(s.ringMode() == kRingMute);
+  phoneCall_->setChecked(s.phoneCallOn());
+  sms_->setChecked(s.smsOn());
+  callCount_->setCurrentIndex(int(s.callsPerAlarm()) - 1);
+  callTimesBox_->setChecked(true);
+  callTimesBox_->setEnabled(false);
+  for (int i = 0; i < 3; ++i) numbers_[size_t(i)]->setText(QString::fromStdString(s.alarmPhone(i)));
+
+  if (camera_.kind != 8) {
+    soundDetect_->setVisible(false);
+    motionDetect_->setEnabled(false);
+  } else {
+    for (QWidget* w : std::initializer_list<QWidget*>{phoneGroup_, phoneCall_, sms_, callTimesBox_, numbersButton_,
+                                                      numbers_[0], numbers_[1], numbers_[2], callCount_})
+      w->setVisible(false);
+    mobileUpload_->setChecked(false);
+    mobileUpload_->setEnabled(false);
+  }
+}
+
+void CDlgAlarmSetting::ToggleMotionNotify() {
+  const CameraSettings s = camera_.Settings().value_or(CameraSettings());
+  settings_notice::Setting();
+  camera_.Send(BuildSetMotionNotifyReq(s.motionNotifyOff() ? 0 : 1));
+}
+
+void CDlgAlarmSetting::ToggleRecordMode() {
+  const CameraSettings s = camera_.Settings().value_or(CameraSettings());
+  settings_notice::Setting();
+  camera_.Send(BuildSetRecordModeReq(s.recordMode() == kRecordOnMotion ? kRecordOtherMode : kRecordOnMotion));
+}
+
+void CDlgAlarmSetting::ToggleMobileUpload() {
+  const CameraSettings s = camera_.Settings().value_or(CameraSettings());
+  settings_notice::Setting();
+  camera_.Send(BuildSetMobileUploadReq(s.mobileUploadAllowed() ? 0 : 1));
+}
+
+void CDlgAlarmSetting::ChooseRecordLength(int entry) {
+  const int seconds = (entry + 1) * 5;
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    pendingSeconds_ = seconds;
+  }
+  settings_notice::Setting();
+  camera_.Send(BuildSetAlarmRecordSecondsReq(seconds));
+}
+
+void CDlgAlarmSetting::ToggleMotionDetect() {
+  const CameraSettings s = camera_.Settings().value_or(CameraSettings());
+  settings_notice::Setting();
+  camera_.Send(BuildSetMotionDetectReq(s.motionSensitivity() != 0 ? 0 : kMotionOnSensitivity));
+}
+
+void CDlgAlarmSetting::ToggleSoundDetect() {
+  const CameraSettings s = camera_.Settings().value_or(CameraSettings());
+  settings_notice::Setting();
+  camera_.Send(BuildSetSoundDetectReq(s.soundSensitivity() != 0 ? 0 : kSoundOnSensitivity));
+}
+
+void CDlgAlarmSetting::ChooseAllDay() {
+  allDay_->setChecked(true);
+  customize_->setChecked(false);
+  settings_notice::Setting();
+  if (ThreePeriod()) return camera_.Send(BuildSetAllDayAlarmReq());
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    pendingPeriod_ = kWholeDay;
+  }
+  camera_.SendSetAlarmPeriodsReq(kWholeDay.startHour, kWholeDay.startMinute, kWholeDay.endHour,
+                                 kWholeDay.endMinute);
+}
+
+void CDlgAlarmSetting::ChooseCustomize() {
+  allDay_->setChecked(false);
+  customize_->setChecked(true);
+  if (ThreePeriod()) {
+    // Nothing is sent: the rows appear and Setting sends them.
+    camera_.UpdateSettings([](CameraSettings& s) { s.setByte(SettingsOffset::AllDayAlarm, 0); });
+    return Fill();
+  }
+  settings_notice::Setting();
+  periodStart_->setCurrentIndex(kCustomPeriod.startHour);
+  periodEnd_->setCurrentIndex(kCustomPeriod.endHour);
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    pendingPeriod_ = kCustomPeriod;
+  }
+  camera_.SendSetAlarmPeriodsReq(kCustomPeriod.startHour, kCustomPeriod.startMinute, kCustomPeriod.endHour,
+                                 kCustomPeriod.endMinute);
+}
+
+void CDlgAlarmSetting::SendSchedule() {
+  if (!ThreePeriod()) {
+    settings_notice::Setting();
+    const AlarmPeriod p{uint8_t(periodStart_->currentIndex()), 0, uint8_t(periodEnd_->currentIndex()), 0};
+    {
+      std::lock_guard<std::mutex> lock(pendingMutex_);
+      pendingPeriod_ = p;
+    }
+    camera_.SendSetAlarmPeriodsReq(p.startHour, p.startMinute, p.endHour, p.endMinute);
+    return;
+  }
+  for (int i = 0; i < 3; ++i) {
+    const size_t k = size_t(i);
+    const bool on = slotOn_[k]->isChecked();
+    const int start = slotStart_[k]->currentIndex(), end = slotEnd_[k]->currentIndex();
+    camera_.UpdateSettings([&](CameraSettings& s) {
+      slotsBefore_[k] = Slot{s.alarmSlotEnabled(i + 1), s.alarmPeriod(i)};
+      s.setByte(SettingsOffset::AlarmSlotEnabled + k, on ? 1 : 0);
+      s.setAlarmPeriod(i, AlarmPeriod{uint8_t(start), 0, uint8_t(end), 0});
+    });
+    if (auto request = BuildSetAlarmSlotReq(i + 1, on, start, end)) camera_.Send(*request);
+  }
+  settings_notice::Setting();
+}
+
+void CDlgAlarmSetting::ChooseRingMode(uint8_t mode) {
+  const CameraSettings s = camera_.Settings().value_or(CameraSettings());
+  QRadioButton* chosen = mode == kRingAndVibrate ? ring_ : mute_;
+  QRadioButton* other = mode == kRingAndVibrate ? mute_ : ring_;
+  chosen->setChecked(true);
+  if (s.ringMode() == mode) return;
+  other->setChecked(false);
+  settings_notice::Setting();
+  ringBefore_ = s.ringMode();
+  camera_.UpdateSettings([mode](CameraSettings& c) { c.setByte(SettingsOffset::RingMode, mode); });
+  camera_.Send(BuildSetRingModeReq(mode));
+}
+
+void CDlgAlarmSetting::TogglePhoneCall() {
+  const CameraSettings s = camera_.Settings().value_or(CameraSettings());
+  settings_notice::Setting();
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    pendingPhone_ = kPhoneCallSwitch;
+  }
+  camera_.SendSetAlarmPhoneReq(AlarmPhoneCall, s.phoneCallOn() ? 0 : 1);
+}
+
+void CDlgAlarmSetting::ToggleSms() {
+  const CameraSettings s = camera_.Settings().value_or(CameraSettings());
+  settings_notice::Setting();
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    pendingPhone_ = kSmsSwitch;
+  }
+  camera_.SendSetAlarmPhoneReq(AlarmPhoneSms, s.smsOn() ? 0 : 1);
+}
+
+void CDlgAlarmSetting::ChooseCallCount(int entry) {
+  settings_notice::Setting();
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    pendingPhone_ = kCallCount;
+    pendingCalls_ = entry + 1;
+  }
+  camera_.SendSetAlarmPhoneReq(AlarmPhoneCallCount, 1, entry + 1);
+}
+
+void CDlgAlarmSetting::SendNumbers() {
+  static constexpr int kInvalidText[3] = {TextId::kFirstPhoneInvalid, TextId::kSecondPhoneInvalid,
+                                          TextId::kThirdPhoneInvalid};
+  std::vector<std::string> numbers;
+  for (size_t i = 0; i < 3; ++i) {
+    std::string n = numbers_[i]->text().toStdString();
+    if (!n.empty() && !IsMobileNumberText(n)) {
+      settings_notice::Error(kInvalidText[i]);
+      numbers_[2]->clear();
+      return;
+    }
+    numbers.push_back(std::move(n));
+  }
+  settings_notice::Setting();
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    pendingPhone_ = kNumbers;
+    pendingNumbers_ = numbers;
+  }
+  camera_.SendSetAlarmPhoneReq(numbers);
+}
+
+void CDlgAlarmSetting::CacheAnswer(uint32_t type, const std::vector<uint8_t>& payload) {
+  using namespace SettingsOffset;
+  std::lock_guard<std::mutex> lock(pendingMutex_);
+  camera_.UpdateSettings([&](CameraSettings& s) {
+    switch (type) {
+      case SetMotionNotifyResp: s.setByte(MotionNotifyOff, s.motionNotifyOff() ? 0 : 1); break;
+      case SetRecordModeResp:
+        s.setByte(RecordMode, uint8_t(s.recordMode() == kRecordOnMotion ? kRecordOtherMode : kRecordOnMotion));
+        break;
+      case SetMobileUploadResp: s.setByte(MobileUpload, s.mobileUploadAllowed() ? 1 : 2); break;
+      case SetAlarmRecordSecondsResp: s.setByte(AlarmRecordSeconds, uint8_t(pendingSeconds_)); break;
+      case SetMotionDetectResp:
+        s.setByte(MotionSensitivity, s.motionSensitivity() != 0 ? 0 : uint8_t(kMotionOnSensitivity));
+        break;
+      case SetSoundDetectResp:
+        s.setByte(SoundSensitivity, s.soundSensitivity() != 0 ? 0 : uint8_t(kSoundOnSensitivity));
+        break;
+      case SetAllDayAlarmResp: s.setByte(AllDayAlarm, 1); break;
+      case SetAlarmPeriodsResp: {
+        const auto result = DecodeInt32Result(payload.data(), payload.size());
+        // What the page sent is what the camera now holds.
+        if (result && *result == 0) s.setAlarmPeriod(0, pendingPeriod_);
+        break;
+      }
+      case SetAlarmPhoneResp:
+        switch (pendingPhone_) {
+          case kPhoneCallSwitch: s.setByte(PhoneCallOn, s.phoneCallOn() ? 0 : 1); break;
+          case kSmsSwitch: s.setByte(SmsOn, s.smsOn() ? 0 : 1); break;
+          case kCallCount: s.setByte(CallsPerAlarm, uint8_t(pendingCalls_)); break;
+          default:
+            for (size_t i = 0; i < pendingNumbers_.size() && i < 3; ++i)
+              s.setAlarmPhone(int(i), Utf8Prefix(pendingNumbers_[i], kPhoneDigits));
+            break;
+        }
+        break;
+      default: break;
+    }
+  });
+}
+
+void CDlgAlarmSetting::Answer(uint32_t type, const std::vector<uint8_t>& payload) {
+  switch (type) {
+    case SetMotionNotifyResp:
+    case SetRecordModeResp:
+    case SetMobileUploadResp:
+    case SetAlarmRecordSecondsResp:
+    case SetMotionDetectResp:
+    case SetSoundDetectResp:
+    case SetAllDayAlarmResp:
+    case SetAlarmPeriodsResp:
+    case SetAlarmPhoneResp:
+      Fill();
+      settings_notice::Success(TextId::kSetupComplete);
+      break;
+    case SetAlarmSlot1Resp:
+    case SetAlarmSlot2Resp:
+    case SetAlarmSlot3Resp:
+      settings_notice::Success(TextId::kSetupComplete);
+      break;
+    case SetRingModeResp: {
+      const auto result = DecodeResultByte(payload.data(), payload.size());
+      if (result && *result == 0) {
+        settings_notice::Success(TextId::kSetupComplete);
+        break;
+      }
+      // The camera kept its mode: so does the page.
+      camera_.UpdateSettings([this](CameraSettings& s) { s.setByte(SettingsOffset::RingMode, ringBefore_); });
+      settings_notice::Error(TextId::kSetupFailed);
+      Fill();
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void CDlgAlarmSetting::TimedOut(uint32_t type) {
+  if (const int slot = SlotOfAnswer(type); slot >= 0) {
+    const Slot before = slotsBefore_[size_t(slot)];
+    camera_.UpdateSettings([&](CameraSettings& s) {
+      s.setByte(SettingsOffset::AlarmSlotEnabled + size_t(slot), before.enabled ? 1 : 0);
+      s.setAlarmPeriod(slot, before.period);
+    });
+    if (IsShownPage()) settings_notice::Error(TextId::kSetupFailed);
+    Fill();
+    return;
+  }
+  switch (type) {
+    case SetRingModeResp:
+      camera_.UpdateSettings([this](CameraSettings& s) { s.setByte(SettingsOffset::RingMode, ringBefore_); });
+      [[fallthrough]];
+    case SetRecordModeResp:
+    case SetMotionDetectResp:
+    case SetAlarmPeriodsResp:
+    case SetSoundDetectResp:
+    case SetMotionNotifyResp:
+    case SetAlarmPhoneResp:
+    case SetAlarmRecordSecondsResp:
+    case SetMobileUploadResp:
+      if (IsShownPage()) settings_notice::Error(TextId::kSetupFailed);
+      Fill();
+      break;
+    default:
+      break;  // the all-day switch of three-slot cameras passes silently
+  }
+}
