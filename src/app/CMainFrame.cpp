@@ -10,6 +10,7 @@
 #include "home/CDlgHomeTool.h"
 #include "liveview/WorkerMessages.h"
 #include "signin/StartupSignIn.h"
+#include "update/AppUpdateCheck.h"
 #include "util/AppState.h"
 #include "util/SerialWorker.h"
 
@@ -127,6 +128,13 @@ std::unique_ptr<CMainFrame> CreateMainFrame(const Services& services, MainFrameS
   if (!windows.openSettingsWindow)
     windows.openSettingsWindow = [services, frame](CVideoWnd& pane) {
       if (*frame) OpenCameraSettingsWindow(**frame, services, pane);
+    };
+  if (!windows.startUpdateCheck)
+    windows.startUpdateCheck = [services, frame](int kind) {
+      if (!*frame) return;
+      AppUpdateEnv env;
+      env.cloud = services.cloud;
+      AppUpdateThread(*frame, kind, std::move(env));
     };
   if (!windows.runAppSettings) {
     // The appSetting row is written off the user-interface thread; the
