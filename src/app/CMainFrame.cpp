@@ -4,12 +4,15 @@
 #include <QWindowStateChangeEvent>
 
 #include "app/CRavikView.h"
+#include "appsettings/CDlgAppSetting.h"
 #include "app/SettingsWindowOpener.h"
 #include "home/CDlgHomeDeviceManage.h"
 #include "home/CDlgHomeTool.h"
 #include "liveview/WorkerMessages.h"
 #include "signin/StartupSignIn.h"
+#include "update/AppUpdateCheck.h"
 #include "util/AppState.h"
+#include "util/SerialWorker.h"
 
 namespace {
 QPointer<CMainDockPageBar> mainPageBar;
@@ -126,6 +129,27 @@ std::unique_ptr<CMainFrame> CreateMainFrame(const Services& services, MainFrameS
     windows.openSettingsWindow = [services, frame](CVideoWnd& pane) {
       if (*frame) OpenCameraSettingsWindow(**frame, services, pane);
     };
+  if (!windows.startUpdateCheck)
+    windows.startUpdateCheck = [services, frame](int kind) {
+      if (!*frame) return;
+      AppUpdateEnv env;
+      env.cloud = services.cloud;
+      AppUpdateThread(*frame, kind, std::move(env));
+    };
+  if (!windows.runAppSettings) {
+    // The appSetting row is written off the user-interface thread; the
+    // writer lives as long as the frame, which goes before the store.
+    auto writer = std::make_shared<SerialWorker>();
+    windows.runAppSettings = [services, frame, writer] {
+      if (!*frame) return;
+      AppSettingsEnv env;
+      env.database = services.database;
+      env.writer = writer.get();
+      env.post = GridWorkerPoster();
+      CDlgAppSetting dialog(*frame, std::move(env));
+      dialog.exec();
+    };
+  }
   auto made = std::make_unique<CMainFrame>(services, std::move(windows));
   *frame = made.get();
   return made;

@@ -9,11 +9,17 @@
 // each tool's own header says what may call it.  Firmware() from any thread
 // (a consistent copy).  StartFirmwareRefresh from any thread; the refresh
 // runs on a thread of its own, which the destructor waits for, so it never
-// uses a tool being destroyed.
+// uses a tool being destroyed.  StartAppUpdateCheck likewise from any
+// thread; each check runs on a thread of its own, and the destructor waits
+// for those still running.
+#include <atomic>
+#include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "cloud/AppUpdate.h"
 #include "cloud/CameraServerTool.h"
 #include "cloud/FirmwareInfo.h"
 
@@ -41,9 +47,21 @@ class CloudTools {
   void StartFirmwareRefresh();
   void WaitFirmwareRefresh();
 
+  // Runs CheckAppUpdate with updateTool on a thread of its own and hands its
+  // result to done on that thread; returns at once.  Nothing stops a second
+  // check while one runs.
+  using AppUpdateDone = std::function<void(int result, const AppUpdateOffer& offer)>;
+  void StartAppUpdateCheck(AppUpdateDone done);
+
  private:
+  struct Check {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
   mutable std::mutex firmwareMutex_;  // guards firmware_
   FirmwareInfo firmware_;
   std::mutex threadMutex_;  // guards refreshThread_
   std::thread refreshThread_;
+  std::mutex checksMutex_;  // guards checks_
+  std::list<Check> checks_;
 };

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <system_error>
 
-namespace {
-
 std::string WithSlash(std::string path) {
   if (path.empty() || path.back() != '/') path += '/';
   return path;
 }
+
+namespace {
 
 std::string AppFolder(const std::string& parent) { return WithSlash(parent) + appName + "/"; }
 

@@ -22,5 +22,8 @@ std::string GetProgramFolder();
 // GetProgramFolder() + "Resources/" (not created).
 std::string GetResourceFolder();
 
+// path with one "/" at its end: added when missing ("/" stays "/").
+std::string WithSlash(std::string path);
+
 // The folder part of an executable path, "/" included; empty without one.
 std::string ProgramFolderFromExecutable(const std::string& executablePath);

@@ -1,0 +1,171 @@
+#include "appsettings/CDlgAppSetting.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <algorithm>
+
+#include "controls/UiMetrics.h"
+#include "liveview/WorkerMessages.h"
+#include "platform/Folders.h"
+#include "store/CameraDB.h"
+#include "strings/StringTable.h"
+#include "strings/TextIds.h"
+#include "util/AppState.h"
+#include "util/SerialWorker.h"
+
+namespace {
+QString Text(int id) { return QString::fromStdString(LoadText(id)); }
+
+template <typename W>
+W* Place(W* widget, int id, const QString& kind, const QRect& rect) {
+  widget->setObjectName(kind + QString::number(id));
+  widget->setGeometry(rect);
+  return widget;
+}
+
+// Where the first line starts, in pixels of the dialog.
+constexpr int kLineLeft = 22;
+constexpr int kLineTop = 15;
+}  // namespace
+
+CDlgAppSetting::CDlgAppSetting(QWidget* parent, AppSettingsEnv env) : QDialog(parent), env_(std::move(env)) {
+  setObjectName(QStringLiteral("AppSettingDialog"));
+  setWindowTitle(Text(TextId::kSystemSettings));
+  setFixedSize(DialogUnitsToPixels(0, 0, 277, 135).size());
+  BuildControls();
+  LayOutFirstLine();
+  Fill();
+}
+
+void CDlgAppSetting::BuildControls() {
+  auto du = DialogUnitsToPixels;
+  using namespace TextId;
+  autoHide_ = Place(new QCheckBox(Text(kToolbarHideBefore), this), 1115, "check", du(14, 13, 53, 12));
+  minutes_ = Place(new QLineEdit(this), 1124, "edit", du(70, 12, 14, 12));
+  minutes_->setAlignment(Qt::AlignCenter);
+  // The spin control: an up and a down arrow stacked, as narrow as the edit is high.
+  spin_ = Place(new QWidget(this), 1122, "spin", du(89, 12, 9, 13));
+  up_ = new QToolButton(spin_);
+  up_->setObjectName(QStringLiteral("spinUp"));
+  down_ = new QToolButton(spin_);
+  down_->setObjectName(QStringLiteral("spinDown"));
+  for (QToolButton* arrow : {up_, down_}) {
+    arrow->setArrowType(arrow == up_ ? Qt::UpArrow : Qt::DownArrow);
+    arrow->setAutoRepeat(true);
+    arrow->setFocusPolicy(Qt::NoFocus);
+  }
+  after_ = Place(new QLabel(Text(kToolbarHideAfter), this), 1125, "label", du(105, 15, 159, 10));
+  allDay_ = Place(new QCheckBox(Text(kAllDayRecording), this), 1116, "check", du(14, 28, 250, 10));
+  Place(new QLabel(Text(kSnapshotFolderLabel), this), 1119, "label", du(14, 47, 251, 10));
+  picFolder_ = Place(new QLineEdit(this), 1105, "edit", du(14, 61, 188, 12));
+  auto* picButton = Place(new QPushButton(Text(kChangeFolder), this), 1117, "button", du(221, 60, 50, 14));
+  Place(new QLabel(Text(kVideoFolderLabel), this), 1120, "label", du(14, 82, 255, 10));
+  videoFolder_ = Place(new QLineEdit(this), 1106, "edit", du(14, 96, 188, 12));
+  auto* videoButton = Place(new QPushButton(Text(kChangeFolder), this), 1118, "button", du(221, 95, 50, 14));
+  // They only show the values; the arrows and the buttons change them.
+  for (QLineEdit* edit : {minutes_, picFolder_, videoFolder_}) edit->setEnabled(false);
+  for (QPushButton* button : {picButton, videoButton}) {
+    button->setAutoDefault(false);
+    // Wide enough for the longer captions of some languages, kept inside the dialog.
+    const int width = std::max(button->width(), button->sizeHint().width());
+    const int right = DialogUnitsToPixels(0, 0, 277 - 6, 0).width();
+    button->setGeometry(std::min(button->x(), right - width), button->y(), width, button->height());
+  }
+
+  connect(autoHide_, &QCheckBox::clicked, this, &CDlgAppSetting::ToggleAutoHide);
+  connect(up_, &QToolButton::clicked, this, [this] { StepMinutes(+1); });
+  connect(down_, &QToolButton::clicked, this, [this] { StepMinutes(-1); });
+  connect(allDay_, &QCheckBox::clicked, this, &CDlgAppSetting::ToggleAllDayRecording);
+  connect(picButton, &QPushButton::clicked, this, &CDlgAppSetting::ChangePictureFolder);
+  connect(videoButton, &QPushButton::clicked, this, &CDlgAppSetting::ChangeVideoFolder);
+}
+
+// The first line reads as one sentence ("wait [5] minutes to hide"), so the
+// check box is as wide as its text in the language in use and the rest
+// follows it; everything is centred on the box's line.
+void CDlgAppSetting::LayOutFirstLine() {
+  const QSize box = autoHide_->sizeHint();
+  const int t = box.width();
+  const int e = minutes_->width();
+  const int middle = kLineTop + box.height() / 2;
+  autoHide_->setGeometry(kLineLeft, kLineTop, t, box.height());
+  minutes_->move(kLineLeft + t, middle - minutes_->height() / 2);
+  spin_->move(kLineLeft + t + 1 + e, middle - spin_->height() / 2);
+  const int half = spin_->height() / 2;
+  up_->setGeometry(0, 0, spin_->width(), half);
+  down_->setGeometry(0, half, spin_->width(), spin_->height() - half);
+  const int afterLeft = kLineLeft + t + 1 + 2 * e;
+  const QSize text = after_->sizeHint();
+  after_->setGeometry(afterLeft, middle - text.height() / 2, text.width(), text.height());
+}
+
+void CDlgAppSetting::Fill() {
+  const ProcessState& state = AppState();
+  autoHide_->setChecked(state.autoHideTool != 0);
+  minutes_->setText(QString::number(state.autoHideToolTime.load()));
+  allDay_->setChecked(state.autoRecordVideo != 0);
+  picFolder_->setText(QString::fromStdString(state.savePicPath.Get()));
+  videoFolder_->setText(QString::fromStdString(state.saveVideoPath.Get()));
+}
+
+void CDlgAppSetting::Store() {
+  if (!env_.database) return;
+  const ProcessState& state = AppState();
+  // The values of this moment: a later change queues its own write.
+  auto write = [db = env_.database, hide = state.autoHideTool.load(), minutes = state.autoHideToolTime.load(),
+                record = state.autoRecordVideo.load(), pictures = state.savePicPath.Get(),
+                videos = state.saveVideoPath.Get()] { db->SaveAppSetting(hide, minutes, record, pictures, videos); };
+  if (env_.writer)
+    env_.writer->Run(std::move(write));
+  else
+    write();
+}
+
+void CDlgAppSetting::ToggleAutoHide() {
+  AppState().autoHideTool = autoHide_->isChecked() ? 1 : 0;
+  Store();
+}
+
+void CDlgAppSetting::StepMinutes(int delta) {
+  const int minutes = std::clamp(AppState().autoHideToolTime.load() + delta, kMinMinutes, kMaxMinutes);
+  AppState().autoHideToolTime = minutes;
+  minutes_->setText(QString::number(minutes));
+  Store();
+}
+
+void CDlgAppSetting::ToggleAllDayRecording() {
+  // Turning it off stops what all-day recording started; turning it on
+  // starts nothing here: each pane starts when it next shows a camera.
+  if (AppState().autoRecordVideo == 1 && env_.post) env_.post(WM_GRID_RECORD_ALL, 0, 1);
+  AppState().autoRecordVideo = allDay_->isChecked() ? 1 : 0;
+  Store();
+}
+
+std::string CDlgAppSetting::ChooseFolder(const std::string& current) {
+  const QString title = Text(TextId::kChooseSaveFolder);
+  const QString start = QString::fromStdString(current);
+  const QString chosen = env_.chooseFolder ? env_.chooseFolder(this, title, start)
+                                           : QFileDialog::getExistingDirectory(this, title, start);
+  if (chosen.isEmpty()) return {};
+  return WithSlash(chosen.toStdString());
+}
+
+void CDlgAppSetting::ChangePictureFolder() {
+  const std::string folder = ChooseFolder(AppState().savePicPath.Get());
+  if (folder.empty()) return;
+  AppState().savePicPath.Set(folder);
+  picFolder_->setText(QString::fromStdString(folder));
+  Store();
+}
+
+void CDlgAppSetting::ChangeVideoFolder() {
+  const std::string folder = ChooseFolder(AppState().saveVideoPath.Get());
+  if (folder.empty()) return;
+  AppState().saveVideoPath.Set(folder);
+  videoFolder_->setText(QString::fromStdString(folder));
+  Store();
+}

@@ -1,0 +1,257 @@
+// The application settings dialog on the offscreen platform over a real
+// Camera.db, its writes on a real writer thread: every change is in the
+// process-wide settings and in the stored row while the dialog is still open.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+#include <vector>
+
+#include "appsettings/CDlgAppSetting.h"
+#include "controls/UiMetrics.h"
+#include "liveview/WorkerMessages.h"
+#include "store/AppStore.h"
+#include "store/CameraDB.h"
+#include "strings/StringTable.h"
+#include "strings/TextIds.h"
+#include "util/AppState.h"
+#include "util/SerialWorker.h"
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "appsettings_test";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+    SetResourceFolder(QStringLiteral(RAVIK_TEST_RESOURCES "/"));
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+
+const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+struct Posted {
+  unsigned message;
+  uintptr_t wParam;
+  intptr_t lParam;
+  bool operator==(const Posted&) const = default;
+};
+
+class AppSettingDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    OpenStore();
+    ProcessState& state = AppState();
+    state.autoHideTool = 1;
+    state.autoHideToolTime = 5;
+    state.autoRecordVideo = 0;
+    state.savePicPath.Set(folder_.filePath("pictures/").toStdString());
+    state.saveVideoPath.Set(folder_.filePath("videos/").toStdString());
+  }
+  void TearDown() override {
+    dialog_.reset();
+    writer_.reset();
+    db_.reset();
+  }
+
+  void OpenStore() {
+    CameraStoreOpenResult opened = OpenCameraStore(folder_.path().toStdString() + "/");
+    ASSERT_TRUE(opened.db) << opened.errorText;
+    db_ = std::move(opened.db);
+  }
+
+  CDlgAppSetting& Open() {
+    writer_ = std::make_unique<SerialWorker>();
+    AppSettingsEnv env;
+    env.database = db_.get();
+    env.writer = writer_.get();
+    env.post = [this](unsigned message, uintptr_t w, intptr_t l) {
+      posted_.push_back({message, w, l});
+      return true;
+    };
+    env.chooseFolder = [this](QWidget* owner, const QString& title, const QString& start) {
+      EXPECT_EQ(owner, dialog_.get());
+      EXPECT_EQ(title.toStdString(), LoadText(TextId::kChooseSaveFolder));
+      starts_.push_back(start);
+      return chosen_;
+    };
+    dialog_ = std::make_unique<CDlgAppSetting>(nullptr, std::move(env));
+    dialog_->show();
+    return *dialog_;
+  }
+
+  // The stored row, once every queued write has landed.
+  AppSettingValues Stored() {
+    if (writer_) writer_->Flush();
+    AppSettingValues v;
+    v.autoHideTool = db_->GetAutoHideTool();
+    v.autoHideToolTime = db_->GetAutoHideToolTime();
+    v.autoRecordVideo = db_->GetAutoRecordVideo();
+    v.savePicPath = db_->GetSavePicPath();
+    v.saveVideoPath = db_->GetSaveVideoPath();
+    return v;
+  }
+
+  QTemporaryDir folder_;
+  std::unique_ptr<CCameraDB> db_;
+  std::unique_ptr<SerialWorker> writer_;
+  std::unique_ptr<CDlgAppSetting> dialog_;
+  std::vector<Posted> posted_;
+  std::vector<QString> starts_;
+  QString chosen_;
+};
+
+TEST_F(AppSettingDialogTest, OpensWithTheProcessWideValues) {
+  AppState().autoHideTool = 0;
+  AppState().autoHideToolTime = 17;
+  AppState().autoRecordVideo = 1;
+  CDlgAppSetting& d = Open();
+  EXPECT_EQ(d.windowTitle().toStdString(), LoadText(TextId::kSystemSettings));
+  EXPECT_FALSE(d.AutoHideCheck()->isChecked());
+  EXPECT_EQ(d.MinutesEdit()->text(), "17");
+  EXPECT_TRUE(d.AllDayCheck()->isChecked());
+  EXPECT_EQ(d.PictureFolderEdit()->text(), folder_.filePath("pictures/"));
+  EXPECT_EQ(d.VideoFolderEdit()->text(), folder_.filePath("videos/"));
+  for (QLineEdit* shown : {d.MinutesEdit(), d.PictureFolderEdit(), d.VideoFolderEdit()})
+    EXPECT_FALSE(shown->isEnabled()) << shown->objectName().toStdString();
+}
+
+// The arrows step the minutes and stop at both ends; each step is stored.
+TEST_F(AppSettingDialogTest, ArrowsStepTheMinutesWithinOneToSixty) {
+  struct Case {
+    int start;
+    bool up;
+    int expected;
+  } cases[] = {{5, true, 6}, {5, false, 4}, {59, true, 60}, {60, true, 60}, {2, false, 1}, {1, false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << (c.up ? " up" : " down"));
+    AppState().autoHideToolTime = c.start;
+    CDlgAppSetting& d = Open();
+    QTest::mouseClick(c.up ? d.UpArrow() : d.DownArrow(), Qt::LeftButton);
+    EXPECT_EQ(AppState().autoHideToolTime, c.expected);
+    EXPECT_EQ(d.MinutesEdit()->text(), QString::number(c.expected));
+    EXPECT_EQ(Stored().autoHideToolTime, c.expected);
+    // The box keeps its own value: only a click on it changes autoHideTool.
+    EXPECT_EQ(AppState().autoHideTool, 1);
+  }
+}
+
+TEST_F(AppSettingDialogTest, EveryChangeIsStoredWhileTheDialogIsOpen) {
+  CDlgAppSetting& d = Open();
+  d.AutoHideCheck()->click();
+  EXPECT_EQ(AppState().autoHideTool, 0);
+  EXPECT_EQ(Stored().autoHideTool, 0);
+  d.AllDayCheck()->click();
+  EXPECT_EQ(AppState().autoRecordVideo, 1);
+  EXPECT_EQ(Stored().autoRecordVideo, 1);
+  d.StepMinutes(+1);
+  d.StepMinutes(+1);
+  d.AutoHideCheck()->click();
+  const AppSettingValues row = Stored();
+  EXPECT_EQ(row.autoHideTool, 1);
+  EXPECT_EQ(row.autoHideToolTime, 7);
+  EXPECT_EQ(row.autoRecordVideo, 1);
+  EXPECT_EQ(row.savePicPath, AppState().savePicPath.Get());
+  EXPECT_EQ(row.saveVideoPath, AppState().saveVideoPath.Get());
+  EXPECT_TRUE(d.isVisible());
+}
+
+// Turning all-day recording off stops every recording pane through the
+// worker, silently; turning it on asks nothing of the worker.
+TEST_F(AppSettingDialogTest, UntickingAllDayRecordingStopsEveryPane) {
+  CDlgAppSetting& d = Open();
+  d.AllDayCheck()->click();  // on
+  EXPECT_TRUE(posted_.empty());
+  d.AllDayCheck()->click();  // off
+  EXPECT_EQ(posted_, (std::vector<Posted>{{WM_GRID_RECORD_ALL, 0, 1}}));
+  EXPECT_EQ(AppState().autoRecordVideo, 0);
+  EXPECT_EQ(Stored().autoRecordVideo, 0);
+}
+
+// A chosen folder is kept with exactly one "/" at its end, in the dialog, in
+// the process and in Camera.db, and comes back after a restart; a cancelled
+// chooser changes nothing.
+TEST_F(AppSettingDialogTest, ChosenFoldersAreStoredWithOneSlashAndSurviveARestart) {
+  struct Case {
+    QString chosen;
+    std::string stored;  // empty: unchanged
+  } cases[] = {{"/srv/ravik/shots", "/srv/ravik/shots/"},
+               {"/srv/ravik/clips/", "/srv/ravik/clips/"},
+               {"/", "/"},
+               {"/srv/Fotos ä", "/srv/Fotos ä/"},
+               {"", ""}};
+  for (const bool pictures : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (pictures ? "pictures " : "videos ") << c.chosen.toStdString());
+      GuardedText& value = pictures ? AppState().savePicPath : AppState().saveVideoPath;
+      const std::string before = value.Get();
+      const std::string expected = c.stored.empty() ? before : c.stored;
+      chosen_ = c.chosen;
+      CDlgAppSetting& d = Open();
+      pictures ? d.ChangePictureFolder() : d.ChangeVideoFolder();
+      EXPECT_EQ(starts_.back().toStdString(), before);
+      EXPECT_EQ(value.Get(), expected);
+      EXPECT_EQ((pictures ? d.PictureFolderEdit() : d.VideoFolderEdit())->text().toStdString(), expected);
+      if (c.stored.empty()) continue;
+      EXPECT_EQ(pictures ? Stored().savePicPath : Stored().saveVideoPath, expected);
+
+      // A restart: the settings are read again from the file.
+      dialog_.reset();
+      writer_.reset();
+      db_.reset();
+      value.Set("forgotten/");
+      OpenStore();
+      SysConfigInfo sysConfig;
+      LoadStoredSettings(*db_, sysConfig, AppState(), "/default/pictures/", "/default/videos/");
+      EXPECT_EQ(value.Get(), expected);
+    }
+  }
+}
+
+// The first line reads as one sentence in every language: box, minutes,
+// arrows and the rest follow each other on one line without overlapping,
+// inside the dialog.  Screenshots go to the build folder for a look.
+TEST_F(AppSettingDialogTest, FirstLineReadsInOrderInEveryLanguage) {
+  QDir().mkpath(QStringLiteral(RAVIK_SCREENSHOT_DIR));
+  const UiLanguage before = GetUiLanguage();
+  for (UiLanguage language : {UiLanguage::Chinese, UiLanguage::English, UiLanguage::Hebrew, UiLanguage::Polish}) {
+    SCOPED_TRACE(UiLanguageCode(language));
+    SetUiLanguage(language);
+    CDlgAppSetting& d = Open();
+    QTest::qWait(10);
+    const QRect box = d.AutoHideCheck()->geometry();
+    const QRect minutes = d.MinutesEdit()->geometry();
+    const QRect arrows = d.UpArrow()->parentWidget()->geometry();
+    const QRect after = d.MinutesAfterLabel()->geometry();
+    EXPECT_GE(box.width(), d.AutoHideCheck()->sizeHint().width()) << "the box's text is cut";
+    EXPECT_LE(box.right(), minutes.left());
+    EXPECT_LT(minutes.right(), arrows.left());
+    EXPECT_LT(arrows.right(), after.left());
+    EXPECT_GE(after.width(), d.MinutesAfterLabel()->sizeHint().width());
+    for (const QRect& r : {box, minutes, arrows, after}) {
+      EXPECT_LE(r.top(), box.center().y());
+      EXPECT_GE(r.bottom(), box.center().y());
+      EXPECT_TRUE(d.rect().contains(r)) << "outside the dialog";
+    }
+    const QString file = QStringLiteral(RAVIK_SCREENSHOT_DIR "/appsettings-%1.png")
+                             .arg(QLatin1String(UiLanguageCode(language)));
+    EXPECT_TRUE(d.grab().save(file)) << file.toStdString();
+  }
+  SetUiLanguage(before);
+}
+
+}  // namespace
