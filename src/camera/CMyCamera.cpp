@@ -1,8 +1,10 @@
 #include "camera/CMyCamera.h"
 
 #include "camera/CommandChannel.h"
+#include "camera/IoCtrlRequestLayout.h"
 #include "camera/VideoLibraryApi.h"
 #include "cloud/CameraModels.h"
+#include "strings/TextIds.h"
 #include "util/Hud.h"
 #include "util/Log.h"
 
@@ -110,7 +112,7 @@ bool CMyCamera::SendSetWifiReq(const std::string& ssid, const std::string& passw
   auto request = BuildSetWifiReq(ssid, password, &error);
   if (!request) {
     WriteLog("Wi-Fi change for %s not sent: %s", uid.c_str(), error.c_str());
-    ShowHudError("", error, 3000);
+    ShowHudError(ssid.size() > kWifiTextWidth ? TextId::kWifiNameTooLong : TextId::kWifiPasswordTooLong);
     return false;
   }
   Send(*request, timeoutSeconds);

@@ -116,8 +116,7 @@ TEST_F(CommandChannelFixture, OverlongWifiTextsAreRefusedBeforeSending) {
   EXPECT_FALSE(camera->SendSetWifiReq(std::string(33, 'n'), "pw", kSetWifiAnswerTimeout));
   EXPECT_FALSE(camera->SendSetWifiReq("n", std::string(33, 'p'), kSetWifiAnswerTimeout));
   EXPECT_TRUE(lib.sent.empty());
-  ASSERT_EQ(hud.requests.size(), 2u);
-  EXPECT_NE(hud.requests[0].text.find("32 bytes"), std::string::npos);
+  EXPECT_EQ(hud.ErrorIds(), (std::vector<int>{TextId::kWifiNameTooLong, TextId::kWifiPasswordTooLong}));
 }
 
 TEST_F(CommandChannelFixture, PhoneNumbersThatAreNoWholeCharactersAreNotSent) {
