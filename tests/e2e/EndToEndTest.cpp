@@ -55,7 +55,9 @@ std::string WorldJson() {
         << R"("hdSize":[640,360],"sdSize":[320,180]})";
     first = false;
   }
-  out << "]}]}";
+  // Nothing newer is published: the update question is modal and would sit
+  // over the grid while the test clicks it.
+  out << R"(]}],"app":{"newVersion":"0.0.0.0"}})";
   return out.str();
 }
 
