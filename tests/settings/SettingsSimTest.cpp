@@ -1,6 +1,6 @@
 // The settings window against the real simulator: the real video library
 // over the real link, the real cloud rename, and whole firmware upgrades in
-// both modes run with the page's periods 10 times shorter.
+// both modes run with the page's periods 5 times shorter.
 #include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -117,9 +117,10 @@ class SettingsSimTest : public SettingsWindowFixture {
   void SetUp() override {
     ASSERT_TRUE(Sim().Running()) << Sim().Error();
     notices_.Install();
-    // Ten times faster: the camera's answers must still come well inside the
-    // silence period (half a second in step mode), even on a loaded machine.
-    SetSettingsTimeScale(10);
+    // Five times faster: the camera's answers must still come well inside the
+    // silence period (a second in step mode), even on a machine loaded by a
+    // sanitizer run beside this one; the watchdog (50 s) stays far away.
+    SetSettingsTimeScale(5);
     ASSERT_TRUE(folder_.isValid());
     db_ = std::make_unique<CCameraDB>(folder_.filePath(QStringLiteral("Camera.db")).toStdString());
     channel_ = std::make_unique<CommandChannel>(db_.get());
@@ -221,9 +222,12 @@ TEST_F(SettingsSimTest, ServerModeUpgradeEndsWithTheNewVersionShown) {
 
 TEST_F(SettingsSimTest, CameraThatNeverComesBackEndsInConnectionFailed) {
   SetUpgradeFault("RVKT-U-018", "noReturn=1");
+  // Ten times faster: the wait for a camera that never returns is long, and
+  // an early silence ends the same way.
+  SetSettingsTimeScale(10);
   CMyCamera& camera = OpenCamera("RVKT-U-018", "Shed", "080");
   window_->findChild<QPushButton*>("button1058")->click();
-  ASSERT_TRUE(Wait([&] { return notices_.Shown(TextId::kUpgradeConnectionFailed); }, 60))
+  ASSERT_TRUE(Wait([&] { return notices_.Shown(TextId::kUpgradeConnectionFailed); }, 120))
       << notices_.Describe() << " connected " << camera.connected.load() << " camera "
       << Json::writeString(Json::StreamWriterBuilder(), Sim().ControlGet("/control/camera/RVKT-U-018"));
   EXPECT_FALSE(notices_.Shown(TextId::kUpgradeSuccessful));
