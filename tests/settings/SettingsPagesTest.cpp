@@ -190,7 +190,9 @@ TEST_F(SettingsPagesTest, JoiningSendsTheListedSsidWithTheTypedPassword) {
       EXPECT_EQ(f.password, c.password.toStdString());
       EXPECT_EQ(f.encryption, c.encryption);
     }
-    if (c.notice) EXPECT_TRUE(notices_.Shown(c.notice)) << notices_.Describe();
+    if (c.notice) {
+      EXPECT_TRUE(notices_.Shown(c.notice)) << notices_.Describe();
+    }
     if (!c.sent) EXPECT_FALSE(notices_.All().empty()) << "a refusal says why";
     window_.reset();
     cameraList.Clear();

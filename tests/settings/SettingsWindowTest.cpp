@@ -221,7 +221,9 @@ TEST_F(SettingsWindowTest, TimeOutsSayFailedAndPutTheBoxBack) {
     if (box) box->click();
     DeliverTimeout(c.answer);
     ASSERT_TRUE(Wait([&] { return notices_.Shown(TextId::kSetupFailed); }));
-    if (box) EXPECT_EQ(box->isChecked(), before);
+    if (box) {
+      EXPECT_EQ(box->isChecked(), before);
+    }
   }
   // Upgrade requests are repeated by their own timer: their time-outs say nothing.
   notices_.Clear();
