@@ -193,7 +193,9 @@ TEST_F(SettingsPagesTest, JoiningSendsTheListedSsidWithTheTypedPassword) {
     if (c.notice) {
       EXPECT_TRUE(notices_.Shown(c.notice)) << notices_.Describe();
     }
-    if (!c.sent) EXPECT_FALSE(notices_.All().empty()) << "a refusal says why";
+    if (!c.sent) {
+      EXPECT_FALSE(notices_.All().empty()) << "a refusal says why";
+    }
     window_.reset();
     cameraList.Clear();
   }
