@@ -23,25 +23,11 @@
 #include "strings/TextIds.h"
 #include "util/AppState.h"
 #include "util/SerialWorker.h"
+#include "support/QtTestEnvironment.h"
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "appsettings_test";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-    SetResourceFolder(QStringLiteral(RAVIK_TEST_RESOURCES "/"));
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QApplication> app_;
-};
-
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtTestEnvironment("appsettings_test"));
 
 struct Posted {
   unsigned message;

@@ -12,25 +12,11 @@
 #include "settings/CDlgWiFiInput.h"
 #include "settings/SettingsTiming.h"
 #include "support/QtWaitUntil.h"
+#include "support/QtTestEnvironment.h"
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "settings_test";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-    SetResourceFolder(QStringLiteral(RAVIK_TEST_RESOURCES "/"));
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QApplication> app_;
-};
-
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtTestEnvironment("settings_test"));
 
 }  // namespace
 
