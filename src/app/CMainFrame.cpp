@@ -10,7 +10,12 @@
 #include "home/CDlgHomeTool.h"
 #include "liveview/WorkerMessages.h"
 #include "signin/StartupSignIn.h"
+#include "cloud/CloudSettings.h"
+#include "cloud/CloudTools.h"
+#include "platform/DeploymentSettings.h"
+#include "platform/Folders.h"
 #include "update/AppUpdateCheck.h"
+#include "update/CDlgAppUpgrade.h"
 #include "util/AppState.h"
 #include "util/SerialWorker.h"
 
@@ -129,11 +134,22 @@ std::unique_ptr<CMainFrame> CreateMainFrame(const Services& services, MainFrameS
     windows.openSettingsWindow = [services, frame](CVideoWnd& pane) {
       if (*frame) OpenCameraSettingsWindow(**frame, services, pane);
     };
+  if (windows.installCommand.empty()) windows.installCommand = DeploymentSettings().installCommand;
   if (!windows.startUpdateCheck)
-    windows.startUpdateCheck = [services, frame](int kind) {
+    windows.startUpdateCheck = [services, frame, command = windows.installCommand](int kind) {
       if (!*frame) return;
       AppUpdateEnv env;
       env.cloud = services.cloud;
+      env.runUpgrade = [services, frame, command](QWidget* owner, const AppUpdateOffer& offer) {
+        if (!services.cloud) return;
+        AppUpgradeEnv upgrade;
+        upgrade.tool = services.cloud->updateTool.get();
+        upgrade.installFolder = GetInstallFolder();
+        upgrade.installerBase = InstallerBase();
+        upgrade.installCommand = command;
+        // The new version starts clean: this one ends once it is installed.
+        if (RunAppUpgrade(owner, offer, upgrade) && *frame) (*frame)->close();
+      };
       AppUpdateThread(*frame, kind, std::move(env));
     };
   if (!windows.runAppSettings) {

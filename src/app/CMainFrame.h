@@ -7,6 +7,7 @@
 // Threads: user-interface thread.
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/DockPageBar.h"
 #include "home/WorkerPost.h"
@@ -49,6 +50,9 @@ struct MainFrameServices {
   std::function<void(int kind)> startUpdateCheck;
   // The application settings dialog, modal.
   std::function<void()> runAppSettings;
+  // The command that installs a downloaded update (see
+  // DeploymentSettings::installCommand); empty: the default one.
+  std::string installCommand;
 };
 
 class CMainFrame : public CAutoHideFrame {

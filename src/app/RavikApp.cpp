@@ -194,7 +194,9 @@ bool CRavikApp::SignIn() {
 void CRavikApp::CreateMainWindow() {
   // Up before the view asks the library for its first object.
   services_.videoLibrary = std::make_unique<VideoLibrarySession>();
-  mainWindow_ = CreateMainFrame(services_.ForWindows());
+  MainFrameServices windows;
+  windows.installCommand = deployment_.installCommand;
+  mainWindow_ = CreateMainFrame(services_.ForWindows(), std::move(windows));
   mainWindow_->setWindowTitle(QString::fromStdString(LoadText(TextId::kProductTitle)));
   mainWindow_->showMaximized();
 }

@@ -7,6 +7,7 @@
 
 #include "cloud/CameraServerTool.h"
 #include "cloud/CloudSettings.h"
+#include "util/Log.h"
 
 const char kAppVersionPath[] = "/cameraServer2/update/upgrade/pc/version.txt";
 
@@ -38,6 +39,17 @@ std::string Member(const Json::Value& root, const char* name) {
 }
 }  // namespace
 
+bool IsPlainInstallName(const std::string& name) {
+  constexpr size_t kMaxLength = 128;
+  if (name.empty() || name.size() > kMaxLength || name[0] == '.' || name[0] == '-') return false;
+  for (char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                       c == '_' || c == '-' || c == '+' || c == '~';
+    if (!plain) return false;
+  }
+  return true;
+}
+
 bool PackAppVersionText(const std::string& text, int& packed) {
   const std::vector<std::string> parts = SplitAtDots(text);
   if (parts.size() != 4) return false;
@@ -61,6 +73,12 @@ int ReadAppVersionDocument(const std::string& text, const std::string& programVe
   const std::string digest = Member(root, "MD5");
   const std::string installName = Member(root, "installName");
   if (newVersion.empty() || digest.empty() || installName.empty()) return kAppUpdateUnknown;
+  if (!IsPlainInstallName(installName)) {
+    WriteLog("Update document refused: the installer name is not a plain file name");
+    return kAppUpdateUnknown;
+  }
+  const Json::Value& sha256 = root["SHA256"];
+  if (!sha256.isNull() && !sha256.isString()) return kAppUpdateUnknown;
   int offered = 0;
   if (!PackAppVersionText(newVersion, offered)) return kAppUpdateUnknown;
   int own = 0;
@@ -69,6 +87,7 @@ int ReadAppVersionDocument(const std::string& text, const std::string& programVe
   offer.installName = installName;
   offer.digest = digest;
   offer.content = Member(root, "updateContent");
+  offer.sha256 = Member(root, "SHA256");
   return kAppUpdateOffered;
 }
 

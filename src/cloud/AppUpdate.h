@@ -16,6 +16,7 @@ class CameraServerTool;
 struct AppUpdateOffer {
   std::string installName;  // installer file name without its extension
   std::string digest;       // MD5 of the installer, hexadecimal, either case
+  std::string sha256;       // SHA-256 of the installer when published (either case), else empty
   std::string content;      // the changes, for the user; may be empty
 };
 
@@ -32,9 +33,16 @@ bool PackAppVersionText(const std::string& text, int& packed);
 // The document's text against the running program's version: offer is set
 // only when a newer version is offered.  A document that is not a JSON
 // object, or lacks a non-empty "newVersion", "MD5" or "installName" string,
-// or whose version has not four parts, gives kAppUpdateUnknown.  A program
-// version without four parts counts as 0.0.0.0.
+// or whose version has not four parts, gives kAppUpdateUnknown.  So does an
+// installName that is not a plain file name (IsPlainInstallName), since it
+// becomes a path and a URL, and a "SHA256" that is present but no text.  A
+// program version without four parts counts as 0.0.0.0.
 int ReadAppVersionDocument(const std::string& text, const std::string& programVersion, AppUpdateOffer& offer);
+
+// Letters, digits and "._-+~", not starting with "." or "-", at most 128
+// characters: a name that stays inside the install folder and needs no
+// escaping in a URL or on a command line.
+bool IsPlainInstallName(const std::string& name);
 
 // Fetches the document with tool (null: kAppUpdateUnknown) and reads it.
 int CheckAppUpdate(CameraServerTool* tool, AppUpdateOffer& offer,

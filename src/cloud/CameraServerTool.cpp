@@ -155,7 +155,8 @@ int CameraServerTool::FetchText(const std::string& url, std::string& text) {
 }
 
 bool CameraServerTool::StartDownload(void* context, const std::string& url, const std::string& localPath,
-                                     DownloadProgress progress, bool reuseExisting) {
+                                     DownloadProgress progress, bool reuseExisting,
+                                     std::shared_ptr<const std::atomic<bool>> cancel) {
   if (url.empty() || localPath.empty()) return false;
   struct stat info;
   if (reuseExisting && ::stat(localPath.c_str(), &info) == 0) {
@@ -163,10 +164,14 @@ bool CameraServerTool::StartDownload(void* context, const std::string& url, cons
     return true;
   }
   Job job;
-  job.run = [this, context, url, localPath, progress] {
+  job.run = [this, context, url, localPath, progress, cancel] {
+    if (cancel && cancel->load()) {
+      if (progress) progress(DownloadFailed, localPath, 0, 0, context);
+      return;
+    }
     std::lock_guard<std::mutex> lock(clientMutex_);
     client_->Close();
-    client_->DownloadToFile(url, localPath, progress, context);
+    client_->DownloadToFile(url, localPath, progress, context, cancel.get());
   };
   job.fail = [context, localPath, progress] {
     if (progress) progress(DownloadFailed, localPath, 0, 0, context);

@@ -68,8 +68,11 @@ class CameraServerTool {
   // Downloads url into localPath on a thread of its own, reporting through
   // progress with context.  False (no report) for an empty url or path.
   // reuseExisting with an existing localPath reports DownloadDone, 0, 0 at once.
+  // Once *cancel (null: none) is true the download ends as DownloadFailed,
+  // or is reported so without starting when it is still queued.
   bool StartDownload(void* context, const std::string& url, const std::string& localPath,
-                     DownloadProgress progress, bool reuseExisting);
+                     DownloadProgress progress, bool reuseExisting,
+                     std::shared_ptr<const std::atomic<bool>> cancel = {});
 
   // Runs work on the request thread after everything queued before it: the
   // store writes that follow a sign-in or a list refresh go there, off the

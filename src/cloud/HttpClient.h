@@ -66,9 +66,11 @@ class HttpClient {
 
   // GETs url into localPath.  The file is created only after a 200 status,
   // and only when the announced length fits kMaxDownloadBytes and the disk;
-  // more bytes than announced end the download as failed.
+  // more bytes than announced end the download as failed, and so does
+  // *cancel (null: none) turning true, within about a second.
   void DownloadToFile(const std::string& url, const std::string& localPath,
-                      const DownloadProgress& progress, void* context);
+                      const DownloadProgress& progress, void* context,
+                      const std::atomic<bool>* cancel = nullptr);
 
   // The agent string sent with every request.
   static const std::string& AgentString();

@@ -16,6 +16,8 @@ struct Transfer {
   const std::string* localPath = nullptr;
   const DownloadProgress* progress = nullptr;
   void* context = nullptr;
+  const std::atomic<bool>* abort = nullptr;   // the client's: its owner is going away
+  const std::atomic<bool>* cancel = nullptr;  // this download's: nobody waits for it any more
   bool started = false;     // a 200 status was seen and the file is open
   bool createFailed = false;
   bool announced = false;   // the server gave a Content-Length
@@ -84,6 +86,7 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
   if (!t->file) return 0;
+  if (t->cancel && t->cancel->load()) return 0;
   // More than announced, or past the ceiling without an announcement: the
   // server is not sending the file it promised.
   const int64_t limit = t->announced ? t->total : HttpClient::kMaxDownloadBytes;
@@ -100,14 +103,24 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+// libcurl calls this about once a second even while nothing arrives, so a
+// stalled download ends soon after either flag is raised.
+int CheckStop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* t = static_cast<const Transfer*>(user);
+  return (t->abort && t->abort->load()) || (t->cancel && t->cancel->load()) ? 1 : 0;
+}
+
 }  // namespace
 
 void HttpClient::DownloadToFile(const std::string& url, const std::string& localPath,
-                                const DownloadProgress& progress, void* context) {
+                                const DownloadProgress& progress, void* context,
+                                const std::atomic<bool>* cancel) {
   Transfer t;
   t.localPath = &localPath;
   t.progress = &progress;
   t.context = context;
+  t.abort = abort_;
+  t.cancel = cancel;
   if (!IsHttpUrl(url) || !handle_ || !handle_->curl) {
     t.Report(DownloadFailed, 0, 0);
     return;
@@ -116,6 +129,8 @@ void HttpClient::DownloadToFile(const std::string& url, const std::string& local
   CURL* curl = handle_->curl;
   t.curl = curl;
   ApplyTransportOptions(*handle_, url, TransferKind::Download, abort_);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckStop);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kDownloadReadSize);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);

@@ -11,7 +11,7 @@
 
 namespace {
 
-enum Field { CloudHost, CloudPort, UpdateHost, UpdatePort, InstallerHost, InstallerPort, LinkServer, CaFile };
+enum Field { CloudHost, CloudPort, UpdateHost, UpdatePort, InstallerHost, InstallerPort, LinkServer, CaFile, InstallCommand };
 
 void Assign(DeploymentSettings& settings, Field field, const std::string& value, const char* source) {
   auto port = [&](int& target) {
@@ -32,6 +32,9 @@ void Assign(DeploymentSettings& settings, Field field, const std::string& value,
     case InstallerPort: port(settings.installerPort); break;
     case LinkServer: settings.linkServer = value; break;
     case CaFile: settings.caFile = value; break;
+    case InstallCommand:
+      if (!value.empty()) settings.installCommand = value;
+      break;
   }
 }
 
@@ -48,6 +51,9 @@ const std::vector<DeploymentSettings::Key>& DeploymentSettings::Keys() {
       {"update/installerPort", "RAVIK_INSTALLER_PORT", "HTTP port of the installer host (default 8899)"},
       {"link/server", "RAVIK_LINK_SERVER", "host:port of the camera link server (default 127.0.0.1:8600)"},
       {"cloud/caFile", "RAVIK_CA_FILE", "PEM file of an extra certificate authority trusted for the cloud"},
+      {"update/installCommand", "RAVIK_INSTALL_COMMAND",
+       "command that installs a downloaded update, <file> standing for the package\n"
+       "                        (default pkexec apt-get install -y --allow-downgrades <file>)"},
   };
   return keys;
 }

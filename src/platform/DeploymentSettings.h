@@ -15,6 +15,10 @@ class DeploymentSettings {
   int installerPort = 8899;
   std::string linkServer = "127.0.0.1:8600";  // host:port of the camera link server
   std::string caFile;  // extra certificate authority trusted for the cloud
+  // Installs a downloaded and verified update; "<file>" stands for the
+  // package's path (appended when absent).  Split into words like a shell
+  // would, but never run by one.
+  std::string installCommand = "pkexec apt-get install -y --allow-downgrades <file>";
 
   // The file at configPath (default: the per-user Ravik.conf), then the
   // environment.  A missing file leaves the defaults; a port that is not a

@@ -101,6 +101,19 @@ TEST(AppVersionDocument, ComparesPackedVersionsAndRefusesIncompleteDocuments) {
       {"changes as an object", R"({"newVersion":"2.0.0.0","MD5":"a","installName":"R","updateContent":{}})",
        "1.0.0.9", kAppUpdateOffered, ""},
       {"an array", R"([{"newVersion":"2.0.0.0"}])", "1.0.0.9", kAppUpdateUnknown, nullptr},
+      // The name becomes a path in the install folder and part of a URL.
+      {"installer name climbing out", Document("2.0.0.0", "abc", "x", "../../.profile"), "1.0.0.9",
+       kAppUpdateUnknown, nullptr},
+      {"installer name with a folder", Document("2.0.0.0", "abc", "x", "sub/RavikSetup"), "1.0.0.9",
+       kAppUpdateUnknown, nullptr},
+      {"installer name like an option", Document("2.0.0.0", "abc", "x", "--help"), "1.0.0.9", kAppUpdateUnknown,
+       nullptr},
+      {"installer name with a query", Document("2.0.0.0", "abc", "x", "Ravik?x=1"), "1.0.0.9", kAppUpdateUnknown,
+       nullptr},
+      {"a package file name", Document("2.0.0.0", "abc", "x", "ravik_2.0.0.0+b1~rc_amd64"), "1.0.0.9",
+       kAppUpdateOffered, "x"},
+      {"SHA-256 as a number", R"({"newVersion":"2.0.0.0","MD5":"a","installName":"R","SHA256":7})", "1.0.0.9",
+       kAppUpdateUnknown, nullptr},
       {"not JSON", "<html>503</html>", "1.0.0.9", kAppUpdateUnknown, nullptr},
       {"empty", "", "1.0.0.9", kAppUpdateUnknown, nullptr},
   };
@@ -117,6 +130,17 @@ TEST(AppVersionDocument, ComparesPackedVersionsAndRefusesIncompleteDocuments) {
       EXPECT_EQ(offer.installName, "untouched");
     }
   }
+}
+
+TEST(AppVersionDocument, CarriesThePublishedSha256) {
+  AppUpdateOffer offer;
+  const std::string sha(64, 'A');
+  ASSERT_EQ(ReadAppVersionDocument(R"({"newVersion":"2.0.0.0","MD5":"a","installName":"R","SHA256":")" + sha + "\"}",
+                                   "1.0.0.0", offer),
+            kAppUpdateOffered);
+  EXPECT_EQ(offer.sha256, sha);
+  ASSERT_EQ(ReadAppVersionDocument(Document("2.0.0.0"), "1.0.0.0", offer), kAppUpdateOffered);
+  EXPECT_EQ(offer.sha256, "");
 }
 
 TEST(AppVersionDocument, PacksFourParts) {

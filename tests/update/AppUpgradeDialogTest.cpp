@@ -1,0 +1,306 @@
+// The upgrade dialog against the simulator's installer downloads on the
+// offscreen platform: what is installed (only the file the document
+// published, in full), how the install command's end is reported, and what
+// closing the dialog does at each stage.  The install command is a small
+// script of the test's that records what it was given.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "cloud/CloudSettings.h"
+#include "cloud/CloudTools.h"
+#include "cloud/MD5.h"
+#include "strings/StringTable.h"
+#include "strings/TextIds.h"
+#include "support/QtTestEnvironment.h"
+#include "support/QtWaitUntil.h"
+#include "support/RavikSimProcess.h"
+#include "update/CDlgAppUpgrade.h"
+#include "platform/ShellActions.h"
+#include "update/InstallCommand.h"
+
+namespace {
+
+const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtTestEnvironment("upgrade_test"));
+
+std::string Md5Of(const QByteArray& bytes) {
+  return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toStdString();
+}
+std::string Sha256Of(const QByteArray& bytes) {
+  return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// How one run of the dialog ended.
+struct Outcome {
+  bool accepted = false;
+  std::optional<QString> message;  // the text of the box shown at the end
+  QString messageTitle;
+};
+
+class AppUpgradeDialogTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Json::Value world;
+    Json::Value account;
+    account["user"] = "upgrade@ravik.test";
+    account["password"] = "upgrade-1";
+    account["cameras"] = Json::Value(Json::arrayValue);
+    world["accounts"].append(account);
+    sim_ = new SimProcess(world);
+  }
+  static void TearDownTestSuite() {
+    delete sim_;
+    sim_ = nullptr;
+  }
+
+  void SetUp() override {
+    SetUiLanguage(UiLanguage::English);
+    ASSERT_TRUE(sim_->Running()) << sim_->Error();
+    CloudSettings s;
+    s.accountHost = "localhost";
+    s.accountPort = sim_->CloudPort();
+    s.installerHost = "localhost";
+    s.installerPort = sim_->DownloadPort();
+    s.caFile = sim_->CaFile();
+    s.stallTimeoutSeconds = 30;
+    SetCloudSettings(s);
+    sim_->Control("/control/cloud/clear");
+    cloud_ = std::make_unique<CloudTools>();
+    ASSERT_TRUE(folder_.isValid() && scripts_.isValid());
+    // Records the file it was given and a copy of it, then ends with its first word.
+    WriteScript(QStringLiteral("record"),
+                "code=$1\nprintf '%s\\n' \"$2\" > \"$(dirname \"$0\")/args\"\n"
+                "cp \"$2\" \"$(dirname \"$0\")/received\"\nexit \"$code\"\n");
+    // Stands in for the elevation helper: ends as told, having run nothing.
+    WriteScript(QStringLiteral("pkexec"), "exit \"$1\"\n");
+  }
+  void TearDown() override {
+    cloud_.reset();
+    sim_->Control("/control/cloud/clear");
+  }
+
+  void WriteScript(const QString& name, const char* body) {
+    QFile file(scripts_.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("#!/bin/sh\n") + body);
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+
+  // Publishes bytes as the installer file name on the download server.
+  void Serve(const std::string& name, const QByteArray& bytes) {
+    Json::Value file;
+    file["name"] = name;
+    file["text"] = bytes.toStdString();
+    ASSERT_FALSE(sim_->Control("/control/cloud/file", file).empty());
+  }
+
+  AppUpgradeEnv Env(const QString& command) {
+    AppUpgradeEnv env;
+    env.tool = cloud_->updateTool.get();
+    env.installFolder = folder_.path().toStdString() + "/";
+    env.installerBase = InstallerBase();
+    env.installCommand = command.toStdString();
+    return env;
+  }
+  QString Record(int exitCode) {
+    return scripts_.filePath(QStringLiteral("record")) + QStringLiteral(" %1 <file>").arg(exitCode);
+  }
+  bool InstallRan() const { return QFile::exists(scripts_.filePath(QStringLiteral("args"))); }
+
+  // Opens the dialog and waits for its end; a box shown on the way is read
+  // and answered with OK.
+  static Outcome RunToEnd(CDlgAppUpgrade& dialog) {
+    Outcome outcome;
+    dialog.open();
+    auto box = [&] { return dialog.findChild<QMessageBox*>(); };
+    EXPECT_TRUE(WaitUntilWithEvents([&] { return !dialog.isVisible() || box(); }, std::chrono::seconds(60)));
+    if (QMessageBox* shown = box()) {
+      outcome.message = shown->text();
+      outcome.messageTitle = shown->windowTitle();
+      EXPECT_EQ(shown->standardButtons(), QMessageBox::Ok | QMessageBox::Cancel);
+      shown->button(QMessageBox::Ok)->click();
+      EXPECT_TRUE(WaitUntilWithEvents([&] { return !dialog.isVisible(); }));
+    }
+    outcome.accepted = dialog.result() == QDialog::Accepted;
+    return outcome;
+  }
+
+  static SimProcess* sim_;
+  std::unique_ptr<CloudTools> cloud_;
+  QTemporaryDir folder_;   // the install folder
+  QTemporaryDir scripts_;  // the install command and what it recorded
+};
+
+SimProcess* AppUpgradeDialogTest::sim_ = nullptr;
+
+// Only the file whose digests are the published ones reaches the install
+// command; anything else is refused with one message and deleted.
+TEST_F(AppUpgradeDialogTest, OnlyThePublishedFileIsInstalled) {
+  QByteArray bytes;
+  for (int i = 0; i < 200000; ++i) bytes += char('a' + i % 26);
+  QByteArray flipped = bytes;
+  flipped[flipped.size() - 1] = char(flipped.back() ^ 1);
+  const std::string md5 = Md5Of(bytes);
+  const std::string sha = Sha256Of(bytes);
+  struct Case {
+    const char* name;
+    QByteArray served;  // empty: nothing served (404)
+    std::string md5;
+    std::string sha256;
+    bool installs;
+  } cases[] = {
+      {"matching digest", bytes, md5, "", true},
+      {"digest published in upper case", bytes, QByteArray::fromStdString(md5).toUpper().toStdString(), "", true},
+      {"last byte flipped", flipped, md5, "", false},
+      {"matching SHA-256 too", bytes, md5, QByteArray::fromStdString(sha).toUpper().toStdString(), true},
+      {"SHA-256 of another file", bytes, md5, Sha256Of(flipped), false},
+      {"no such file on the server", QByteArray(), md5, "", false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(scripts_.filePath(QStringLiteral("args")));
+    const std::string name = "RavikSetup-" + std::to_string(++n) + ".deb";
+    if (!c.served.isEmpty()) Serve(name, c.served);
+    CDlgAppUpgrade dialog(nullptr, name, c.md5, c.sha256, Env(Record(0)));
+    EXPECT_EQ(dialog.windowTitle().toStdString(), LoadText(TextId::kAppUpgrade));
+    const Outcome outcome = RunToEnd(dialog);
+    const QString local = QString::fromStdString(dialog.LocalPath());
+    EXPECT_EQ(outcome.accepted, c.installs);
+    EXPECT_EQ(InstallRan(), c.installs);
+    if (c.installs) {
+      EXPECT_FALSE(outcome.message.has_value());
+      EXPECT_EQ(ReadAll(scripts_.filePath(QStringLiteral("args"))).trimmed(), local.toUtf8());
+      EXPECT_EQ(ReadAll(scripts_.filePath(QStringLiteral("received"))), bytes);
+      EXPECT_EQ(dialog.ProgressBar()->value(), 100);
+      EXPECT_EQ(dialog.PercentLabel()->text(), QStringLiteral("100%"));
+    } else {
+      ASSERT_TRUE(outcome.message.has_value());
+      EXPECT_EQ(outcome.message->toStdString(), LoadText(TextId::kUpdateFailed));
+      EXPECT_EQ(outcome.messageTitle.toStdString(), LoadText(TextId::kUpdateHints));
+      EXPECT_FALSE(QFile::exists(local)) << "a refused file stays behind";
+    }
+  }
+}
+
+// The install command's failures carry its exit code; the elevation
+// helper's "dismissed" and "not authorised" both read as the user's refusal.
+TEST_F(AppUpgradeDialogTest, InstallFailuresAreReportedWithTheirCode) {
+  const QByteArray bytes("a small installer");
+  Serve("RavikSetup.deb", bytes);
+  const QString pkexec = scripts_.filePath(QStringLiteral("pkexec"));
+  struct Case {
+    const char* name;
+    QString command;
+    int error;  // 0: installed
+  } cases[] = {
+      {"succeeds", Record(0), 0},
+      {"fails with 3", Record(3), 3},
+      {"password question dismissed", pkexec + " 126 <file>", kElevationRefused},
+      {"not authorised", pkexec + " 127 <file>", kElevationRefused},
+      {"program missing", scripts_.filePath(QStringLiteral("no-such-installer")) + " <file>",
+       kInstallCommandNotStarted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDlgAppUpgrade dialog(nullptr, "RavikSetup.deb", Md5Of(bytes), "", Env(c.command));
+    const Outcome outcome = RunToEnd(dialog);
+    EXPECT_EQ(outcome.accepted, c.error == 0);
+    if (c.error == 0) {
+      EXPECT_FALSE(outcome.message.has_value());
+      continue;
+    }
+    ASSERT_TRUE(outcome.message.has_value());
+    EXPECT_EQ(*outcome.message, QStringLiteral("Failed to install update file, Error:%1\n").arg(c.error));
+    EXPECT_EQ(outcome.messageTitle.toStdString(), LoadText(TextId::kUpdateHints));
+  }
+}
+
+// While the file is checked the download is complete: a close request ends
+// the dialog at once, and the file is not installed after all.
+TEST_F(AppUpgradeDialogTest, ClosingWhileTheFileIsCheckedClosesAtOnce) {
+  const QByteArray bytes("checked slowly");
+  Serve("RavikSetup.deb", bytes);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool checking = false;
+  bool release = false;
+  AppUpgradeEnv env = Env(Record(0));
+  env.verify = [&](const std::string&, const std::string&, const std::string&) {
+    std::unique_lock<std::mutex> lock(mutex);
+    checking = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+    return true;
+  };
+  {
+    CDlgAppUpgrade dialog(nullptr, "RavikSetup.deb", Md5Of(bytes), "", env);
+    dialog.open();
+    ASSERT_TRUE(WaitUntilWithEvents([&] {
+      std::lock_guard<std::mutex> lock(mutex);
+      return checking && dialog.Percent() == 100;
+    }));
+    EXPECT_EQ(dialog.StatusLabel()->text().toStdString(), LoadText(TextId::kCheckingUpdate));
+    dialog.reject();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.findChild<QMessageBox*>(), nullptr);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  cloud_.reset();  // waits for the download thread
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_FALSE(InstallRan());
+}
+
+TEST(InstallCommandWords, SplitsWithoutAShellAndPlacesTheFile) {
+  const QString file = QStringLiteral("/home/a b/Install/Ravik;rm -rf ~.deb");
+  struct Case {
+    const char* name;
+    QString command;
+    QStringList words;
+  } cases[] = {
+      {"default", QStringLiteral("pkexec apt-get install -y --allow-downgrades <file>"),
+       {"pkexec", "apt-get", "install", "-y", "--allow-downgrades", file}},
+      {"no placeholder: the file goes last", QStringLiteral("/opt/install.sh --quiet"),
+       {"/opt/install.sh", "--quiet", file}},
+      {"inside a word", QStringLiteral("tool --package=<file>"), {"tool", "--package=" + file}},
+      {"quoted words", QStringLiteral("\"/opt/my tools/inst\" \"a b\" <file>"), {"/opt/my tools/inst", "a b", file}},
+      {"nothing", QStringLiteral("   "), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(InstallCommandWords(c.command, file), c.words);
+  }
+}
+
+TEST(InstallCommandError, ReadsTheEndOfTheCommand) {
+  EXPECT_EQ(InstallCommandError("pkexec", QProcess::NormalExit, 0), 0);
+  EXPECT_EQ(InstallCommandError("/usr/bin/pkexec", QProcess::NormalExit, 126), kElevationRefused);
+  EXPECT_EQ(InstallCommandError("pkexec", QProcess::NormalExit, 127), kElevationRefused);
+  EXPECT_EQ(InstallCommandError("pkexec", QProcess::NormalExit, 100), 100);  // apt-get's own failure
+  EXPECT_EQ(InstallCommandError("/usr/local/bin/installer", QProcess::NormalExit, 126), 126);
+}
+
+}  // namespace
