@@ -2,8 +2,6 @@
 
 #include <QFileInfo>
 
-#include "platform/ShellActions.h"
-
 QStringList InstallCommandWords(const QString& command, const QString& file) {
   QStringList words = QProcess::splitCommand(command);
   if (words.isEmpty()) return words;

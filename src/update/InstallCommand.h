@@ -20,6 +20,10 @@ QStringList InstallCommandWords(const QString& command, const QString& file);
 // signal number for a command that crashed.
 int InstallCommandError(const QString& program, QProcess::ExitStatus status, int exitCode);
 
+// The error reported when the user refused the elevation (the value the
+// system's "access denied" has always had for callers).
+inline constexpr int kElevationRefused = 5;
+
 // The error of a command that could not be started at all (as a shell's
 // "command not found").
 inline constexpr int kInstallCommandNotStarted = 127;

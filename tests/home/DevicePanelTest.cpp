@@ -28,7 +28,6 @@ class RecordingShell : public ShellActions {
     opened.push_back(folder);
     return true;
   }
-  int StartElevated(const std::string&, const std::vector<std::string>&) override { return 0; }
   std::vector<std::string> opened;
 };
 

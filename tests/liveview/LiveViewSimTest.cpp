@@ -54,7 +54,6 @@ class RecordingShell : public ShellActions {
     opened.push_back(folder);
     return true;
   }
-  int StartElevated(const std::string&, const std::vector<std::string>&) override { return 0; }
   std::vector<std::string> Opened() {
     std::lock_guard<std::mutex> lock(mutex);
     return opened;

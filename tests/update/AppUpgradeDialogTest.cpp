@@ -29,7 +29,6 @@
 #include "support/QtWaitUntil.h"
 #include "support/RavikSimProcess.h"
 #include "update/CDlgAppUpgrade.h"
-#include "platform/ShellActions.h"
 #include "update/InstallCommand.h"
 
 namespace {
