@@ -10,10 +10,7 @@
 #include "home/CDlgHomeTool.h"
 #include "liveview/WorkerMessages.h"
 #include "signin/StartupSignIn.h"
-#include "cloud/CloudSettings.h"
-#include "cloud/CloudTools.h"
 #include "platform/DeploymentSettings.h"
-#include "platform/Folders.h"
 #include "update/AppUpdateCheck.h"
 #include "update/CDlgAppUpgrade.h"
 #include "util/AppState.h"
@@ -140,16 +137,8 @@ std::unique_ptr<CMainFrame> CreateMainFrame(const Services& services, MainFrameS
       if (!*frame) return;
       AppUpdateEnv env;
       env.cloud = services.cloud;
-      env.runUpgrade = [services, frame, command](QWidget* owner, const AppUpdateOffer& offer) {
-        if (!services.cloud) return;
-        AppUpgradeEnv upgrade;
-        upgrade.tool = services.cloud->updateTool.get();
-        upgrade.installFolder = GetInstallFolder();
-        upgrade.installerBase = InstallerBase();
-        upgrade.installCommand = command;
-        // The new version starts clean: this one ends once it is installed.
-        if (RunAppUpgrade(owner, offer, upgrade) && *frame) (*frame)->close();
-      };
+      // The new version starts clean: this one ends once it is installed.
+      env.runUpgrade = UpgradeThenClose(services.cloud, command, *frame);
       AppUpdateThread(*frame, kind, std::move(env));
     };
   if (!windows.runAppSettings) {

@@ -10,7 +10,10 @@
 #include <cstdio>
 
 #include "cloud/CameraServerTool.h"
+#include "cloud/CloudSettings.h"
+#include "cloud/CloudTools.h"
 #include "controls/UiMetrics.h"
+#include "platform/Folders.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
 #include "update/InstallCommand.h"
@@ -222,4 +225,18 @@ void CDlgAppUpgrade::reject() {
 bool RunAppUpgrade(QWidget* owner, const AppUpdateOffer& offer, const AppUpgradeEnv& env) {
   CDlgAppUpgrade dialog(owner, offer.installName + kInstallerExtension, offer.digest, offer.sha256, env);
   return dialog.exec() == QDialog::Accepted;
+}
+
+std::function<void(QWidget*, const AppUpdateOffer&)> UpgradeThenClose(CloudTools* cloud, std::string installCommand,
+                                                                     QWidget* window) {
+  QPointer<QWidget> guard(window);
+  return [cloud, command = std::move(installCommand), guard](QWidget* owner, const AppUpdateOffer& offer) {
+    if (!cloud) return;
+    AppUpgradeEnv env;
+    env.tool = cloud->updateTool.get();
+    env.installFolder = GetInstallFolder();
+    env.installerBase = InstallerBase();
+    env.installCommand = command;
+    if (RunAppUpgrade(owner, offer, env) && guard) guard->close();
+  };
 }

@@ -20,6 +20,7 @@
 #include "cloud/AppUpdate.h"
 
 class CameraServerTool;
+class CloudTools;
 class QLabel;
 class QMessageBox;
 class QProcess;
@@ -100,3 +101,12 @@ class CDlgAppUpgrade : public QDialog {
 // name plus ".deb"); true when the install command succeeded, after which
 // the caller closes the main window.
 bool RunAppUpgrade(QWidget* owner, const AppUpdateOffer& offer, const AppUpgradeEnv& env);
+
+// What OK on the update question starts in the application (the check's
+// runUpgrade): the upgrade with cloud's update tool, the installer host and
+// the install folder of this moment, and the install command; then, once
+// installed, a close request to window (if it still exists) so the new
+// version starts clean.
+std::function<void(QWidget* owner, const AppUpdateOffer& offer)> UpgradeThenClose(CloudTools* cloud,
+                                                                                  std::string installCommand,
+                                                                                  QWidget* window);
