@@ -57,6 +57,8 @@ export RAVIK_UPDATE_HOST=localhost RAVIK_UPDATE_PORT="$cloud_port"
 export RAVIK_INSTALLER_HOST=localhost RAVIK_INSTALLER_PORT="$download_port"
 export RAVIK_LINK_SERVER="127.0.0.1:$link_port"
 export RAVIK_CA_FILE="$state/ca.pem"
+# The demo installs nothing: the update's install command shows what it got.
+export RAVIK_INSTALL_COMMAND="${RAVIK_INSTALL_COMMAND:-\"$top/scripts/demo-install.sh\" <file>}"
 
 {
   read -r user
