@@ -7,6 +7,9 @@ set -euo pipefail
 top=$1 build=$2 version=$3
 work=$(mktemp -d /tmp/ravik-package-test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+# The checkers keep caches; none of them may touch the real profile.
+export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" XDG_CONFIG_HOME="$work/home/.config"
+mkdir -p "$HOME"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
@@ -44,7 +47,8 @@ missing=$(comm -23 <(ls "$build/bin/Resources") <(ls "$root/usr/share/ravik"))
 [ -z "$missing" ] || fail "pictures not packaged: $missing"
 
 for size in 16 24 32 48 64 128 256; do
-  [ -s "$root/usr/share/icons/hicolor/${size}x${size}/apps/ravik.png" ] || fail "no ${size}x${size} icon"
+  icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/ravik.png"
+  file -b "$icon" | grep -q "^PNG image data, $size x $size," || fail "${size}x${size} icon: $(file -b "$icon")"
 done
 [ -s "$root/usr/share/icons/hicolor/scalable/apps/ravik.svg" ] || fail "no scalable icon"
 grep -q "<release version=\"$version\"" "$root"/usr/share/metainfo/*.metainfo.xml ||
