@@ -6,6 +6,8 @@
 #   ./ravik.sh test    install packages, build, run every test
 #   ./ravik.sh sanitize  install packages, build with ASan + UBSan into a second
 #                      folder, run the labels of the native core there
+#   ./ravik.sh package install packages, build, make build/ravik_<version>_<arch>.deb
+#                      and check it with lintian, desktop-file-validate, appstreamcli
 #   ./ravik.sh deps    install the Debian packages only
 #   ./ravik.sh build   configure and build only
 set -euo pipefail
@@ -68,6 +70,10 @@ demo() {
   "$top/scripts/demo.sh" "$build"
 }
 
+package() {
+  "$top/scripts/package.sh" "$build" "$build"
+}
+
 cmd="${1:-}"
 shift || true
 case "$cmd" in
@@ -76,5 +82,6 @@ case "$cmd" in
   test)  deps; build; run_tests "$@" ;;
   demo)  deps; build; demo "$@" ;;
   sanitize) deps; sanitize "$@" ;;
-  *) echo "usage: $0 demo|test|sanitize|deps|build" >&2; exit 2 ;;
+  package) deps; build; package ;;
+  *) echo "usage: $0 demo|test|sanitize|package|deps|build" >&2; exit 2 ;;
 esac

@@ -26,6 +26,7 @@
 #include "videolib/VelmorVideoSDK.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -87,6 +88,9 @@ CRavikApp::CRavikApp(int& argc, char** argv)
   QCoreApplication::setApplicationName(QString::fromLatin1(appName));
   QCoreApplication::setApplicationVersion(QString::fromStdString(GetFileVersionText()));
   QGuiApplication::setDesktopFileName(QString::fromStdString(ApplicationUserModelId()));
+  // The installed package puts the icon into the hicolor theme; a build tree
+  // has none and keeps the platform's default.
+  QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ravik")));
 }
 
 CRavikApp::~CRavikApp() {
@@ -139,6 +143,8 @@ void CRavikApp::SetUpFolders() {
   state.dataFolder.Set(GetDataFolder());
   state.programFolder.Set(GetProgramFolder());
   state.resourceFolder.Set(GetResourceFolder());
+  // The skinned controls load their pictures from the same folder.
+  SetResourceFolder(QString::fromStdString(state.resourceFolder.Get()));
 }
 
 void CRavikApp::ApplyLanguageLayout() {

@@ -72,4 +72,16 @@ std::string GetProgramFolder() {
   return error ? std::string() : ProgramFolderFromExecutable(executable.string());
 }
 
-std::string GetResourceFolder() { return GetProgramFolder() + "Resources/"; }
+std::string ResourceFolderFor(const std::string& programFolder) {
+  const std::string beside = programFolder + "Resources/";
+  // An unreadable program folder keeps the old relative lookup.
+  if (programFolder.empty()) return beside;
+  std::error_code ignored;
+  if (std::filesystem::is_directory(beside, ignored)) return beside;
+  // "/usr/bin/" has the parent path "/usr/bin", whose parent is the prefix.
+  const std::filesystem::path prefix = std::filesystem::path(programFolder).parent_path().parent_path();
+  const std::string installed = WithSlash(prefix.string()) + "share/ravik/";
+  return std::filesystem::is_directory(installed, ignored) ? installed : beside;
+}
+
+std::string GetResourceFolder() { return ResourceFolderFor(GetProgramFolder()); }

@@ -19,8 +19,11 @@ std::string GetInstallFolder();
 // The folder of the running executable; empty when it cannot be read, so
 // that paths built on it become relative to the working directory.
 std::string GetProgramFolder();
-// GetProgramFolder() + "Resources/" (not created).
+// The pictures' folder: ResourceFolderFor(GetProgramFolder()) (not created).
 std::string GetResourceFolder();
+// programFolder + "Resources/" (the build tree) unless only the installed
+// layout's folder exists: <prefix>/share/ravik/ for a program in <prefix>/bin/.
+std::string ResourceFolderFor(const std::string& programFolder);
 
 // path with one "/" at its end: added when missing ("/" stays "/").
 std::string WithSlash(std::string path);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -58,7 +59,28 @@ TEST(Folders, ProgramFolderIsTheExecutablesFolder) {
   ASSERT_FALSE(program.empty());
   EXPECT_EQ(program.back(), '/');
   EXPECT_TRUE(fs::exists(program + "platform_tests"));
-  EXPECT_EQ(GetResourceFolder(), program + "Resources/");
+  EXPECT_EQ(GetResourceFolder(), program + "Resources/") << "the build tree has Resources/ beside the program";
+}
+
+TEST(Folders, ResourceFolderIsBesideTheProgramOrUnderTheInstalledPrefix) {
+  const std::string root = TestHome() + "/layouts/";
+  const struct {
+    const char* name;
+    std::vector<std::string> folders;  // created below root
+    std::string expected;              // below root
+  } cases[] = {
+      {"build tree", {"usr/bin/Resources"}, "usr/bin/Resources/"},
+      {"installed", {"usr/bin", "usr/share/ravik"}, "usr/share/ravik/"},
+      {"both: the build tree wins", {"usr/bin/Resources", "usr/share/ravik"}, "usr/bin/Resources/"},
+      {"neither", {"usr/bin"}, "usr/bin/Resources/"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(root);
+    for (const std::string& folder : c.folders) fs::create_directories(root + folder);
+    EXPECT_EQ(ResourceFolderFor(root + "usr/bin/"), root + c.expected) << c.name;
+  }
+  fs::remove_all(root);
+  EXPECT_EQ(ResourceFolderFor(""), "Resources/") << "an unreadable program folder stays relative";
 }
 
 }  // namespace
