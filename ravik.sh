@@ -48,7 +48,7 @@ run_tests() {
 }
 
 # The subsystems whose threads, buffers and peer input the sanitizers watch.
-sanitize_labels=(link videolib camera store cloud liveview settings)
+sanitize_labels=(link videolib camera store cloud liveview settings update)
 
 sanitize() {
   local dir="${RAVIK_SANITIZE_BUILD_DIR:-$top/build-sanitize}"
