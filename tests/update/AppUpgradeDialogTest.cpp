@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -28,6 +29,8 @@
 #include "support/QtTestEnvironment.h"
 #include "support/QtWaitUntil.h"
 #include "support/RavikSimProcess.h"
+#include "platform/Folders.h"
+#include "update/AppUpdateCheck.h"
 #include "update/CDlgAppUpgrade.h"
 #include "update/InstallCommand.h"
 
@@ -112,6 +115,13 @@ class AppUpgradeDialogTest : public ::testing::Test {
     ASSERT_FALSE(sim_->Control("/control/cloud/file", file).empty());
   }
 
+  // The next download of name gets the simulator's fault kind (0: every one until cleared).
+  void Fault(const std::string& name, const char* kind, Json::Value extra = Json::Value(Json::objectValue)) {
+    extra["path"] = std::string("/cameraServer2/update/upgrade/pc/") + name;
+    extra["kind"] = kind;
+    ASSERT_FALSE(sim_->Control("/control/cloud/fault", extra).empty());
+  }
+
   AppUpgradeEnv Env(const QString& command) {
     AppUpgradeEnv env;
     env.tool = cloud_->updateTool.get();
@@ -156,30 +166,34 @@ SimProcess* AppUpgradeDialogTest::sim_ = nullptr;
 TEST_F(AppUpgradeDialogTest, OnlyThePublishedFileIsInstalled) {
   QByteArray bytes;
   for (int i = 0; i < 200000; ++i) bytes += char('a' + i % 26);
-  QByteArray flipped = bytes;
-  flipped[flipped.size() - 1] = char(flipped.back() ^ 1);
+  QByteArray other = bytes;
+  other[0] = 'Z';
   const std::string md5 = Md5Of(bytes);
   const std::string sha = Sha256Of(bytes);
   struct Case {
     const char* name;
-    QByteArray served;  // empty: nothing served (404)
+    bool served;        // false: nothing under that name (404)
+    const char* fault;  // a download fault of the simulator, or null
     std::string md5;
     std::string sha256;
     bool installs;
   } cases[] = {
-      {"matching digest", bytes, md5, "", true},
-      {"digest published in upper case", bytes, QByteArray::fromStdString(md5).toUpper().toStdString(), "", true},
-      {"last byte flipped", flipped, md5, "", false},
-      {"matching SHA-256 too", bytes, md5, QByteArray::fromStdString(sha).toUpper().toStdString(), true},
-      {"SHA-256 of another file", bytes, md5, Sha256Of(flipped), false},
-      {"no such file on the server", QByteArray(), md5, "", false},
+      {"matching digest", true, nullptr, md5, "", true},
+      {"digest published in upper case", true, nullptr, QByteArray::fromStdString(md5).toUpper().toStdString(), "",
+       true},
+      {"last byte flipped on the way", true, "flipLast", md5, "", false},
+      {"connection ends halfway", true, "truncate", md5, "", false},
+      {"matching SHA-256 too", true, nullptr, md5, QByteArray::fromStdString(sha).toUpper().toStdString(), true},
+      {"SHA-256 of another file", true, nullptr, md5, Sha256Of(other), false},
+      {"no such file on the server", false, nullptr, md5, "", false},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QFile::remove(scripts_.filePath(QStringLiteral("args")));
     const std::string name = "RavikSetup-" + std::to_string(++n) + ".deb";
-    if (!c.served.isEmpty()) Serve(name, c.served);
+    if (c.served) Serve(name, bytes);
+    if (c.fault) Fault(name, c.fault);
     CDlgAppUpgrade dialog(nullptr, name, c.md5, c.sha256, Env(Record(0)));
     EXPECT_EQ(dialog.windowTitle().toStdString(), LoadText(TextId::kAppUpgrade));
     const Outcome outcome = RunToEnd(dialog);
@@ -198,6 +212,7 @@ TEST_F(AppUpgradeDialogTest, OnlyThePublishedFileIsInstalled) {
       EXPECT_EQ(outcome.messageTitle.toStdString(), LoadText(TextId::kUpdateHints));
       EXPECT_FALSE(QFile::exists(local)) << "a refused file stays behind";
     }
+    sim_->Control("/control/cloud/clear");
   }
 }
 
@@ -271,6 +286,137 @@ TEST_F(AppUpgradeDialogTest, ClosingWhileTheFileIsCheckedClosesAtOnce) {
   cloud_.reset();  // waits for the download thread
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   EXPECT_FALSE(InstallRan());
+}
+
+// While the download runs a close request asks first; Cancel keeps it
+// going, OK ends the dialog and the download, and nothing is installed.
+TEST_F(AppUpgradeDialogTest, ClosingDuringTheDownloadAsksFirstAndStopsIt) {
+  const QByteArray bytes(100000, 'r');
+  Serve("RavikSetup.deb", bytes);
+  Json::Value part;
+  part["bytes"] = 40000;
+  Fault("RavikSetup.deb", "stall", part);
+  const QString local = folder_.filePath(QStringLiteral("RavikSetup.deb"));
+  {
+    CDlgAppUpgrade dialog(nullptr, "RavikSetup.deb", Md5Of(bytes), "", Env(Record(0)));
+    dialog.open();
+    ASSERT_TRUE(WaitUntilWithEvents([&] { return dialog.Percent() == 40; }));
+    EXPECT_EQ(dialog.ProgressBar()->value(), 40);
+    EXPECT_EQ(dialog.PercentLabel()->text(), QStringLiteral("40%"));
+    EXPECT_EQ(dialog.StatusLabel()->text().toStdString(), LoadText(TextId::kDownloadingUpdate) + "40%");
+    for (QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
+      dialog.reject();
+      auto* box = dialog.findChild<QMessageBox*>();
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->text().toStdString(), LoadText(TextId::kQuitWhileUpgrading));
+      EXPECT_EQ(box->windowTitle().toStdString(), LoadText(TextId::kUpdateHints));
+      box->button(answer)->click();
+      ASSERT_TRUE(WaitUntilWithEvents([&] { return dialog.findChild<QMessageBox*>() == nullptr; }));
+      EXPECT_EQ(dialog.isVisible(), answer == QMessageBox::Cancel);
+    }
+  }
+  // The cancelled download ends by itself, without the simulator letting go,
+  // and leaves no part of the file.
+  EXPECT_TRUE(WaitUntilWithEvents([&] { return !QFile::exists(local); }, std::chrono::seconds(10)));
+  EXPECT_FALSE(InstallRan());
+}
+
+// Without an announced size there is no honest percentage: the bar moves
+// on its own until the file is complete, which is then checked as usual.
+TEST_F(AppUpgradeDialogTest, AnUnannouncedSizeShowsABusyBar) {
+  const QByteArray bytes("trickled installer");
+  Serve("RavikSetup.deb", bytes);
+  Json::Value slow;
+  slow["body"] = bytes.toStdString();
+  slow["delayMs"] = 100;
+  Fault("RavikSetup.deb", "trickle", slow);
+  CDlgAppUpgrade dialog(nullptr, "RavikSetup.deb", Md5Of(bytes), "", Env(Record(0)));
+  dialog.open();
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return dialog.Percent() == -1; }));
+  EXPECT_EQ(dialog.ProgressBar()->maximum(), 0) << "not a busy bar";
+  EXPECT_TRUE(dialog.PercentLabel()->text().isEmpty());
+  const Outcome outcome = RunToEnd(dialog);
+  EXPECT_TRUE(outcome.accepted);
+  EXPECT_EQ(ReadAll(scripts_.filePath(QStringLiteral("received"))), bytes);
+}
+
+// The dialog at 40 % in each language: the status fits its place.  Screenshots go to the build folder for a look.
+TEST_F(AppUpgradeDialogTest, ReadsInEveryLanguage) {
+  QDir().mkpath(QStringLiteral(RAVIK_SCREENSHOT_DIR));
+  const QByteArray bytes(100000, 'l');
+  Serve("RavikSetup.deb", bytes);
+  for (UiLanguage language : {UiLanguage::Chinese, UiLanguage::English, UiLanguage::Hebrew, UiLanguage::Polish}) {
+    SCOPED_TRACE(UiLanguageCode(language));
+    SetUiLanguage(language);
+    Json::Value part;
+    part["bytes"] = 40000;
+    Fault("RavikSetup.deb", "stall", part);
+    CDlgAppUpgrade dialog(nullptr, "RavikSetup.deb", Md5Of(bytes), "", Env(Record(0)));
+    dialog.open();
+    ASSERT_TRUE(WaitUntilWithEvents([&] { return dialog.Percent() == 40; }));
+    QLabel* status = dialog.StatusLabel();
+    EXPECT_LE(status->heightForWidth(status->width()), status->height()) << "the status is cut";
+    EXPECT_GE(dialog.PercentLabel()->width(), dialog.PercentLabel()->sizeHint().width());
+    const QString code = QLatin1String(UiLanguageCode(language));
+    EXPECT_TRUE(dialog.grab().save(QStringLiteral(RAVIK_SCREENSHOT_DIR "/upgrade-%1.png").arg(code)));
+    sim_->Control("/control/cloud/clear");  // lets the download finish
+  }
+  SetUiLanguage(UiLanguage::English);
+}
+
+// The whole way with a real package: the simulator offers a newer version
+// whose installer is a Debian package made here; OK on the question
+// downloads and verifies it, the install command (a stand-in that unpacks it
+// with dpkg-deb) gets that file, and the main window closes.
+TEST_F(AppUpgradeDialogTest, TheOfferedPackageIsInstalledAndTheWindowCloses) {
+  QTemporaryDir work;
+  ASSERT_TRUE(work.isValid());
+  const QString root = work.filePath(QStringLiteral("root"));
+  ASSERT_TRUE(QDir().mkpath(root + "/DEBIAN") && QDir().mkpath(root + "/usr/share/ravik"));
+  auto write = [](const QString& path, const QByteArray& text) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+  };
+  ASSERT_TRUE(write(root + "/DEBIAN/control",
+                    "Package: ravik\nVersion: 127.0.0.1\nArchitecture: all\n"
+                    "Maintainer: Ravik tests <tests@ravik.test>\nDescription: a newer Ravik for the update test\n"));
+  ASSERT_TRUE(write(root + "/usr/share/ravik/upgraded.txt", "127.0.0.1\n"));
+  const QString package = work.filePath(QStringLiteral("ravik_127.0.0.1_all.deb"));
+  ASSERT_EQ(QProcess::execute(QStringLiteral("dpkg-deb"), {"--build", "--root-owner-group", root, package}), 0);
+
+  Json::Value app;
+  app["reset"] = true;
+  app["newVersion"] = "127.0.0.1";
+  app["installName"] = "ravik_127.0.0.1_all";
+  app["installerFile"] = package.toStdString();
+  app["updateContent"] = "Everything new";
+  const std::string answer = sim_->Control("/control/cloud/app", app);
+  ASSERT_NE(answer.find(Sha256Of(ReadAll(package))), std::string::npos) << answer;
+
+  WriteScript(QStringLiteral("unpack"),
+              "dpkg-deb -x \"$1\" \"$(dirname \"$0\")/unpacked\" && printf '%s\\n' \"$1\" > \"$(dirname \"$0\")/args\"\n");
+  const QString command = scripts_.filePath(QStringLiteral("unpack")) + QStringLiteral(" <file>");
+  QMainWindow window;
+  window.show();
+  AppUpdateEnv env;
+  env.cloud = cloud_.get();
+  QString question;
+  env.ask = [&question](QWidget*, const QString&, const QString& text) {
+    question = text;
+    return true;
+  };
+  env.runUpgrade = UpgradeThenClose(cloud_.get(), command.toStdString(), &window);
+  AppUpdateThread(&window, 0, std::move(env));
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return !window.isVisible(); }, std::chrono::seconds(60)));
+  EXPECT_TRUE(question.contains(QStringLiteral("Everything new")));
+  EXPECT_EQ(ReadAll(scripts_.filePath(QStringLiteral("args"))).trimmed().toStdString(),
+            GetInstallFolder() + "ravik_127.0.0.1_all.deb");
+  EXPECT_EQ(ReadAll(scripts_.filePath(QStringLiteral("unpacked/usr/share/ravik/upgraded.txt"))), "127.0.0.1\n");
+  sim_->Control("/control/cloud/app", [] {
+    Json::Value reset;
+    reset["reset"] = true;
+    return reset;
+  }());
 }
 
 TEST(InstallCommandWords, SplitsWithoutAShellAndPlacesTheFile) {
