@@ -19,6 +19,7 @@
 #include "cloud/AppUpdate.h"
 #include "cloud/HttpClient.h"
 #include "cloud/MD5.h"
+#include "util/Hex.h"
 
 namespace {
 
@@ -46,13 +47,7 @@ std::string Sha256Of(const std::string& bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kDigits[digest[i] >> 4];
-    hex += kDigits[digest[i] & 15];
-  }
-  return hex;
+  return HexText(digest, length);
 }
 
 std::string Upper(std::string text) {

@@ -46,7 +46,7 @@ bool SimWorld::Load(const std::string& jsonText, const std::string& baseDir, std
   SimAppOffer offer;
   SimAppPublication truthful;
   std::string bytes;
-  if (!ApplyAppChange(root["app"], baseDir, true, &offer, &truthful, error) ||
+  if (!ApplyAppChange(root.get("app", Json::Value()), baseDir, true, &offer, &truthful, error) ||
       !InstallerBytes(offer, &bytes, error)) {
     return false;
   }
