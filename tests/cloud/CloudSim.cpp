@@ -56,15 +56,17 @@ const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvir
 
 SimProcess& Sim() { return *g_sim; }
 
-CloudSettings SimSettings() {
+CloudSettings SimSettings() { return SimSettings(Sim()); }
+
+CloudSettings SimSettings(const SimProcess& sim) {
   CloudSettings s;
   s.accountHost = "localhost";
-  s.accountPort = Sim().CloudPort();
+  s.accountPort = sim.CloudPort();
   s.secondModelHost = "localhost";
-  s.secondModelPort = Sim().CloudPort();
+  s.secondModelPort = sim.CloudPort();
   s.installerHost = "localhost";
-  s.installerPort = Sim().DownloadPort();
-  s.caFile = Sim().CaFile();
+  s.installerPort = sim.DownloadPort();
+  s.caFile = sim.CaFile();
   s.connectTimeoutSeconds = 30;
   s.stallTimeoutSeconds = 4;  // short, yet above any pause of a loaded CI machine
   return s;

@@ -18,9 +18,10 @@ extern const char kPhonePassword[];
 // The running simulator (started by the environment before any test).
 SimProcess& Sim();
 
-// Cloud settings for the simulator: CA trusted, short stall limit so a
-// stalled reply ends the request in seconds.
+// Cloud settings for a simulator (the shared one unless given): CA trusted,
+// short stall limit so a stalled reply ends the request in seconds.
 CloudSettings SimSettings();
+CloudSettings SimSettings(const SimProcess& sim);
 
 class CloudSimTest : public ::testing::Test {
  protected:

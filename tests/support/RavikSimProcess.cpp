@@ -180,6 +180,7 @@ void SimProcess::Stop() {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, &status, 0);
     }
+    endedCleanly_ = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     pid_ = -1;
   }
   ready_ = false;

@@ -39,12 +39,16 @@ class SimProcess {
 
   // Ends the simulator (SIGTERM, then SIGKILL after 30 s) and removes its state.
   void Stop();
+  // After Stop: the simulator ended by itself on SIGTERM with status 0, i.e.
+  // nothing it was serving held up its shutdown.
+  bool EndedCleanly() const { return endedCleanly_; }
 
  private:
   void Launch(const std::string& simPath, const std::string& worldText);
 
   pid_t pid_ = -1;
   bool ready_ = false;
+  bool endedCleanly_ = false;
   int out_ = -1;
   std::thread drain_;
   std::string error_;

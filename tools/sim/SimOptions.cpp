@@ -87,15 +87,21 @@ Served:
       beta/upgrade/ipc/kestro/version.txt, .../kestro/release_{zh,en}.txt,
       .../pallun/release_{zh,en}.txt, upgrade/pc/version.txt
   http://localhost:PORT/cameraServer2/update/upgrade/pc/NAME   installer files
+      (the world's "app" offer as <installName>.deb)
   Clients trust the CA with: RAVIK_CA_FILE=<state>/ca.pem (or the CA file setting).
 
 Control endpoint (http://127.0.0.1:CONTROL, JSON bodies):
   GET  /control/ping                      "ok" once everything is up
   POST /control/cloud/fault               {"path": "/..."|"*", "kind": K, "count": n (0 = until cleared)}
        K = "status" (+"status": code), "delay" (+"delayMs"), "stall" (no reply
-       until cleared), "drop" (connection ends after the headers), "body"
-       (+"body": a 200 reply with exactly that text), "nolength" (download
-       without Content-Length)
+       until cleared; on a download with +"bytes": n, the headers and n bytes,
+       then the rest after a clear), "drop" (connection ends after the
+       headers), "body" (+"body": a 200 reply with exactly that text),
+       "trickle" (+"body", +"delayMs": one byte at a time), "biglength"
+       (+"status": GiB announced, 3 bytes sent); downloads only: "nolength"
+       (no Content-Length), "truncate" (full length announced, +"bytes"
+       (default half) sent, then the connection ends), "flipLast" (the last
+       byte changed)
   POST /control/cloud/reply-code          {"endpoint": "userLogin.api"|"updatename.api", "ret": n|null}
   POST /control/cloud/certificate         {"expired": true} or {"foreignName": true} (a valid
                                           certificate for another host name) or {} (the normal one)
@@ -104,7 +110,13 @@ Control endpoint (http://127.0.0.1:CONTROL, JSON bodies):
   POST /control/cloud/cameras             {"user": U, "cameras": [...]}  replace the list (cloud only)
   POST /control/cloud/account             {"user": U, "password": P, "cameras": [...]}  add or replace
   POST /control/cloud/document            {"path": "/cameraServer2/update/...", "text": T | "remove": true}
-  POST /control/cloud/file                {"name": N, "size": n | "text": T}  -> {"md5", "size"}
+  POST /control/cloud/file                {"name": N, "size": n | "text": T}  -> {"md5", "sha256", "size"}
+  POST /control/cloud/app                 change the application offer: "newVersion", "updateContent",
+                                          "installName", "installerFile" | "installerSize"; for this
+                                          publication only: "md5"/"sha256": text to publish or null,
+                                          "malformed": true, "remove": true; "reset": true (the world's)
+                                          -> {"name", "md5", "sha256", "size"} of the served .deb
+  GET  /control/cloud/app                 the same answer for the current offer
   GET  /control/cloud/requests            what the cloud and download servers received (newest last)
   POST /control/cloud/requests/clear
   /control/camera/...                     camera routes (see tools/sim/README.md)

@@ -1,7 +1,9 @@
 #include "SimWorld.h"
 
 #include <openssl/evp.h>
+#include <sys/stat.h>
 
+#include <fstream>
 #include <memory>
 
 #include "util/Hex.h"
@@ -16,7 +18,7 @@ std::string Text(const Json::Value& v, const char* name, const std::string& fall
 }
 }  // namespace
 
-bool SimWorld::Load(const std::string& jsonText, std::string* error) {
+bool SimWorld::Load(const std::string& jsonText, const std::string& baseDir, std::string* error) {
   Json::CharReaderBuilder builder;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
@@ -41,10 +43,21 @@ bool SimWorld::Load(const std::string& jsonText, std::string* error) {
     }
     accounts.push_back(std::move(account));
   }
+  SimAppOffer offer;
+  SimAppPublication truthful;
+  std::string bytes;
+  if (!ApplyAppChange(root.get("app", Json::Value()), baseDir, true, &offer, &truthful, error) ||
+      !InstallerBytes(offer, &bytes, error)) {
+    return false;
+  }
   raw_ = root;
+  baseDir_ = baseDir;
+  worldOffer_ = offer;
+  const SimInstallerFacts facts = InstallerFacts(offer, bytes);
   std::lock_guard<std::mutex> lock(mutex_);
   accounts_ = std::move(accounts);
   BuildUpdateDocuments();
+  PublishApp(offer, truthful, std::move(bytes), facts);
   return true;
 }
 
@@ -62,19 +75,6 @@ void SimWorld::BuildUpdateDocuments() {
   documents_[ipc + "pallun/release_en.txt"] = Text(firmware["pallun"], "notesEn", "Pallun firmware notes");
   documents_[ipc + "pallun/release_zh.txt"] = Text(firmware["pallun"], "notesZh", "Pallun 固件说明");
 
-  const Json::Value& app = raw_["app"];
-  std::string installName = Text(app, "installName", "RavikSetup");
-  size_t size = app["installerSize"].isUInt() ? app["installerSize"].asUInt() : 65536u;
-  std::string fileName = installName + ".run";
-  std::string bytes = MakeInstallerBytes(fileName, size);
-  files_[fileName] = bytes;
-  Json::Value version;
-  version["newVersion"] = Text(app, "newVersion", "1.0.0.2");
-  version["MD5"] = Md5Hex(bytes);
-  version["updateContent"] = Text(app, "updateContent", "Bug fixes");
-  version["installName"] = installName;
-  documents_[kAppVersionPath] = Json::writeString(Json::StreamWriterBuilder(), version);
-
   // Extra documents given verbatim, by path under the update root.
   const Json::Value& extra = raw_["documents"];
   if (extra.isObject()) {
@@ -82,6 +82,46 @@ void SimWorld::BuildUpdateDocuments() {
       if (extra[path].isString() && path.rfind(kUpdateRoot, 0) == 0) documents_[path] = extra[path].asString();
     }
   }
+}
+
+bool SimWorld::ChangeApp(const Json::Value& change, SimInstallerFacts* facts, std::string* error) {
+  std::lock_guard<std::mutex> edit(appEdit_);
+  SimAppOffer offer;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    offer = appOffer_;
+  }
+  if (change.isMember("reset")) {
+    if (!change["reset"].isBool()) {
+      if (error) *error = "app \"reset\" must be true or false";
+      return false;
+    }
+    if (change["reset"].asBool()) offer = worldOffer_;
+  }
+  SimAppPublication publication;
+  std::string bytes;
+  if (!ApplyAppChange(change, baseDir_, false, &offer, &publication, error) || !InstallerBytes(offer, &bytes, error)) {
+    return false;
+  }
+  *facts = InstallerFacts(offer, bytes);
+  std::lock_guard<std::mutex> lock(mutex_);
+  PublishApp(offer, publication, std::move(bytes), *facts);
+  return true;
+}
+
+SimInstallerFacts SimWorld::AppInstaller() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return appInstaller_;
+}
+
+void SimWorld::PublishApp(const SimAppOffer& offer, const SimAppPublication& publication, std::string bytes,
+                          const SimInstallerFacts& facts) {
+  if (!appInstaller_.name.empty() && appInstaller_.name != facts.name) files_.erase(appInstaller_.name);
+  files_[facts.name] = std::move(bytes);
+  if (publication.removed) documents_.erase(kAppVersionPath);
+  else documents_[kAppVersionPath] = AppVersionDocument(offer, facts, publication);
+  appOffer_ = offer;
+  appInstaller_ = facts;
 }
 
 std::optional<SimAccount> SimWorld::FindAccount(const std::string& user) const {
@@ -181,9 +221,30 @@ std::string MakeInstallerBytes(const std::string& name, size_t size) {
   return bytes;
 }
 
-std::string Md5Hex(const std::string& bytes) {
+namespace {
+std::string DigestHex(const std::string& bytes, const EVP_MD* kind) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, kind, nullptr);
   return HexText(digest, length);
+}
+}  // namespace
+
+std::string Md5Hex(const std::string& bytes) { return DigestHex(bytes, EVP_md5()); }
+
+std::string Sha256Hex(const std::string& bytes) { return DigestHex(bytes, EVP_sha256()); }
+
+bool ReadFileBytes(const std::string& path, size_t maxBytes, std::string* bytes) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || static_cast<size_t>(info.st_size) > maxBytes) {
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string text(static_cast<size_t>(info.st_size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  // A file that grew since stat is cut at the size seen; one that shrank fails.
+  if (in.gcount() != static_cast<std::streamsize>(text.size())) return false;
+  *bytes = std::move(text);
+  return true;
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "SimAppOffer.h"
+
 struct SimAccount {
   std::string user;      // e-mail address or phone number
   std::string password;
@@ -22,8 +24,9 @@ struct SimAccount {
 
 class SimWorld {
  public:
-  // Parses world JSON text; false with *error set when it is not a usable world.
-  bool Load(const std::string& jsonText, std::string* error);
+  // Parses world JSON text; false with *error set when it is not a usable
+  // world.  Files the world names (the installer) are found from baseDir.
+  bool Load(const std::string& jsonText, const std::string& baseDir, std::string* error);
 
   const Json::Value& Raw() const { return raw_; }
   int LinkPortOr(int fallback) const;
@@ -47,18 +50,38 @@ class SimWorld {
   std::optional<std::string> File(const std::string& name) const;
   void SetFile(const std::string& name, const std::string& bytes);
 
+  // Changes the application offer with a control body (SimAppOffer.h) and
+  // publishes it: the version document and the installer file, the previous
+  // file withdrawn when its name changes.  "reset": true starts again from
+  // the world's offer.  False with *error, and nothing changed, for a bad body.
+  bool ChangeApp(const Json::Value& change, SimInstallerFacts* facts, std::string* error);
+  SimInstallerFacts AppInstaller() const;
+
  private:
   void BuildUpdateDocuments();
+  // Caller holds mutex_.
+  void PublishApp(const SimAppOffer& offer, const SimAppPublication& publication, std::string bytes,
+                  const SimInstallerFacts& facts);
 
   Json::Value raw_;  // immutable after Load
+  std::string baseDir_;  // immutable after Load
+  // Serialises ChangeApp calls, so the installer file is read outside mutex_
+  // without two changes interleaving.
+  std::mutex appEdit_;
+  SimAppOffer worldOffer_;  // immutable after Load
   mutable std::mutex mutex_;  // guards everything below
   std::vector<SimAccount> accounts_;
   std::map<std::string, std::string> documents_;
   std::map<std::string, std::string> files_;
+  SimAppOffer appOffer_;
+  SimInstallerFacts appInstaller_;
 };
 
 // Deterministic installer bytes of the given size (a shell script padded
 // with comment lines), so downloads of any size can be checked.
 std::string MakeInstallerBytes(const std::string& name, size_t size);
-// Lowercase hex MD5 of bytes.
+// Lowercase hex MD5 / SHA-256 of bytes.
 std::string Md5Hex(const std::string& bytes);
+std::string Sha256Hex(const std::string& bytes);
+// The whole of a regular file of at most maxBytes; false when it cannot be read.
+bool ReadFileBytes(const std::string& path, size_t maxBytes, std::string* bytes);

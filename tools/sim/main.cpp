@@ -47,13 +47,13 @@ std::string DefaultStateDir() {
   return std::string(home && *home ? home : "/tmp") + "/.local/state/ravik-sim";
 }
 
-bool ReadFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  *text = buffer.str();
-  return true;
+constexpr size_t kMaxWorldBytes = 64u << 20;
+
+// The folder a world file's relative paths start from.
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
@@ -76,11 +76,13 @@ int main(int argc, char** argv) {
   }
 
   std::string worldText = kEmbeddedDemoWorld;
-  if (!options.worldFile.empty() && !ReadFile(options.worldFile, &worldText)) {
+  if (!options.worldFile.empty() && !ReadFileBytes(options.worldFile, kMaxWorldBytes, &worldText)) {
     return Fail("cannot read world file " + options.worldFile);
   }
   SimWorld world;
-  if (!world.Load(worldText, &error)) return Fail(error);
+  if (!world.Load(worldText, options.worldFile.empty() ? "." : FolderOf(options.worldFile), &error)) {
+    return Fail(error);
+  }
 
   if (options.stateDir.empty()) options.stateDir = DefaultStateDir();
   if (!MakeFolders(options.stateDir)) return Fail("cannot create state folder " + options.stateDir);

@@ -79,11 +79,17 @@ std::optional<int> SimFaults::ReplyCode(const std::string& endpoint) const {
   return it->second;
 }
 
-void SimFaults::Stall(int limitSeconds) {
+void SimFaults::Stall(int limitSeconds) { StallSince(StallGeneration(), limitSeconds); }
+
+unsigned SimFaults::StallGeneration() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return generation_;
+}
+
+void SimFaults::StallSince(unsigned since, int limitSeconds) {
   std::unique_lock<std::mutex> lock(mutex_);
-  unsigned start = generation_;
   released_.wait_for(lock, std::chrono::seconds(limitSeconds),
-                     [&] { return shutdown_ || generation_ != start; });
+                     [&] { return shutdown_ || generation_ != since; });
 }
 
 void SimFaults::Shutdown() {

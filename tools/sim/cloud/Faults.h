@@ -8,6 +8,7 @@
 #include <json/json.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -17,10 +18,14 @@
 
 struct SimFault {
   std::string path;   // request path it applies to; "*" for every path
-  std::string kind;   // status | delay | stall | drop | body | nolength | trickle | biglength
+  // status | delay | stall | drop | body | nolength | trickle | biglength | truncate | flipLast
+  std::string kind;
   int status = 500;   // for "status"; for "biglength" the gibibytes announced
   int delayMs = 0;    // for "delay"; for "trickle" the pause before each byte
   std::string body;   // for "body": a 200 reply with exactly this body; for "trickle" what trickles
+  // For a download's "truncate" and "stall": the bytes of the file sent
+  // before the connection ends or stalls; -1: not given.
+  int64_t bytes = -1;
   int count = 0;      // requests left; 0 = until cleared
 };
 
@@ -47,7 +52,11 @@ class SimFaults {
   std::optional<int> ReplyCode(const std::string& endpoint) const;
 
   // Blocks the calling server thread until Clear()/Shutdown() or the limit.
+  // Waits for a Clear() after StallGeneration() returned `since`, so a clear
+  // that comes between taking a fault and stalling is not missed.
   void Stall(int limitSeconds);
+  unsigned StallGeneration() const;
+  void StallSince(unsigned since, int limitSeconds);
   void Shutdown();
   bool ShuttingDown() const;
 

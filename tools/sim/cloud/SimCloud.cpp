@@ -3,6 +3,10 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
 namespace {
 // Enough workers that stalled replies and kept-alive connections of several
 // clients never starve a fresh request.
@@ -73,6 +77,15 @@ void Fail(httplib::Response& res, const std::string& why) {
   res.set_content(why + "\n", "text/plain");
 }
 
+void ReplyFacts(httplib::Response& res, const SimInstallerFacts& facts) {
+  Json::Value reply;
+  reply["name"] = facts.name;
+  reply["md5"] = facts.md5;
+  reply["sha256"] = facts.sha256;
+  reply["size"] = static_cast<Json::UInt64>(facts.size);
+  res.set_content(Json::writeString(Json::StreamWriterBuilder(), reply), "application/json");
+}
+
 }  // namespace
 
 void SimCloud::RegisterControlRoutes(httplib::Server& control) {
@@ -86,7 +99,12 @@ void SimCloud::RegisterControlRoutes(httplib::Server& control) {
     fault.delayMs = body.get("delayMs", 0).asInt();
     fault.body = body.get("body", "").asString();
     fault.count = body.get("count", 0).asInt();
-    static const char* kKinds[] = {"status", "delay", "stall", "drop", "body", "nolength", "trickle", "biglength"};
+    if (body.isMember("bytes")) {
+      if (!body["bytes"].isUInt64()) return Fail(res, "\"bytes\" must be a byte count");
+      fault.bytes = static_cast<int64_t>(std::min<Json::UInt64>(body["bytes"].asUInt64(), INT64_MAX));
+    }
+    static const char* kKinds[] = {"status", "delay", "stall", "drop", "body", "nolength",
+                                   "trickle", "biglength", "truncate", "flipLast"};
     if (std::find(std::begin(kKinds), std::end(kKinds), fault.kind) == std::end(kKinds)) {
       return Fail(res, "unknown fault kind");
     }
@@ -164,8 +182,20 @@ void SimCloud::RegisterControlRoutes(httplib::Server& control) {
     world_.SetFile(name, bytes);
     Json::Value reply;
     reply["md5"] = Md5Hex(bytes);
+    reply["sha256"] = Sha256Hex(bytes);
     reply["size"] = static_cast<Json::UInt64>(bytes.size());
     res.set_content(Json::writeString(Json::StreamWriterBuilder(), reply), "application/json");
+  });
+  control.Post("/control/cloud/app", [this](const httplib::Request& req, httplib::Response& res) {
+    Json::Value body;
+    if (!ParseBody(req, res, &body)) return;
+    SimInstallerFacts facts;
+    std::string error;
+    if (!world_.ChangeApp(body, &facts, &error)) return Fail(res, error);
+    ReplyFacts(res, facts);
+  });
+  control.Get("/control/cloud/app", [this](const httplib::Request&, httplib::Response& res) {
+    ReplyFacts(res, world_.AppInstaller());
   });
   control.Get("/control/cloud/requests", [this](const httplib::Request&, httplib::Response& res) {
     Json::StreamWriterBuilder builder;

@@ -1,7 +1,9 @@
 // The account service, update documents and installer downloads.
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "cloud/SimCloud.h"
@@ -12,6 +14,7 @@ const char kApiRoot[] = "/cameraServer2/v2/";
 const char kUpdateRoot[] = "/cameraServer2/update/";
 const char kInstallerRoot[] = "/cameraServer2/update/upgrade/pc/";
 constexpr int kStallLimitSeconds = 300;
+constexpr size_t kPieceBytes = 16384;  // what a download provider writes at a time
 
 std::string WriteJson(const Json::Value& value) {
   Json::StreamWriterBuilder builder;
@@ -65,10 +68,23 @@ SimRequestRecord RecordOf(const char* server, const httplib::Request& req) {
   return r;
 }
 
-// Applies an injected fault; true when the reply is fully decided by it.
-bool ApplyFault(SimFaults& faults, const httplib::Request& req, httplib::Response& res, bool* noLength) {
+// Faults that shape how a download's file goes out rather than replace it.
+bool ShapesDownload(const SimFault& fault) {
+  return fault.kind == "nolength" || fault.kind == "truncate" || fault.kind == "flipLast" ||
+         (fault.kind == "stall" && fault.bytes >= 0);
+}
+
+// Applies an injected fault; true when the reply is fully decided by it.  On
+// the download server (downloadFault given) a fault that shapes the file's
+// delivery is handed back instead; the cloud server answers normally to those.
+bool ApplyFault(SimFaults& faults, const httplib::Request& req, httplib::Response& res,
+                std::optional<SimFault>* downloadFault) {
   std::optional<SimFault> fault = faults.Take(req.path);
   if (!fault) return false;
+  if (ShapesDownload(*fault)) {
+    if (downloadFault) *downloadFault = std::move(fault);
+    return false;
+  }
   if (fault->kind == "status") {
     res.status = fault->status;
     res.set_content("simulated failure", "text/plain");
@@ -125,8 +141,61 @@ bool ApplyFault(SimFaults& faults, const httplib::Request& req, httplib::Respons
                              });
     return true;
   }
-  if (fault->kind == "nolength" && noLength) *noLength = true;
   return false;
+}
+
+// Serves file under a fault that shapes its delivery (ShapesDownload).
+// stallGeneration: the fault table's generation from before the fault was
+// taken, so a clear that comes while the first part is on its way still
+// releases the stall.
+void ServeShapedDownload(SimFaults& faults, const SimFault& fault, unsigned stallGeneration, std::string bytes,
+                         httplib::Response& res) {
+  auto file = std::make_shared<std::string>(std::move(bytes));
+  res.status = 200;
+  if (fault.kind == "flipLast") {
+    if (!file->empty()) file->back() = static_cast<char>(file->back() ^ 0x01);
+    res.set_content(*file, "application/octet-stream");
+    return;
+  }
+  if (fault.kind == "nolength") {
+    // Without a length the body runs until the connection closes.
+    res.set_header("Connection", "close");
+    res.set_content_provider("application/octet-stream", [file](size_t offset, httplib::DataSink& sink) {
+      if (offset >= file->size()) {
+        sink.done();
+        return true;
+      }
+      return sink.write(file->data() + offset, std::min(kPieceBytes, file->size() - offset));
+    });
+    return;
+  }
+  // "truncate" and "stall": the whole length is announced, a part is sent
+  // (half unless "bytes" says), always short of the whole file.
+  size_t part = fault.bytes >= 0 ? static_cast<size_t>(fault.bytes) : file->size() / 2;
+  if (!file->empty()) part = std::min(part, file->size() - 1);
+  if (fault.kind == "truncate") {
+    res.set_content_provider(file->size(), "application/octet-stream",
+                             [file, part](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset >= part) return false;  // ends the connection short
+                               return sink.write(file->data() + offset, std::min(kPieceBytes, part - offset));
+                             });
+    return;
+  }
+  // A stalled download keeps its connection until a clear, which sends the
+  // rest, or the simulator's end, which closes it.
+  auto stalled = std::make_shared<bool>(false);  // one server thread runs a reply's provider
+  SimFaults* table = &faults;
+  res.set_content_provider(
+      file->size(), "application/octet-stream",
+      [file, part, stalled, table, stallGeneration](size_t offset, size_t, httplib::DataSink& sink) {
+        if (offset >= part && !*stalled) {
+          *stalled = true;
+          table->StallSince(stallGeneration, kStallLimitSeconds);
+        }
+        if (table->ShuttingDown()) return false;
+        const size_t end = *stalled ? file->size() : part;
+        return sink.write(file->data() + offset, std::min(kPieceBytes, end - offset));
+      });
 }
 
 }  // namespace
@@ -183,8 +252,9 @@ void SimCloud::InstallCloudRoutes() {
 void SimCloud::InstallDownloadRoutes() {
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
     faults_.Record(RecordOf("download", req));
-    bool noLength = false;
-    if (ApplyFault(faults_, req, res, &noLength)) return;
+    const unsigned stallGeneration = faults_.StallGeneration();
+    std::optional<SimFault> shaping;
+    if (ApplyFault(faults_, req, res, &shaping)) return;
     std::optional<std::string> bytes;
     if (req.path.rfind(kInstallerRoot, 0) == 0) bytes = world_.File(req.path.substr(sizeof kInstallerRoot - 1));
     if (!bytes) {
@@ -192,23 +262,9 @@ void SimCloud::InstallDownloadRoutes() {
       res.set_content("not found", "text/plain");
       return;
     }
+    if (shaping) return ServeShapedDownload(faults_, *shaping, stallGeneration, std::move(*bytes), res);
     res.status = 200;
-    if (!noLength) {
-      res.set_content(*bytes, "application/octet-stream");
-      return;
-    }
-    // Without a length the body runs until the connection closes.
-    auto shared = std::make_shared<std::string>(std::move(*bytes));
-    res.set_header("Connection", "close");
-    res.set_content_provider("application/octet-stream",
-                             [shared](size_t offset, httplib::DataSink& sink) {
-                               if (offset >= shared->size()) {
-                                 sink.done();
-                                 return true;
-                               }
-                               size_t n = std::min<size_t>(16384, shared->size() - offset);
-                               return sink.write(shared->data() + offset, n);
-                             });
+    res.set_content(*bytes, "application/octet-stream");
   };
   download_->Get(".*", handle);
 }
