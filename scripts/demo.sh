@@ -52,6 +52,30 @@ if ! grep -q "ravik-sim ready" "$log"; then
   exit 1
 fi
 
+# The newer version on offer is a small real Debian package, so the update's
+# install command receives what a real upgrade would.  Without dpkg-deb the
+# world's generated installer stays on offer.
+offer_demo_package() {
+  local root="$state/demo-package" version LC_ALL=C
+  version=$(sed -n 's/.*"newVersion": *"\([0-9.]*\)".*/\1/p' "$top/tools/sim/demo-world.json" | head -n 1)
+  local package="$state/ravik_${version}_all.deb"
+  rm -rf "$root"
+  mkdir -p "$root/DEBIAN" "$root/usr/share/doc/ravik"
+  printf 'Package: ravik\nVersion: %s\nArchitecture: all\nMaintainer: Ravik demo <demo@ravik.test>\nDescription: the demo'"'"'s newer Ravik (contains only this note)\n' \
+    "$version" > "$root/DEBIAN/control"
+  echo "Ravik $version, offered by the demo world." > "$root/usr/share/doc/ravik/README.demo"
+  dpkg-deb --build --root-owner-group "$root" "$package" > /dev/null 2>&1 || return 0
+  local body="{\"installName\": \"ravik_${version}_all\", \"installerFile\": \"$package\"}"
+  exec 3<> "/dev/tcp/127.0.0.1/$control_port" || return 0
+  printf 'POST /control/cloud/app HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: %d\r\nConnection: close\r\n\r\n%s' \
+    "${#body}" "$body" >&3
+  if head -n 1 <&3 | grep -q " 200 "; then
+    echo "The update on offer is $package"
+  fi
+  exec 3<&-
+}
+offer_demo_package
+
 export RAVIK_CLOUD_HOST=localhost RAVIK_CLOUD_PORT="$cloud_port"
 export RAVIK_UPDATE_HOST=localhost RAVIK_UPDATE_PORT="$cloud_port"
 export RAVIK_INSTALLER_HOST=localhost RAVIK_INSTALLER_PORT="$download_port"

@@ -2,7 +2,9 @@
 // remembered account signs in by itself, the cameras come back in the panes
 // they had, live pictures reach the screen, a click on the panel's layout
 // button changes the grid through the worker, and SIGTERM closes the program
-// in order with the layout and the pane indexes stored.
+// in order with the layout and the pane indexes stored.  And the update as a
+// user meets it: OK on the question after start, the package downloaded and
+// verified, the configured install command given it, and Ravik closed.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -10,7 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QGuiApplication>
+#include <httplib.h>
+#include <json/json.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -177,7 +182,8 @@ class EndToEndTest : public ::testing::Test {
   void StartSim() {
     cloudPort_ = FreePort();
     linkPort_ = FreePort();
-    const std::string control = std::to_string(FreePort());
+    controlPort_ = FreePort();
+    const std::string control = std::to_string(controlPort_);
     const std::string download = std::to_string(FreePort());
     sim_ = std::make_unique<Child>(
         std::vector<std::string>{RAVIK_SIM_BIN, "--world", (root_ / "world.json").string(), "--state",
@@ -202,7 +208,19 @@ class EndToEndTest : public ::testing::Test {
     ASSERT_TRUE(db.SetVideoWndMode(4));
   }
 
-  void StartRavik() {
+  // Posts a JSON body to the simulator's control endpoint; its answer.
+  Json::Value Control(const std::string& path, const Json::Value& body) {
+    httplib::Client client("127.0.0.1", controlPort_);
+    const auto reply = client.Post(path, Json::writeString(Json::StreamWriterBuilder(), body), "application/json");
+    Json::Value answer;
+    std::string errors;
+    if (!reply || reply->status != 200) return answer;
+    std::unique_ptr<Json::CharReader>(Json::CharReaderBuilder().newCharReader())
+        ->parse(reply->body.data(), reply->body.data() + reply->body.size(), &answer, &errors);
+    return answer;
+  }
+
+  void StartRavik(const std::vector<std::string>& extraEnv = {}) {
     env_ = {"RAVIK_CLOUD_HOST=localhost",
             "RAVIK_CLOUD_PORT=" + std::to_string(cloudPort_),
             "RAVIK_UPDATE_HOST=localhost",
@@ -213,6 +231,7 @@ class EndToEndTest : public ::testing::Test {
             "RAVIK_CA_FILE=" + (root_ / "sim" / "ca.pem").string(),
             "LANG=en_US.UTF-8",
             "LC_ALL=en_US.UTF-8"};
+    env_.insert(env_.end(), extraEnv.begin(), extraEnv.end());
     ravik_ = std::make_unique<Child>(std::vector<std::string>{RAVIK_BIN}, env_, root_ / "ravik.out");
   }
 
@@ -244,7 +263,7 @@ class EndToEndTest : public ::testing::Test {
   }
 
   fs::path root_, dataFolder_;
-  int cloudPort_ = 0, linkPort_ = 0, installerPort_ = 0;
+  int cloudPort_ = 0, linkPort_ = 0, installerPort_ = 0, controlPort_ = 0;
   std::vector<std::string> env_;
   std::unique_ptr<Child> sim_;
   std::unique_ptr<Child> ravik_;
@@ -322,6 +341,46 @@ TEST_F(EndToEndTest, SignsInReopensShowsLiveSwitchesLayoutAndClosesInOrder) {
   CCameraDB db((dataFolder_ / CCameraDB::kFileName).string());
   EXPECT_EQ(db.GetVideoWndMode(), 16);
   for (const WorldCamera& c : kCameras) EXPECT_EQ(db.GetVideoWndIndex(c.uid), c.storedPane) << c.name;
+}
+
+// The update the way a user meets it: a newer version is on offer, so the
+// question comes up after start; OK downloads and verifies the package, the
+// configured install command receives it, and Ravik closes.
+TEST_F(EndToEndTest, InstallsAnOfferedUpdateAndCloses) {
+  const XvfbServer x;
+  ASSERT_TRUE(x.Running()) << x.Error();
+  ::setenv("DISPLAY", x.Display().c_str(), 1);
+  ASSERT_NO_FATAL_FAILURE(StartSim());
+  ASSERT_NO_FATAL_FAILURE(SeedStore());
+  Json::Value offer;
+  offer["newVersion"] = "127.0.0.1";
+  offer["installName"] = "ravik_127.0.0.1_amd64";
+  offer["installerSize"] = 300000;
+  const Json::Value served = Control("/control/cloud/app", offer);
+  ASSERT_TRUE(served["sha256"].isString()) << served;
+
+  // The install command records the file it was given and keeps a copy.
+  const fs::path script = root_ / "install.sh";
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"" << (root_ / "installed-path").string()
+                        << "\"\ncp \"$1\" \"" << (root_ / "installed.deb").string() << "\"\n";
+  fs::permissions(script, fs::perms::owner_all);
+  StartRavik({"RAVIK_INSTALL_COMMAND=" + script.string() + " <file>"});
+
+  std::string question;
+  ASSERT_TRUE(WaitUntil([&] {
+    question = XdoTool("search --onlyvisible --name '^Update hints$'");
+    return !question.empty();
+  }, 120s, 250ms)) << "no update question" << Diagnostics();
+  XdoTool("key --window " + question.substr(0, question.find('\n')) + " Return");
+
+  EXPECT_EQ(ravik_->Wait(120), 0) << "Ravik did not close after the install" << Diagnostics();
+  ravik_.reset();
+  std::string path = ReadFile(root_ / "installed-path");
+  while (!path.empty() && path.back() == '\n') path.pop_back();
+  EXPECT_EQ(path, (dataFolder_ / "Install" / "ravik_127.0.0.1_amd64.deb").string());
+  const std::string bytes = ReadFile(root_ / "installed.deb");
+  EXPECT_EQ(QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256).toHex().toStdString(),
+            served["sha256"].asString());
 }
 
 }  // namespace
