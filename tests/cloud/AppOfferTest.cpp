@@ -400,12 +400,7 @@ TEST_F(AppOfferTest, AStalledDownloadWaitsForAClear) {
 
 // Offers set by the world file itself, each on a simulator of its own.
 Json::Value SmallWorld(const Json::Value& app) {
-  Json::Value world;
-  Json::Value account;
-  account["user"] = "offer@ravik.test";
-  account["password"] = "offer-1";
-  account["cameras"] = Json::Value(Json::arrayValue);
-  world["accounts"].append(account);
+  Json::Value world = OneAccountWorld("offer@ravik.test", "offer-1");
   world["app"] = app;
   return world;
 }

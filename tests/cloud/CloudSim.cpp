@@ -58,19 +58,7 @@ SimProcess& Sim() { return *g_sim; }
 
 CloudSettings SimSettings() { return SimSettings(Sim()); }
 
-CloudSettings SimSettings(const SimProcess& sim) {
-  CloudSettings s;
-  s.accountHost = "localhost";
-  s.accountPort = sim.CloudPort();
-  s.secondModelHost = "localhost";
-  s.secondModelPort = sim.CloudPort();
-  s.installerHost = "localhost";
-  s.installerPort = sim.DownloadPort();
-  s.caFile = sim.CaFile();
-  s.connectTimeoutSeconds = 30;
-  s.stallTimeoutSeconds = 4;  // short, yet above any pause of a loaded CI machine
-  return s;
-}
+CloudSettings SimSettings(const SimProcess& sim) { return CloudSettingsFor(sim); }
 
 void CloudSimTest::SetUp() {
   ASSERT_NE(g_sim, nullptr);

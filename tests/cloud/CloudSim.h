@@ -7,8 +7,9 @@
 #include <memory>
 #include <mutex>
 
-#include "support/RavikSimProcess.h"
 #include "cloud/CloudSettings.h"
+#include "support/RavikSimProcess.h"
+#include "support/SimCloudSettings.h"
 
 extern const char kEmailUser[];
 extern const char kEmailPassword[];

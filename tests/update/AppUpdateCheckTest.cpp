@@ -21,6 +21,7 @@
 #include "strings/TextIds.h"
 #include "support/QtWaitUntil.h"
 #include "support/RavikSimProcess.h"
+#include "support/SimCloudSettings.h"
 #include "update/AppUpdateCheck.h"
 #include "util/Hud.h"
 
@@ -36,13 +37,7 @@ class Environment : public ::testing::Environment {
     static char* argv[] = {name, nullptr};
     app_ = std::make_unique<QApplication>(argc, argv);
     SetUiLanguage(UiLanguage::English);
-    Json::Value world;
-    Json::Value account;
-    account["user"] = "update@ravik.test";
-    account["password"] = "update-1";
-    account["cameras"] = Json::Value(Json::arrayValue);
-    world["accounts"].append(account);
-    sim_ = std::make_unique<SimProcess>(world);
+    sim_ = std::make_unique<SimProcess>(OneAccountWorld("update@ravik.test", "update-1"));
     g_sim = sim_.get();
   }
   void TearDown() override {
@@ -159,16 +154,7 @@ class AppUpdateCheckTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(g_sim, nullptr);
     ASSERT_TRUE(g_sim->Running()) << g_sim->Error();
-    CloudSettings s;
-    s.accountHost = "localhost";
-    s.accountPort = g_sim->CloudPort();
-    s.secondModelHost = "localhost";
-    s.secondModelPort = g_sim->CloudPort();
-    s.installerHost = "localhost";
-    s.installerPort = g_sim->DownloadPort();
-    s.caFile = g_sim->CaFile();
-    s.stallTimeoutSeconds = 4;
-    SetCloudSettings(s);
+    SetCloudSettings(CloudSettingsFor(*g_sim));
     ASSERT_FALSE(g_sim->Control("/control/cloud/clear").empty());
     cloud_ = std::make_unique<CloudTools>();
     owner_ = std::make_unique<QWidget>();

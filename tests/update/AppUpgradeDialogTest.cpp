@@ -29,6 +29,7 @@
 #include "support/QtTestEnvironment.h"
 #include "support/QtWaitUntil.h"
 #include "support/RavikSimProcess.h"
+#include "support/SimCloudSettings.h"
 #include "platform/Folders.h"
 #include "update/AppUpdateCheck.h"
 #include "update/CDlgAppUpgrade.h"
@@ -60,13 +61,7 @@ struct Outcome {
 class AppUpgradeDialogTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    Json::Value world;
-    Json::Value account;
-    account["user"] = "upgrade@ravik.test";
-    account["password"] = "upgrade-1";
-    account["cameras"] = Json::Value(Json::arrayValue);
-    world["accounts"].append(account);
-    sim_ = new SimProcess(world);
+    sim_ = new SimProcess(OneAccountWorld("upgrade@ravik.test", "upgrade-1"));
   }
   static void TearDownTestSuite() {
     delete sim_;
@@ -76,12 +71,8 @@ class AppUpgradeDialogTest : public ::testing::Test {
   void SetUp() override {
     SetUiLanguage(UiLanguage::English);
     ASSERT_TRUE(sim_->Running()) << sim_->Error();
-    CloudSettings s;
-    s.accountHost = "localhost";
-    s.accountPort = sim_->CloudPort();
-    s.installerHost = "localhost";
-    s.installerPort = sim_->DownloadPort();
-    s.caFile = sim_->CaFile();
+    CloudSettings s = CloudSettingsFor(*sim_);
+    // Downloads held by the simulator on purpose must not time out meanwhile.
     s.stallTimeoutSeconds = 30;
     SetCloudSettings(s);
     sim_->Control("/control/cloud/clear");
