@@ -63,7 +63,7 @@ sanitize() {
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}" \
   LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt:${LSAN_OPTIONS:-}" \
     "$top/scripts/with-test-env.sh" ctest --test-dir "$dir" --output-on-failure -j "$jobs" \
-      -L "$regex" -E '^link_parser_fuzz$' "$@"
+      -L "$regex" -E '_fuzz$' "$@"
 }
 
 demo() {

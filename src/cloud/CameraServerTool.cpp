@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
 #include <system_error>
 
 #include "cloud/CloudSettings.h"
@@ -103,31 +102,6 @@ void CameraServerTool::RenameCamera(void* context, const std::string& account, c
   QueueApiRequest(renamesPending_, context, "updatename.api",
                   {{"email", account}, {"pass", password}, {"uid", uid}, {"deviceName", newName}},
                   std::move(callback));
-}
-
-int ResultCodeOfReply(const std::string& body, Json::Value& reply) {
-  reply = Json::Value();
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  if (!reader->parse(body.data(), body.data() + body.size(), &reply, &errors)) {
-    reply = Json::Value();
-    return kCloudNoReply;
-  }
-  if (!reply.isObject() || !reply.isMember("ret")) return kCloudNoReply;
-  const Json::Value& ret = reply["ret"];
-  // A real with an integral value (204.0) also passes isInt(); only integers count.
-  if ((ret.type() == Json::intValue || ret.type() == Json::uintValue) && ret.isInt()) return ret.asInt();
-  if (ret.isString()) {
-    // Some services quote their numbers: the whole text must be one decimal integer.
-    const std::string text = ret.asString();
-    int value = 0;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (!text.empty() && error == std::errc() && end == last) return value;
-  }
-  return kCloudNoReply;
 }
 
 void CameraServerTool::DeliverResult(int requestResult, const std::string& body, void* context,

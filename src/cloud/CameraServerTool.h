@@ -25,23 +25,13 @@
 #include <vector>
 
 #include "cloud/HttpClient.h"
-
-// Result codes besides the service's own "ret".
-constexpr int kCloudNoReply = -1;              // no reply, or one that is not a valid answer
-constexpr int kCloudTimedOut = 100;            // the service took too long
-constexpr int kCloudUnverifiedServer = -1000;  // the server's certificate could not be trusted
+#include "cloud/ReplyCode.h"
 
 // code: the reply's "ret", or one of the codes above.  message is
 // MessageForCode(code).  reply lives only during the call.  Runs on the
 // request thread.
 using ApiCallback = std::function<void(int code, const std::string& message, const Json::Value& reply,
                                        void* context)>;
-
-// The result code of a 200 reply body: its "ret" when that is a JSON integer
-// (or a quoted decimal integer) that fits an int; kCloudNoReply for anything
-// else: no JSON object, no "ret", a fraction or exponent, a number out of
-// range, other text.  reply receives the parsed object.
-int ResultCodeOfReply(const std::string& body, Json::Value& reply);
 
 // The user text of a result code in the current language (empty for 0).
 std::string MessageForCode(int code);

@@ -8,6 +8,7 @@
 #include "cloud/CameraModels.h"
 #include "cloud/CameraServerTool.h"
 #include "cloud/DeviceEntries.h"
+#include "cloud/JsonText.h"
 #include "strings/StringTable.h"
 
 namespace {
@@ -177,6 +178,21 @@ TEST(ReplyCode, OnlyIntegersInRangeAreResults) {
   Json::Value reply;
   ASSERT_EQ(ResultCodeOfReply(R"({"ret":0,"arr":[{"uid":"U1"}]})", reply), 0);
   EXPECT_EQ(reply["arr"][0]["uid"].asString(), "U1");
+}
+
+// JsonCpp throws on nesting past its stack limit; a reply of brackets must
+// be a failed reply, not the end of the program.
+TEST(ReplyCode, DeepNestingIsAFailedReplyNotACrash) {
+  auto nested = [](int depth, const std::string& inner) {
+    return R"({"ret":0,"x":)" + std::string(depth, '[') + inner + std::string(depth, ']') + "}";
+  };
+  Json::Value reply;
+  EXPECT_EQ(ResultCodeOfReply(nested(kMaxJsonDepth - 2, "1"), reply), 0) << "a deep but allowed reply";
+  EXPECT_EQ(ResultCodeOfReply(nested(kMaxJsonDepth + 1, "1"), reply), kCloudNoReply);
+  EXPECT_TRUE(reply.isNull());
+  EXPECT_EQ(ResultCodeOfReply(std::string(100000, '['), reply), kCloudNoReply);
+  // What the fuzzer found first: unbalanced brackets around bytes that are no UTF-8.
+  EXPECT_EQ(ResultCodeOfReply(std::string(95, '[') + "]8][]]]]]]]8]\x10]]\xdd\xff\xff[[[[[[", reply), kCloudNoReply);
 }
 
 TEST(ReplyCode, OwnCodesHaveTheirTexts) {

@@ -110,6 +110,8 @@ TEST(AppVersionDocument, ComparesPackedVersionsAndRefusesIncompleteDocuments) {
       {"SHA-256 as a number", R"({"newVersion":"2.0.0.0","MD5":"a","installName":"R","SHA256":7})", "1.0.0.9",
        kAppUpdateUnknown, nullptr},
       {"not JSON", "<html>503</html>", "1.0.0.9", kAppUpdateUnknown, nullptr},
+      // JsonCpp throws past its stack limit; the check must not end the program.
+      {"nested past the limit", std::string(65, '[') + std::string(65, ']'), "1.0.0.9", kAppUpdateUnknown, nullptr},
       {"empty", "", "1.0.0.9", kAppUpdateUnknown, nullptr},
   };
   for (const Case& c : cases) {
