@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -97,6 +98,16 @@ void SimProcess::Launch(const std::string& simPath, const std::string& worldText
   stateDir_ = pattern;
   std::string worldPath = stateDir_ + "/world.json";
   std::ofstream(worldPath) << worldText;
+  // The test home keeps every world the program used, so the suite's last
+  // test knows which passwords must not show up in what the tests left.
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    static std::atomic<int> worlds{0};
+    const std::string folder = std::string(home) + "/sim-worlds";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    std::ofstream(folder + "/world-" + std::to_string(::getpid()) + "-" + std::to_string(worlds++) + ".json")
+        << worldText;
+  }
 
   std::vector<int> ports = FreePorts(4);
   cloudPort_ = ports[0];
