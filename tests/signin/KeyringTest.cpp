@@ -1,0 +1,138 @@
+// The remembered password in a real Secret Service: gnome-keyring on a
+// private session bus, its login keyring unlocked with a test password, read
+// back with secret-tool as any other program would.  A program of its own:
+// D-Bus connections are made once per process, and the other sign-in tests
+// start buses of their own.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "SignInTestSupport.h"
+#include "controls/CEditEx.h"
+#include "signin/CDlgSysLogin.h"
+#include "signin/RememberedAccount.h"
+#include "signin/StartupSignIn.h"
+#include "util/AppState.h"
+
+namespace {
+
+// dbus-daemon and gnome-keyring-daemon for the whole program, in folders of
+// its own; DBUS_SESSION_BUS_ADDRESS points at them before anything uses D-Bus.
+class PrivateKeyring : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const QString bus = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+    if (bus.isEmpty() || keyring.isEmpty()) {
+      missing_ = "dbus-daemon or gnome-keyring-daemon is not installed";
+      return;
+    }
+    QDir(folder_.path()).mkpath(QStringLiteral("data"));
+    QDir(folder_.path()).mkpath(QStringLiteral("run"));
+    QFile::setPermissions(folder_.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    bus_.start(bus, {"--session", "--nofork", "--print-address=1"});
+    if (!bus_.waitForStarted(60000) || !bus_.waitForReadyRead(60000)) {
+      missing_ = "the private session bus did not start";
+      return;
+    }
+    const QByteArray address = bus_.readLine().trimmed();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), folder_.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder_.filePath(QStringLiteral("run")));
+    keyring_.setProcessEnvironment(env);
+    keyring_.start(keyring, {"--unlock", "--components=secrets", "--foreground"});
+    if (!keyring_.waitForStarted(60000)) {
+      missing_ = "gnome-keyring-daemon did not start";
+      return;
+    }
+    // The login keyring's password, then end of input: it is created unlocked.
+    keyring_.write("ravik-test-keyring");
+    keyring_.closeWriteChannel();
+    const QString name = QStringLiteral("org.freedesktop.secrets");
+    if (!WaitUntilWithEvents([&] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(name).value(); },
+                             std::chrono::seconds(60)))
+      missing_ = "gnome-keyring-daemon did not take the Secret Service name";
+  }
+  void TearDown() override {
+    StopKeyring();
+    bus_.terminate();
+    bus_.waitForFinished(30000);
+  }
+  void StopKeyring() {
+    if (keyring_.state() == QProcess::NotRunning) return;
+    keyring_.terminate();
+    keyring_.waitForFinished(30000);
+  }
+  static const std::string& Missing() { return missing_; }
+
+ private:
+  QTemporaryDir folder_;
+  QProcess bus_;
+  QProcess keyring_;
+  static inline std::string missing_;
+};
+
+PrivateKeyring* const g_keyring =
+    static_cast<PrivateKeyring*>(::testing::AddGlobalTestEnvironment(new PrivateKeyring));
+
+// What secret-tool, an outside client, finds for the account: every stored
+// item's secret whose attributes name it.
+QString Lookup(const std::string& account) {
+  QProcess tool;
+  tool.start(QStringLiteral("secret-tool"), {"search", "--all", "--unlock", "user", QString::fromStdString(account)});
+  tool.waitForFinished(60000);
+  return QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+}
+
+class KeyringTest : public SignInTest {
+ protected:
+  void SetUp() override {
+    if (!PrivateKeyring::Missing().empty()) GTEST_SKIP() << PrivateKeyring::Missing();
+    SignInTest::SetUp();
+  }
+};
+
+// The password goes into the keyring and nowhere else; the next start signs
+// in from it; leaving the account removes it again.
+TEST_F(KeyringTest, TheRememberedPasswordLivesInTheKeyringOnly) {
+  secrets_ = OpenDesktopSecretStore();
+  ASSERT_NE(secrets_, nullptr) << "the running keyring was not chosen";
+  SaveRememberedAccount(*db_, secrets_.get(), kOwnerUser, kOwnerPassword, 1, 1);
+
+  EXPECT_EQ(ReadRememberedAccount(*db_, nullptr).password, "") << "the row holds a password too";
+  const QString found = Lookup(kOwnerUser);
+  EXPECT_TRUE(found.contains(QLatin1String(kOwnerPassword))) << found.toStdString();
+
+  // The next start: the remembered account signs in by itself.
+  EXPECT_EQ(ReadRememberedAccount(*db_, secrets_.get()).password, kOwnerPassword);
+  ASSERT_TRUE(SignInAtStartup(TestServices()));
+  EXPECT_EQ(AppState().loginState, LoginSignedIn);
+  EXPECT_EQ(account_.Password(), kOwnerPassword);
+
+  ForgetRememberedPassword(secrets_.get(), kOwnerUser);
+  EXPECT_FALSE(Lookup(kOwnerUser).contains(QLatin1String(kOwnerPassword)));
+}
+
+// A keyring that is gone by the next start: the login dialog comes with the
+// account filled in and no password, and nothing hangs.
+TEST_F(KeyringTest, AKeyringThatIsGoneFallsBackToTheDialogWithTheAccount) {
+  secrets_ = OpenDesktopSecretStore();
+  ASSERT_NE(secrets_, nullptr);
+  SaveRememberedAccount(*db_, secrets_.get(), kOwnerUser, kOwnerPassword, 1, 1);
+  g_keyring->StopKeyring();
+
+  const RememberedAccount remembered = ReadRememberedAccount(*db_, secrets_.get());
+  EXPECT_EQ(remembered.userName, kOwnerUser);
+  EXPECT_EQ(remembered.password, "");
+  CDlgSysLogin dialog(TestServices(), nullptr);
+  EXPECT_EQ(dialog.AccountEdit()->GetText().toStdString(), kOwnerUser);
+  EXPECT_EQ(dialog.PasswordEdit()->GetText(), QString());
+}
+
+}  // namespace
