@@ -6,6 +6,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -26,8 +27,21 @@ TEST(SecretStore, OnlyASecretServiceOnTheSessionBusIsUsed) {
   qunsetenv("DBUS_SESSION_BUS_ADDRESS");
   EXPECT_EQ(OpenDesktopSecretStore(), nullptr) << "no session bus at all";
 
+  // A bus with no service folders: where a keyring is installed, the
+  // standard session bus would offer to start it.
+  QTemporaryDir busFolder;
+  const QString config = busFolder.filePath(QStringLiteral("bus.conf"));
+  {
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+               "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+  }
   QProcess bus;
-  bus.start(daemon, {"--session", "--nofork", "--print-address=1"});
+  bus.start(daemon, {"--config-file=" + config, "--nofork", "--print-address=1"});
   ASSERT_TRUE(bus.waitForStarted(60000));
   ASSERT_TRUE(bus.waitForReadyRead(60000));
   const QByteArray address = bus.readLine().trimmed();
