@@ -8,6 +8,9 @@
 #                      folder, run the labels of the native core there
 #   ./ravik.sh package install packages, build, make build/ravik_<version>_<arch>.deb
 #                      and check it with lintian, desktop-file-validate, appstreamcli
+#   ./ravik.sh soak    install packages, build, run the endurance figures
+#                      (SIGKILL while recording and while writing Camera.db,
+#                      connect/disconnect cycles); minutes, not part of test
 #   ./ravik.sh deps    install the Debian packages only
 #   ./ravik.sh build   configure and build only
 set -euo pipefail
@@ -82,6 +85,7 @@ case "$cmd" in
   test)  deps; build; run_tests "$@" ;;
   demo)  deps; build; demo "$@" ;;
   sanitize) deps; sanitize "$@" ;;
+  soak)  deps; build; "$build/bin/ravik-soak" "${@:-all}" ;;
   package) deps; build; package ;;
-  *) echo "usage: $0 demo|test|sanitize|package|deps|build" >&2; exit 2 ;;
+  *) echo "usage: $0 demo|test|sanitize|package|soak|deps|build" >&2; exit 2 ;;
 esac
