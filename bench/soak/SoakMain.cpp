@@ -228,7 +228,9 @@ int StoreWriter(const std::string& path) {
 bool IntegrityOk(const std::string& path) {
   sqlite3* db = nullptr;
   bool ok = false;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+  // Read-write, as the next start opens it: a journal the killed writer left
+  // behind is rolled back first, which a read-only connection cannot do.
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
     sqlite3_exec(db, "PRAGMA integrity_check",
                  [](void* result, int, char** row, char**) {
                    *static_cast<bool*>(result) = row[0] && std::strcmp(row[0], "ok") == 0;
