@@ -210,10 +210,12 @@ TEST_F(GridSimTest, AutomaticQualityFollowsLayoutAndZoomAndLeavesChosenPanesAlon
   QTest::qWait(2500);  // two poll ticks
   EXPECT_EQ(QualityRequests(kPorch), 0) << "alone, the camera keeps its HD";
 
+  // The first switch is sent after this moment, so the spacing ends no sooner than 10 s on.
+  const auto beforeFirstSwitch = std::chrono::steady_clock::now();
   manager->Post(WM_GRID_LAYOUT, 4, 0);
   ASSERT_TRUE(WaitUntilWithEvents([&] { return ShowsSd(porch); }, 10s));
-  const auto firstSwitch = std::chrono::steady_clock::now();
   EXPECT_EQ(SimQuality(kPorch), "SD");
+  auto since = [&] { return std::chrono::steady_clock::now() - beforeFirstSwitch; };
 
   CMyCamera& shed = AddCamera(kShed);
   CMyCamera& gate = AddCamera(kGate, "168");  // the model without the quality button
@@ -228,20 +230,19 @@ TEST_F(GridSimTest, AutomaticQualityFollowsLayoutAndZoomAndLeavesChosenPanesAlon
   // Zoomed within ten seconds of its switch to SD: HD comes, but only once they passed.
   manager->Zoom(porch.videoWndIndex);
   QTest::qWait(1500);
-  if (std::chrono::steady_clock::now() - firstSwitch < 9s) {
+  if (since() < 9s) {
     EXPECT_TRUE(ShowsSd(porch)) << "the second switch waits";
     EXPECT_EQ(QualityRequests(kPorch), 1);
   }
   ASSERT_TRUE(WaitUntilWithEvents([&] { return ShowsHd(porch); }, 15s));
-  EXPECT_GE(std::chrono::steady_clock::now() - firstSwitch, 9s);
+  EXPECT_GE(since(), 10s);
   EXPECT_EQ(QualityRequests(kPorch), 2);
-  const auto secondSwitch = std::chrono::steady_clock::now();
 
   // Back in the grid: SD again after the spacing, with the pinned pane and
   // the model without the choice untouched all along.
   manager->UnZoom(porch.videoWndIndex);
   ASSERT_TRUE(WaitUntilWithEvents([&] { return ShowsSd(porch); }, 15s));
-  EXPECT_GE(std::chrono::steady_clock::now() - secondSwitch, 9s);
+  EXPECT_GE(since(), 20s) << "10 s after the second switch, itself 10 s after the first";
   EXPECT_EQ(QualityRequests(kPorch), 3);
   EXPECT_TRUE(ShowsHd(shed));
   EXPECT_EQ(QualityRequests(kShed), 2) << "the grid's SD and the user's HD";
