@@ -240,12 +240,20 @@ LayoutFigures MeasureLayout(QWidget& view, int layout, int seconds, BusyMeter& b
 // Zooms pane after pane of the automatic-quality grid and times, for each,
 // zoom to the first HD picture painted (camera 1280x720 decoded and shown).
 std::vector<int64_t> MeasureZoomToHd(CVideoWndManager& grid, const std::vector<CMyCamera*>& cameras, int zooms) {
+  using Clock = std::chrono::steady_clock;
   std::vector<int64_t> timesUs;
+  std::vector<Clock::time_point> hdAt(cameras.size(), Clock::time_point::min());
   for (int k = 0; k < zooms; ++k) {
     const int index = k % static_cast<int>(cameras.size());
     CMyCamera& camera = *cameras[index];
     CVideoWnd* pane = grid.Pane(index);
-    // A camera switched back to SD less than 10 s ago would wait out the spacing.
+    // A camera zoomed before goes back to SD 10 s after its HD, and its next
+    // switch may follow only 10 s after that: a zoom sooner would time the
+    // grid's spacing, not the switch.
+    if (hdAt[index] != Clock::time_point::min()) {
+      const auto ready = hdAt[index] + std::chrono::seconds(21);
+      RunUntil([&] { return Clock::now() >= ready; }, 30);
+    }
     if (!RunUntil([&] { return ShowsSd(camera); }, 30)) {
       std::fprintf(stderr, "zoom %d: camera %d is not at SD\n", k, index);
       continue;
@@ -269,6 +277,7 @@ std::vector<int64_t> MeasureZoomToHd(CVideoWndManager& grid, const std::vector<C
       std::fprintf(stderr, "zoom %d: no HD picture within 15 s\n", k);
       continue;
     }
+    hdAt[index] = end;
     timesUs.push_back(std::chrono::duration_cast<std::chrono::microseconds>(end - start).count());
     RunUntil([] { return false; }, 1);
   }
