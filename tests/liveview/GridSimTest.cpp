@@ -278,23 +278,28 @@ TEST_F(GridSimTest, DraggedCamerasAndPanesLandWhereTheyAreDropped) {
   // From the list onto pane 1: the gate replaces the shed.
   std::unique_ptr<QMimeData> fromList(NewCameraDragData(CCameraList::IdentityOf(&gate)));
   ASSERT_TRUE(DropOn(manager->Pane(1), fromList.get()));
-  ASSERT_TRUE(WaitUntilWithEvents([&] { return manager->Pane(1)->Camera() == &gate && gate.connected; }, 20s));
+  ASSERT_TRUE(WaitUntilWithEvents(
+      [&] {
+        return manager->Pane(1)->Camera() == &gate && gate.connected && db->GetVideoWndIndex(kGate.uid) == 1 &&
+               manager->SelectedIndex() == 1;
+      },
+      20s));
   EXPECT_EQ(gate.videoWndIndex, 1);
   EXPECT_EQ(db->GetVideoWndIndex(kGate.uid), 1);
   EXPECT_EQ(shed.inPane, 0);
   EXPECT_EQ(shed.cameraHandle.load(), nullptr) << "the replaced camera is closed";
   EXPECT_EQ(db->GetVideoWndIndex(kShed.uid), -1);
-  EXPECT_EQ(manager->SelectedIndex(), 1);
 
   // Pane 1 dragged onto pane 0: the two cameras change places, connected throughout.
   std::unique_ptr<QMimeData> pane(NewPaneDragData(1));
   ASSERT_TRUE(DropOn(manager->Pane(0), pane.get()));
-  ASSERT_TRUE(WaitUntilWithEvents([&] { return manager->Pane(0)->Camera() == &gate; }, 10s));
+  // The worker stores the indexes right after the exchange.
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return db->GetVideoWndIndex(kPorch.uid) == 1; }, 10s));
+  EXPECT_EQ(db->GetVideoWndIndex(kGate.uid), 0);
+  EXPECT_EQ(manager->Pane(0)->Camera(), &gate);
   EXPECT_EQ(manager->Pane(1)->Camera(), &porch);
   EXPECT_EQ(porch.videoWndIndex, 1);
   EXPECT_EQ(gate.videoWndIndex, 0);
-  EXPECT_EQ(db->GetVideoWndIndex(kPorch.uid), 1);
-  EXPECT_EQ(db->GetVideoWndIndex(kGate.uid), 0);
   EXPECT_TRUE(porch.connected && gate.connected);
   EXPECT_EQ(SimLinks(kPorch), 1);
 
