@@ -1,6 +1,10 @@
 // Live view under load: the real grid and panes on the offscreen platform
 // show 1, 4 and 16 simulated 720p25 cameras for a fixed time each, and the
 // same stream is decoded and scaled by FFmpeg on one thread as the reference.
+// Those layouts run with HD forced (automatic quality off, as before it
+// existed); then the 16 cameras run again with automatic quality (SD 640x360
+// in the grid, its reference the SD stream), and 20 zooms of one pane each
+// time how long the HD picture takes to reach the screen.
 //
 // Usage: liveview_bench [seconds per layout, default 10]
 #include <sys/resource.h>
@@ -23,6 +27,7 @@
 #include "camera/CMyCamera.h"
 #include "camera/CameraLinks.h"
 #include "camera/CameraList.h"
+#include "camera/CommandChannel.h"
 #include "camera/LibraryPoster.h"
 #include "util/MessageThread.h"
 #include "liveview/CVideoWndManager.h"
@@ -41,7 +46,7 @@ std::string World() {
     char entry[256];
     std::snprintf(entry, sizeof entry,
                   R"(%s{ "uid": "RVKB-%03d", "deviceName": "Bench %d", "devicePass": "pw%03d", "deviceType": 91,
-                      "isShare": 0, "videoFps": 25, "hdSize": [1280, 720] })",
+                      "isShare": 0, "videoFps": 25, "hdSize": [1280, 720], "sdSize": [640, 360] })",
                   i ? ", " : "", i, i, i);
     cameras += entry;
   }
@@ -115,6 +120,8 @@ double Percentile(std::vector<int64_t>& values, double p) {
 
 struct LayoutFigures {
   int layout = 0;
+  bool autoQuality = false;
+  double window = 0;  // seconds measured
   double minFps = 0, meanFps = 0;
   int64_t skipped = 0;
   int64_t decoded = 0;
@@ -129,9 +136,17 @@ struct LayoutFigures {
   QSize paneSize;
 };
 
-LayoutFigures MeasureLayout(QWidget& view, int layout, int seconds, BusyMeter& busy, std::string* recording) {
+bool ShowsSd(const CMyCamera& c) { return c.isHD == 0 && c.pictureHeight > 0 && c.pictureHeight < 720; }
+
+// Runs after the window, with the grid still up.
+using AfterWindow = std::function<void(CVideoWndManager& grid, const std::vector<CMyCamera*>& cameras)>;
+
+LayoutFigures MeasureLayout(QWidget& view, int layout, int seconds, BusyMeter& busy, std::string* recording,
+                            bool autoQuality = false, const AfterWindow& after = {}) {
   LayoutFigures f;
   f.layout = layout;
+  f.autoQuality = autoQuality;
+  AppState().autoQuality = autoQuality ? 1 : 0;
   CameraLinks links(nullptr);
   CVideoWndManager grid(&view, layout, Services{.cameraLinks = &links});
   grid.Create();
@@ -151,13 +166,22 @@ LayoutFigures MeasureLayout(QWidget& view, int layout, int seconds, BusyMeter& b
       },
       90);
   if (!allShowing) std::fprintf(stderr, "layout %d: not every pane shows a picture after 90 s\n", layout);
+  if (autoQuality && !RunUntil(
+                         [&] {
+                           for (CMyCamera* c : cameras)
+                             if (!ShowsSd(*c)) return false;
+                           return true;
+                         },
+                         30))
+    std::fprintf(stderr, "layout %d: not every camera sends SD after 30 s\n", layout);
   RunUntil([] { return false; }, 2);  // settle
 
   // A short recording of the first camera is the reference's input.
   if (recording && recording->empty()) {
     VELMOR_HANDLE h = cameras[0]->cameraHandle;
     const std::string folder = std::filesystem::temp_directory_path().string() + "/";
-    if (apiCameraStartRecordingForMP4(h, folder.c_str(), 1280, 720) == RECORD_STARTED) {
+    if (apiCameraStartRecordingForMP4(h, folder.c_str(), cameras[0]->pictureWidth, cameras[0]->pictureHeight) ==
+        RECORD_STARTED) {
       RunUntil([] { return false; }, 6);
       char path[1024] = {};
       apiCameraGetRecordingPath(h, path, sizeof path);
@@ -208,7 +232,56 @@ LayoutFigures MeasureLayout(QWidget& view, int layout, int seconds, BusyMeter& b
   f.p95 = Percentile(latencies, 0.95);
   f.p99 = Percentile(latencies, 0.99);
   f.peakMB = PeakMemoryMB();
+  f.window = window;
+  if (after) after(grid, cameras);
   return f;  // the grid's destruction closes the cameras
+}
+
+// Zooms pane after pane of the automatic-quality grid and times, for each,
+// zoom to the first HD picture painted (camera 1280x720 decoded and shown).
+std::vector<int64_t> MeasureZoomToHd(CVideoWndManager& grid, const std::vector<CMyCamera*>& cameras, int zooms) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<int64_t> timesUs;
+  std::vector<Clock::time_point> hdAt(cameras.size(), Clock::time_point::min());
+  for (int k = 0; k < zooms; ++k) {
+    const int index = k % static_cast<int>(cameras.size());
+    CMyCamera& camera = *cameras[index];
+    CVideoWnd* pane = grid.Pane(index);
+    // A camera zoomed before goes back to SD 10 s after its HD, and its next
+    // switch may follow only 10 s after that: a zoom sooner would time the
+    // grid's spacing, not the switch.
+    if (hdAt[index] != Clock::time_point::min()) {
+      const auto ready = hdAt[index] + std::chrono::seconds(21);
+      RunUntil([&] { return Clock::now() >= ready; }, 30);
+    }
+    if (!RunUntil([&] { return ShowsSd(camera); }, 30)) {
+      std::fprintf(stderr, "zoom %d: camera %d is not at SD\n", k, index);
+      continue;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    grid.Zoom(index);
+    bool hdDecoded = false;
+    const bool shown = RunUntil(
+        [&] {
+          if (!hdDecoded && camera.pictureHeight >= 720) {
+            hdDecoded = true;
+            pane->TakePaneStats();  // count only what is painted from now on
+            return false;
+          }
+          return hdDecoded && pane->TakePaneStats().picturesShown > 0;
+        },
+        15);
+    const auto end = std::chrono::steady_clock::now();
+    grid.UnZoom(index);
+    if (!shown) {
+      std::fprintf(stderr, "zoom %d: no HD picture within 15 s\n", k);
+      continue;
+    }
+    hdAt[index] = end;
+    timesUs.push_back(std::chrono::duration_cast<std::chrono::microseconds>(end - start).count());
+    RunUntil([] { return false; }, 1);
+  }
+  return timesUs;
 }
 
 }  // namespace
@@ -229,12 +302,17 @@ int main(int argc, char** argv) {
   InstallVideoLibraryPoster();
   EnablePaneStats(true);
   AppState().loginState = LoginSignedIn;
+  // Without a database: the stream-quality requests of automatic quality
+  // still go out and their answers are still awaited.
+  CommandChannel commands(nullptr);
   for (int i = 0; i < kCameras; ++i) {
     char uid[32], pass[32], name[32];
     std::snprintf(uid, sizeof uid, "RVKB-%03d", i);
     std::snprintf(pass, sizeof pass, "pw%03d", i);
     std::snprintf(name, sizeof name, "Bench %d", i);
-    cameraList.Append(std::make_unique<CMyCamera>(name, uid, pass)).SetTypeCode("091");
+    CMyCamera& camera = cameraList.Append(std::make_unique<CMyCamera>(name, uid, pass));
+    camera.SetTypeCode("091");
+    camera.commands = &commands;
   }
 
   QWidget view;
@@ -252,24 +330,45 @@ int main(int argc, char** argv) {
     results.push_back(MeasureLayout(view, layout, seconds, busy, layout == 1 ? &recording : nullptr));
     std::fflush(stdout);
   }
+  std::string sdRecording;
+  std::vector<int64_t> zoomTimes;
+  constexpr int kZooms = 20;
+  results.push_back(MeasureLayout(view, 16, seconds, busy, &sdRecording, true,
+                                  [&](CVideoWndManager& grid, const std::vector<CMyCamera*>& cameras) {
+                                    zoomTimes = MeasureZoomToHd(grid, cameras, kZooms);
+                                  }));
 
-  std::printf("\n%-7s %-10s %-9s %-9s %-9s %-8s %-8s %-8s %-8s %-11s %-11s %-8s %-7s %-9s %-8s %-7s\n", "panes",
-              "pane", "in/pane", "fps/pane", "fps(min)", "skipped", "p50 ms", "p95 ms", "p99 ms", "cpu ms/shown", "ref ms/frame",
+  std::printf("\n%-5s %-7s %-10s %-9s %-9s %-9s %-8s %-8s %-8s %-8s %-11s %-11s %-8s %-7s %-9s %-8s %-7s\n", "panes",
+              "qual", "pane", "in/pane", "fps/pane", "fps(min)", "skipped", "p50 ms", "p95 ms", "p99 ms", "cpu ms/shown", "ref ms/frame",
               "cpu/ref", "UI busy", "peak MB", "copies/f", "threads");
   for (const LayoutFigures& f : results) {
-    const ReferenceFigures ref = RunFfmpegReference(recording, f.paneSize.width(), f.paneSize.height());
+    const ReferenceFigures ref =
+        RunFfmpegReference(f.autoQuality ? sdRecording : recording, f.paneSize.width(), f.paneSize.height());
     const double cpuPerShown = f.shown > 0 ? f.cpuSeconds / f.shown : 0;
     // The reference decodes every frame once; the client decoded f.decoded frames in the window.
     const double refTotal = ref.CpuPerFrame() * static_cast<double>(f.decoded);
     char paneText[32];
     std::snprintf(paneText, sizeof paneText, "%dx%d", f.paneSize.width(), f.paneSize.height());
-    std::printf("%-7d %-10s %-9.1f %-9.1f %-9.1f %-8lld %-8.1f %-8.1f %-8.1f %-11.2f %-11.2f %-8.2f %-7.1f%% %-9.0f %-8.2f %-7d\n",
-                f.layout, paneText, f.decodedFps, f.meanFps, f.minFps, static_cast<long long>(f.skipped), f.p50, f.p95, f.p99,
+    std::printf("%-5s %-7d %-10s %-9.1f %-9.1f %-9.1f %-8lld %-8.1f %-8.1f %-8.1f %-11.2f %-11.2f %-8.2f %-7.1f%% %-9.0f %-8.2f %-7d\n",
+                f.autoQuality ? "auto" : "HD", f.layout, paneText, f.decodedFps, f.meanFps, f.minFps, static_cast<long long>(f.skipped), f.p50, f.p95, f.p99,
                 cpuPerShown * 1000, ref.ok ? ref.CpuPerFrame() * 1000 : -1.0, refTotal > 0 ? f.cpuSeconds / refTotal : 0,
                 f.busy * 100, f.peakMB, f.decoded > 0 ? double(f.copies) / double(f.decoded) : 0.0, f.threads);
     if (!ref.ok) std::printf("  reference failed: %s\n", ref.error.c_str());
   }
-  std::printf("\nin/pane: pictures decoded per pane per second (what the cameras delivered);\n"
+  // Automatic quality against HD forced, 16 cameras each.
+  const LayoutFigures& hd16 = results[2];
+  const LayoutFigures& auto16 = results[3];
+  const double hdCores = hd16.window > 0 ? hd16.cpuSeconds / hd16.window : 0;
+  const double autoCores = auto16.window > 0 ? auto16.cpuSeconds / auto16.window : 0;
+  std::printf("\n16 cameras, whole-process CPU in cores: automatic quality %.3f, HD forced %.3f (auto/HD %.2f);\n"
+              "  automatic: fps(min) %.1f, p95 %.1f ms (targets: CPU <= 0.35 core, fps >= 24 each, p95 <= 60 ms)\n",
+              autoCores, hdCores, hdCores > 0 ? autoCores / hdCores : 0, auto16.minFps, auto16.p95);
+  std::vector<int64_t> zooms = zoomTimes;
+  std::printf("zoom to HD on screen over %zu of %d zooms: p50 %.0f ms, p95 %.0f ms, max %.0f ms (target p95 <= 1500 ms)\n",
+              zooms.size(), kZooms, Percentile(zooms, 0.50), Percentile(zooms, 0.95), Percentile(zooms, 1.0));
+
+  std::printf("\nqual: HD forced (automatic quality off) or auto (SD in the grid);\n"
+              "in/pane: pictures decoded per pane per second (what the cameras delivered);\n"
               "fps/pane: new pictures painted per pane per second; skipped: pictures replaced before shown;\n"
               "latency: camera capture time stamp to the paint that showed the picture;\n"
               "cpu/ref: whole-process CPU in the window / (FFmpeg one-thread decode+scale CPU per frame x frames\n"
@@ -279,6 +378,7 @@ int main(int argc, char** argv) {
               "targets for 16 panes: fps >= 24 each, p95 <= 60 ms, p99 <= 100 ms, cpu/ref <= 1.3, UI busy <= 25 %%,\n"
               "peak memory <= 700 MB.\n");
   if (!recording.empty()) std::filesystem::remove(recording);
+  if (!sdRecording.empty()) std::filesystem::remove(sdRecording);
   cameraList.Clear();
   apiReleaseVelmorVideoSDK();
   return 0;

@@ -12,6 +12,7 @@
 #include "controls/HudService.h"
 #include "controls/UiMetrics.h"
 #include "liveview/CVideoWndManager.h"
+#include "liveview/GridKeys.h"
 #include "liveview/WorkerMessages.h"
 #include "store/CameraDB.h"
 #include "util/Hud.h"
@@ -64,9 +65,12 @@ CRavikView::CRavikView(QWidget* parent, const Services& services, GridUiHooks ho
   });
   startTimer_.start(kUpdateCheckDelayMs);
 
-  // Escape anywhere in the main window leaves full screen, and the panes'
-  // presses and moves near the side buttons are the view's: the filter sees
-  // them before the panes do.
+  GridKeyHooks keyHooks;
+  keyHooks.toggleFullScreen = [this](int index) { ToggleFullScreen(index); };
+  keys_ = new GridKeys(this, *grid_, std::move(keyHooks));
+
+  // The panes' presses and moves near the side buttons are the view's: the
+  // filter sees them before the panes do.
   qApp->installEventFilter(this);
   InstallHudService();
   SetHudOwner(this);
@@ -159,8 +163,9 @@ void CRavikView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) DoubleClickAt(event->position().toPoint());
 }
 
-void CRavikView::DoubleClickAt(const QPoint& point) {
-  const int index = grid_->HitTest(point);
+void CRavikView::DoubleClickAt(const QPoint& point) { ToggleFullScreen(grid_->HitTest(point)); }
+
+void CRavikView::ToggleFullScreen(int index) {
   if (index < 0 || index >= 32) return;
   QWidget* frame = window();
   if (savedFrameRect.isEmpty()) {
@@ -229,15 +234,6 @@ void CRavikView::leaveEvent(QEvent* event) {
 
 bool CRavikView::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
-    case QEvent::KeyPress: {
-      auto* key = static_cast<QKeyEvent*>(event);
-      auto* widget = qobject_cast<QWidget*>(watched);
-      if (key->key() == Qt::Key_Escape && grid_->ZoomedIndex() >= 0 && widget && widget->window() == window()) {
-        DoubleClickAt(QPoint(10, 10));
-        return true;
-      }
-      break;
-    }
     case QEvent::MouseButtonPress: {
       // A press in the side buttons' area folds the bar instead of selecting
       // the pane beneath.

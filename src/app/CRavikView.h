@@ -2,7 +2,8 @@
 // The view: the area right of the left panel that holds the pane grid.  It
 // owns the grid and the HUD's place (notices are centred over it), the side
 // buttons that fold the left panel away, full screen
-// with zoom on a double click, and the automatic update check shortly after
+// with zoom on a double click (and F11, Esc through the grid's keys), the
+// grid's keyboard shortcuts, and the automatic update check shortly after
 // the window opens.
 //
 // Threads: user-interface thread.  Posts to the grid worker never wait.
@@ -19,6 +20,7 @@
 class CMainDockPageBar;
 class CSkinButton;
 class CVideoWndManager;
+class GridKeys;
 
 class CRavikView : public QWidget {
   Q_OBJECT
@@ -49,7 +51,10 @@ class CRavikView : public QWidget {
   // What a double click at point (view coordinates) does: full screen and
   // zoom, or back.
   void DoubleClickAt(const QPoint& point);
+  // Full screen with pane `index` zoomed, or back to the frame (F11, Esc).
+  void ToggleFullScreen(int index);
   void ShowSideButtons();
+  GridKeys* Keys() const { return keys_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -79,6 +84,7 @@ class CRavikView : public QWidget {
   int hoveredIndex_ = -1;
   int previousHoveredIndex_ = -1;
   QPointer<CMainDockPageBar> pageBar_;
+  GridKeys* keys_ = nullptr;  // child: Qt parent ownership
 };
 
 // The frame rectangle saved while the view fills the screen; empty otherwise.

@@ -11,6 +11,7 @@
 #include "controls/UiMetrics.h"
 #include "liveview/WorkerMessages.h"
 #include "platform/Folders.h"
+#include "store/AppStore.h"
 #include "store/CameraDB.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
@@ -35,9 +36,13 @@ constexpr int kLineTop = 15;
 CDlgAppSetting::CDlgAppSetting(QWidget* parent, AppSettingsEnv env) : QDialog(parent), env_(std::move(env)) {
   setObjectName(QStringLiteral("AppSettingDialog"));
   setWindowTitle(Text(TextId::kSystemSettings));
-  setFixedSize(DialogUnitsToPixels(0, 0, 277, 135).size());
   BuildControls();
   LayOutFirstLine();
+  // Some languages need more room for the automatic-quality line than the
+  // dialog's usual width gives; the dialog widens for it.
+  QSize size = DialogUnitsToPixels(0, 0, 277, 135).size();
+  size.setWidth(std::max(size.width(), autoQuality_->x() + autoQuality_->width() + kLineLeft));
+  setFixedSize(size);
   Fill();
 }
 
@@ -66,6 +71,8 @@ void CDlgAppSetting::BuildControls() {
   Place(new QLabel(Text(kVideoFolderLabel), this), 1120, "label", du(14, 82, 255, 10));
   videoFolder_ = Place(new QLineEdit(this), 1106, "edit", du(14, 96, 188, 12));
   auto* videoButton = Place(new QPushButton(Text(kChangeFolder), this), 1118, "button", du(221, 95, 50, 14));
+  autoQuality_ = Place(new QCheckBox(Text(kAutomaticQuality), this), 60042, "check", du(14, 116, 250, 10));
+  autoQuality_->resize(std::max(autoQuality_->width(), autoQuality_->sizeHint().width()), autoQuality_->height());
   // They only show the values; the arrows and the buttons change them.
   for (QLineEdit* edit : {minutes_, picFolder_, videoFolder_}) edit->setEnabled(false);
   for (QPushButton* button : {picButton, videoButton}) {
@@ -82,6 +89,7 @@ void CDlgAppSetting::BuildControls() {
   connect(allDay_, &QCheckBox::clicked, this, &CDlgAppSetting::ToggleAllDayRecording);
   connect(picButton, &QPushButton::clicked, this, &CDlgAppSetting::ChangePictureFolder);
   connect(videoButton, &QPushButton::clicked, this, &CDlgAppSetting::ChangeVideoFolder);
+  connect(autoQuality_, &QCheckBox::clicked, this, &CDlgAppSetting::ToggleAutoQuality);
 }
 
 // The first line reads as one sentence ("wait [5] minutes to hide"), so the
@@ -110,6 +118,7 @@ void CDlgAppSetting::Fill() {
   allDay_->setChecked(state.autoRecordVideo != 0);
   picFolder_->setText(QString::fromStdString(state.savePicPath.Get()));
   videoFolder_->setText(QString::fromStdString(state.saveVideoPath.Get()));
+  autoQuality_->setChecked(state.autoQuality != 0);
 }
 
 void CDlgAppSetting::Store() {
@@ -168,4 +177,16 @@ void CDlgAppSetting::ChangeVideoFolder() {
   AppState().saveVideoPath.Set(folder);
   videoFolder_->setText(QString::fromStdString(folder));
   Store();
+}
+
+void CDlgAppSetting::ToggleAutoQuality() {
+  // The grid reads the flag at its next look at the panes (within a second).
+  const int on = autoQuality_->isChecked() ? 1 : 0;
+  AppState().autoQuality = on;
+  if (!env_.database) return;
+  auto write = [db = env_.database, on] { db->SetOption(kAutoQualityOption, on); };
+  if (env_.writer)
+    env_.writer->Run(std::move(write));
+  else
+    write();
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The application settings dialog: toolbar hiding and its minutes, all-day
-// recording, and the snapshot and recording folders.  There is no OK or
-// Cancel: every change goes into the process-wide settings at once (the
-// panes and the grid worker read them from there) and the whole appSetting
-// row is stored.
+// recording, the snapshot and recording folders, and the grid's automatic
+// stream quality.  There is no OK or Cancel: every change goes into the
+// process-wide settings at once (the panes and the grid worker read them
+// from there) and the whole appSetting row is stored; automatic quality is
+// kept in Ravik's own option table instead, so the appSetting row keeps the
+// columns earlier releases gave it.
 //
 // Threads: the dialog lives on the user-interface thread.  The row is
 // written on the writer given in the env, so a change never waits for the
@@ -48,6 +50,7 @@ class CDlgAppSetting : public QDialog {
   void ToggleAllDayRecording();
   void ChangePictureFolder();
   void ChangeVideoFolder();
+  void ToggleAutoQuality();
 
   // For tests and screenshots.
   QCheckBox* AutoHideCheck() const { return autoHide_; }
@@ -58,6 +61,7 @@ class CDlgAppSetting : public QDialog {
   QToolButton* UpArrow() const { return up_; }
   QToolButton* DownArrow() const { return down_; }
   QLabel* MinutesAfterLabel() const { return after_; }
+  QCheckBox* AutoQualityCheck() const { return autoQuality_; }
 
  private:
   void BuildControls();
@@ -77,4 +81,5 @@ class CDlgAppSetting : public QDialog {
   QCheckBox* allDay_ = nullptr;
   QLineEdit* picFolder_ = nullptr;
   QLineEdit* videoFolder_ = nullptr;
+  QCheckBox* autoQuality_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "home/CTreeCtrlCamera.h"
 
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QHeaderView>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -158,6 +159,8 @@ void CTreeCtrlCamera::contextMenuEvent(QContextMenuEvent* event) {
 
 void CTreeCtrlCamera::mousePressEvent(QMouseEvent* event) {
   QTreeWidgetItem* item = itemAt(event->position().toPoint());
+  pressedItem_ = item;
+  dragStart_.Press(*event);
   if (item) {
     setCurrentItem(item);
     if (item->childCount() > 0) item->setExpanded(!item->isExpanded());
@@ -179,8 +182,21 @@ void CTreeCtrlCamera::mouseDoubleClickEvent(QMouseEvent*) {
 }
 
 void CTreeCtrlCamera::mouseMoveEvent(QMouseEvent* event) {
+  if (dragStart_.Moved(*event)) return StartCameraDrag(pressedItem_);
   QTreeWidgetItem* item = itemAt(event->position().toPoint());
   SetHovered(item);
+}
+
+void CTreeCtrlCamera::StartCameraDrag(QTreeWidgetItem* item) {
+  // The item is looked up again: the list may have been refilled since the press.
+  CMyCamera* camera = item && records_.count(item) ? CameraOfItem(item) : nullptr;
+  if (!camera || camera->uid.empty()) return;
+  auto* drag = new QDrag(this);  // Qt deletes it after exec
+  drag->setMimeData(NewCameraDragData(CCameraList::IdentityOf(camera)));
+  if (drag->exec(Qt::CopyAction) == Qt::IgnoreAction || !records_.count(item)) return;
+  // Dropped on a pane: the camera opens there, as after a double click.
+  records_[item].open = true;
+  viewport()->update();
 }
 
 void CTreeCtrlCamera::leaveEvent(QEvent* event) {

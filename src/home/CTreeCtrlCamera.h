@@ -2,7 +2,8 @@
 // The camera list of the home panel: one top-level item per camera, drawn by
 // the control itself (name, share mark, hover fill and the open icon of a
 // camera meant to be shown in a pane).  A double click opens or closes the
-// camera, a selection selects its pane; both go to the grid worker.
+// camera, a selection selects its pane; both go to the grid worker.  A
+// camera dragged onto a pane opens there (liveview/PaneDrop.h).
 //
 // Threads: user-interface thread only.  Cameras are looked up afresh for
 // every action (name → deviceInfo uid → camera), never kept, so an item may
@@ -15,6 +16,7 @@
 
 #include "controls/CBitmapEx.h"
 #include "home/WorkerPost.h"
+#include "liveview/PaneDrop.h"
 
 class CCameraDB;
 class CMyCamera;
@@ -74,6 +76,7 @@ class CTreeCtrlCamera : public QTreeWidget {
   void PaintBackground(QPainter& painter) const;
   void PaintItem(QPainter& painter, QTreeWidgetItem* item, const QRect& row) const;
   QTreeWidgetItem* FindFrom(QTreeWidgetItem* item, const QString& text) const;
+  void StartCameraDrag(QTreeWidgetItem* item);
 
   CCameraDB* db_;
   WorkerPoster post_;
@@ -84,4 +87,6 @@ class CTreeCtrlCamera : public QTreeWidget {
   int iconSize_ = 14;
   CBitmapEx background_;
   QImage openIcon_;
+  DragStartTracker dragStart_;
+  QTreeWidgetItem* pressedItem_ = nullptr;  // the press a drag may start from
 };

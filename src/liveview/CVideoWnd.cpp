@@ -30,6 +30,7 @@ CVideoWnd::CVideoWnd(int index, QWidget* view, ShellActions* shell)
       renderer_(std::make_unique<CpuPaneRenderer>()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
+  setAcceptDrops(true);
   setGeometry(0, 0, 0, 0);
   for (int id : kButtonIds) {
     auto* button = new CSkinButton(this, id);
@@ -169,6 +170,7 @@ void CVideoWnd::CameraAttached() {
 
 void CVideoWnd::CameraDetached() {
   qualityChoice_ = -1;  // back to "automatic"
+  qualityPinned_ = false;
   StopQualityHoldTimer();
   sink_.SetHasPicture(false);
   MarkButtonsForLayout();
@@ -239,6 +241,11 @@ void CVideoWnd::ApplyButtonState() {
     if (button->Id() != kButtonSettings) button->setVisible(visible);
 }
 
+void CVideoWnd::ExchangeQualityPin(CVideoWnd& other) {
+  const bool mine = qualityPinned_;
+  qualityPinned_ = other.qualityPinned_.exchange(mine);
+}
+
 QImage CVideoWnd::FrontPicture() const { return renderer_->FrontPicture(); }
 
 void CVideoWnd::SetSettingsWindowOpen(bool open) { settingsWindowOpen_ = open; }
@@ -256,12 +263,17 @@ bool CVideoWnd::PostToSettingsWindow(ThreadMessage message) {
 void CVideoWnd::PostToWorker(unsigned int message) { PostToGridWorker(message, 0, AsParam()); }
 
 void CVideoWnd::mouseMoveEvent(QMouseEvent* event) {
+  if (dragStart_.Moved(*event)) {
+    StartPaneDrag();
+    return event->accept();
+  }
   // A zoomed pane fills the screen without title bars; a move must not bring them back.
   if (!zoomed_) PostToGridWorker(WM_GRID_MOUSE_MOVE, static_cast<uintptr_t>(index_), AsParam());
   event->ignore();
 }
 
 void CVideoWnd::mousePressEvent(QMouseEvent* event) {
+  dragStart_.Press(*event);
   emit clickedPane(index_);
   event->ignore();
 }

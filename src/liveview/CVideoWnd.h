@@ -33,6 +33,7 @@
 
 #include "camera/CameraPane.h"
 #include "liveview/DrawingThread.h"
+#include "liveview/PaneDrop.h"
 #include "liveview/PaneRecording.h"
 #include "liveview/PaneRect.h"
 #include "liveview/PaneRenderer.h"
@@ -135,6 +136,12 @@ class CVideoWnd : public QWidget, public ICameraPane {
   // Any thread: the pane's own pointer as the worker's lParam.
   intptr_t AsParam() const { return reinterpret_cast<intptr_t>(this); }
 
+  // The user chose a quality with the button: automatic quality leaves the
+  // pane's camera alone until it is closed.  Any thread; the exchange (a
+  // camera moving between panes takes its choice along) on the worker.
+  bool QualityPinned() const { return qualityPinned_; }
+  void ExchangeQualityPin(CVideoWnd& other);
+
  signals:
   // The grid turns a click into a selection and a double click into zoom.
   void clickedPane(int index);
@@ -148,6 +155,10 @@ class CVideoWnd : public QWidget, public ICameraPane {
   void contextMenuEvent(QContextMenuEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  // Drops of cameras and panes (PaneDrop.h).
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   static void OnPicture(VELMOR_HANDLE h, const uint8_t* pixels, int width, int height, void* user);
@@ -172,6 +183,8 @@ class CVideoWnd : public QWidget, public ICameraPane {
   void PaintRecordingOverlay(class QPainter& painter, CMyCamera& camera);
   void SetTipLater(int buttonId, int textId);
   void SetTipTextLater(int buttonId, const QString& text);
+  // Drags this pane's camera towards another pane (runs Qt's drag loop).
+  void StartPaneDrag();
 
   const int index_;
   ShellActions* const shell_;
@@ -191,6 +204,7 @@ class CVideoWnd : public QWidget, public ICameraPane {
   std::atomic<bool> settingsWindowOpen_{false};
   std::atomic<int> qualityChoice_{-1};
   std::atomic<int> lastQualityTip_{0};
+  std::atomic<bool> qualityPinned_{false};
 
   // UI thread only.
   PaneRect rect_;
@@ -199,6 +213,7 @@ class CVideoWnd : public QWidget, public ICameraPane {
   bool mouseOver_ = false;
   QTimer qualityHold_;
   std::vector<CSkinButton*> buttons_;  // children; Qt parent owns them
+  DragStartTracker dragStart_;
 
   std::mutex settingsMutex_;  // guards settingsPoster_
   std::function<bool(ThreadMessage)> settingsPoster_;

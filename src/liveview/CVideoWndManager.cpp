@@ -98,6 +98,7 @@ void CVideoWndManager::LayOutNow(int layoutCount) {
     if (!r.IsEmpty()) covered += r.ToQRect();
   }
   gapRegion_ = QRegion(gridRect_) - covered;
+  if (laidOutCount_ != layoutCount) PostAutoQualityLook();
   laidOutCount_ = layoutCount;
 }
 
@@ -126,6 +127,7 @@ void CVideoWndManager::Zoom(int index) {
   zoomedPane->SetZoomed(true);
   zoomedPane->ShowAt(QRect(QPoint(0, 0), screen));
   zoomedPane->raise();
+  PostAutoQualityLook();
 }
 
 void CVideoWndManager::UnZoom(int index) {
@@ -136,6 +138,7 @@ void CVideoWndManager::UnZoom(int index) {
   }
   (void)index;
   if (view_) view_->update();
+  PostAutoQualityLook();
 }
 
 void CVideoWndManager::ShowTitleBarsOnMouse() {

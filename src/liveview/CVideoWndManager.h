@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 
+#include "liveview/AutoQuality.h"
 #include "liveview/CVideoWnd.h"
 #include "liveview/GridLayout.h"
 #include "liveview/GridModel.h"
@@ -104,6 +105,7 @@ class CVideoWndManager : public QObject, public IGridModel {
   void SignedInAgain() override;
   void ForgetPassword() override;
   void MinimiseMainWindow() override;
+  void ApplyAutoQuality() override;
 
  signals:
   // A double click on a pane; the view zooms or un-zooms.
@@ -115,6 +117,8 @@ class CVideoWndManager : public QObject, public IGridModel {
   void SweepTick();
   void PostPollTick();
   void OnUi(std::function<void()> call);
+  // Any thread: the automatic quality looks at the panes on the worker now.
+  void PostAutoQualityLook();
 
   QPointer<QWidget> view_;
   const Services services_;
@@ -137,6 +141,9 @@ class CVideoWndManager : public QObject, public IGridModel {
   QTimer hideTimer_;
   QTimer pollTimer_;
   QTimer sweepTimer_;
+
+  // Worker thread only.
+  AutoQualityTracker autoQuality_;
 
   GridWorker worker_;  // last member: stopped first
 };

@@ -94,4 +94,8 @@ class IGridModel {
   virtual void SignedInAgain() = 0;     // refill the tree, show the main window maximised
   virtual void ForgetPassword() = 0;    // the user left: keep only the account name
   virtual void MinimiseMainWindow() = 0;
+
+  // --- automatic stream quality (AutoQuality.h): one look at every shown
+  // camera, asking for HD or SD where the rules say so.
+  virtual void ApplyAutoQuality() {}
 };

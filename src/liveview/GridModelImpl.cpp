@@ -65,6 +65,7 @@ void CVideoWndManager::ExchangePanes(int a, int b) {
   first->SetCamera(second->Camera());
   second->SetCamera(firstCamera);
   first->ExchangePictureObject(*second);
+  first->ExchangeQualityPin(*second);
   first->MarkButtonsForLayout();
   second->MarkButtonsForLayout();
 }
@@ -179,6 +180,7 @@ void CVideoWndManager::RunReconnectPoll() {
   // The tick has just counted recordSeconds: all-day recording cuts and starts files.
   for (int i = 0; i < kPaneCount && pollEnabled_; ++i)
     if (CVideoWnd* pane = Pane(i)) pane->RecordingTick();
+  if (pollEnabled_) ApplyAutoQuality();
 }
 
 void CVideoWndManager::StopReconnectPoll() {

@@ -12,7 +12,7 @@ bool GridWorkerActions::Handle(unsigned int message, uintptr_t wParam, intptr_t 
   const bool carriesCamera = message == WM_GRID_OPEN_CLOSE || message == WM_GRID_OPEN_IN_PANE ||
                              (message == WM_GRID_SELECT && w == 1) || message == WM_GRID_SPEAK ||
                              message == WM_GRID_LISTEN || message == WM_GRID_PANE_CAPTURE ||
-                             message == WM_GRID_PANE_RECORD;
+                             message == WM_GRID_PANE_RECORD || message == WM_GRID_DROP_CAMERA;
   // A camera removed while its message waited in the queue is gone: the
   // message has nothing left to act on.
   CMyCamera* camera = nullptr;
@@ -96,6 +96,15 @@ bool GridWorkerActions::Handle(unsigned int message, uintptr_t wParam, intptr_t 
       break;
     case WM_GRID_PANE_RECORD:
       if (const int index = PaneShowing(camera); index >= 0) model_.Record(index, w == 1);
+      break;
+    case WM_GRID_AUTO_QUALITY:
+      model_.ApplyAutoQuality();
+      break;
+    case WM_GRID_DROP_CAMERA:
+      DropCamera(camera, w);
+      break;
+    case WM_GRID_SWAP_PANES:
+      SwapPanes(static_cast<int>(lParam), w);
       break;
     default:
       break;
@@ -202,6 +211,10 @@ void GridWorkerActions::Move(int direction) {
   const int s = model_.SelectedIndex();
   const int t = MoveTarget(model_.LayoutCount(), s, direction);
   if (t < 0) return;
+  Exchange(s, t);
+}
+
+void GridWorkerActions::Exchange(int s, int t) {
   CMyCamera* moved = model_.PaneCamera(s);
   CMyCamera* displaced = model_.PaneCamera(t);
   model_.ExchangePanes(s, t);
@@ -210,6 +223,33 @@ void GridWorkerActions::Move(int direction) {
   // connections, recordings and sound go on undisturbed.
   if (moved) model_.Attach(t, moved, true);
   if (displaced) model_.Attach(s, displaced, true);
+}
+
+bool GridWorkerActions::InLayout(int index) const {
+  return index >= 0 && index < model_.LayoutCount() && index < kPaneCount;
+}
+
+void GridWorkerActions::SwapPanes(int from, int to) {
+  if (!InLayout(from) || !InLayout(to) || from == to) return;
+  if (!model_.PaneCamera(from) && !model_.PaneCamera(to)) return;
+  Exchange(from, to);
+  // Stored at once: the next start reopens each camera where it was dropped.
+  if (CMyCamera* camera = model_.PaneCamera(to)) model_.StoreVideoWndIndex(camera, to);
+  if (CMyCamera* camera = model_.PaneCamera(from)) model_.StoreVideoWndIndex(camera, from);
+}
+
+void GridWorkerActions::DropCamera(CMyCamera* camera, int index) {
+  if (!camera || !InLayout(index) || !model_.Facts(camera).hasUid) return;
+  // A camera already shown moves, taking its connection along.
+  if (const int shownAt = PaneShowing(camera); shownAt >= 0) {
+    SwapPanes(shownAt, index);
+    return;
+  }
+  if (model_.Facts(camera).inPane) return;  // on its way into or out of a pane
+  if (CMyCamera* old = model_.PaneCamera(index)) Close(old);
+  model_.Attach(index, camera, false);
+  model_.StoreVideoWndIndex(camera, index);
+  if (model_.SelectedIndex() != index) model_.SelectPane(index);
 }
 
 void GridWorkerActions::SetLayout(int layoutCount) {

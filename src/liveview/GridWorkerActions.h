@@ -22,6 +22,10 @@ class GridWorkerActions {
   void SelectCamera(CMyCamera* camera);
   void SelectPane(int index);
   void Move(int direction);
+  // Drag and drop: the camera opens in pane `index` (a camera shown elsewhere
+  // moves there); the two panes of the layout exchange their cameras.
+  void DropCamera(CMyCamera* camera, int index);
+  void SwapPanes(int from, int to);
   void SetLayout(int layoutCount);
   void Speak(CMyCamera* camera, bool start);
   void Listen(CMyCamera* camera, bool start);
@@ -34,5 +38,8 @@ class GridWorkerActions {
   int FirstFreePane() const;
   // The pane that shows the camera now, or -1 (closed, moved away or gone).
   int PaneShowing(CMyCamera* camera) const;
+  bool InLayout(int index) const;
+  // Exchanges the cameras of panes s and t and selects t.
+  void Exchange(int s, int t);
   IGridModel& model_;
 };

@@ -15,7 +15,6 @@
 
 namespace {
 constexpr int kAllDayNoticeMs = 3000;
-constexpr int kQualityTimeoutSeconds = 8;
 }  // namespace
 
 CVideoWnd* CVideoWnd::FromUser(void* user) {
@@ -110,6 +109,8 @@ void CVideoWnd::PressQualityButton() {
   if (!camera || QualityPressIgnored(camera->modelIndex, qualityHold_.isActive(), camera->recording != 0))
     return;
   qualityHold_.start();
+  // From now on the pane's camera is the user's to switch, not the grid's.
+  qualityPinned_ = true;
   int32_t quality;
   if (camera->isHD > 0) {
     qualityChoice_ = 0;

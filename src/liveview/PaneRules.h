@@ -44,6 +44,9 @@ bool ShowsHdIcon(int qualityChoice, int isHD);
 // The quality button's tip: 279 "HD" when the stream is HD, else 278 "SD".
 int QualityTipFor(int isHD);
 
+// How long a stream-quality request waits for the camera's answer.
+inline constexpr int kQualityTimeoutSeconds = 8;
+
 // All-day recording cuts a file once it runs longer than this.
 inline constexpr int kAllDaySegmentSeconds = 600;
 bool AllDaySegmentEnded(bool allDay, bool recording, int recordSeconds);

@@ -32,6 +32,13 @@ enum GridWorkerMessage : unsigned int {
   // thread; only the pane showing the camera at that time acts.
   WM_GRID_PANE_CAPTURE = 0x815,    // lParam: camera
   WM_GRID_PANE_RECORD = 0x816,     // wParam 1 start / 0 stop, lParam: camera
+  // Ravik's own: the grid's automatic stream quality looks at every pane now
+  // (zoom, un-zoom, a new layout) instead of at the next poll tick.
+  WM_GRID_AUTO_QUALITY = 0x830,
+  // Ravik's own: drag and drop.  A camera dropped on a pane opens there (the
+  // pane's camera closes); a pane dropped on another exchanges their cameras.
+  WM_GRID_DROP_CAMERA = 0x831,     // wParam: pane index, lParam: camera
+  WM_GRID_SWAP_PANES = 0x832,      // wParam: dropped-on pane index, lParam: dragged pane index
 };
 
 enum OpenCloseAction : int {

@@ -150,6 +150,7 @@ void LoadStoredSettings(CCameraDB& db, SysConfigInfo& sysConfig, ProcessState& s
     state.autoRecordVideo = settings.autoRecordVideo;
     state.savePicPath.Set(settings.savePicPath);
     state.saveVideoPath.Set(settings.saveVideoPath);
+    state.autoQuality = db.GetOption(kAutoQualityOption, 1) != 0 ? 1 : 0;
 }
 
 bool SaveAppSettingFromState(CCameraDB& db, const ProcessState& state) {

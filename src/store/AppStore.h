@@ -39,8 +39,11 @@ CameraStoreOpenResult OpenCameraStore(const std::string& dataFolder);
 void LoadStoredSettings(CCameraDB& db, SysConfigInfo& sysConfig, AppSettingValues& settings,
                         const std::string& defaultPicFolder, const std::string& defaultVideoFolder);
 
-// The same on the process-wide settings in state: reads them from the store
-// into state and writes the row back.
+// The ravikOption name of ProcessState::autoQuality.
+inline constexpr char kAutoQualityOption[] = "autoQuality";
+
+// The same on the process-wide settings in state: reads them (and Ravik's own
+// options) from the store into state and writes the row back.
 void LoadStoredSettings(CCameraDB& db, SysConfigInfo& sysConfig, ProcessState& state,
                         const std::string& defaultPicFolder, const std::string& defaultVideoFolder);
 

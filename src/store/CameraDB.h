@@ -102,6 +102,12 @@ public:
     int GetVideoWndMode();  // 4 without a row
     bool SetVideoWndMode(int mode);
 
+    // --- Ravik's own options (ravikOption: name, integer value) ---
+    // A table of its own, made by the first SetOption, so that the tables
+    // earlier releases made keep exactly their columns and rows.
+    int GetOption(const std::string& name, int fallback);  // fallback without a row or a table
+    bool SetOption(const std::string& name, int value);
+
 private:
     void CreateSchema();
     void CheckUsable();

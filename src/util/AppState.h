@@ -58,6 +58,11 @@ struct ProcessState {
   std::atomic<int> autoRecordVideo{0};
   GuardedText savePicPath;
   GuardedText saveVideoPath;
+
+  // Ravik's own options (the ravikOption table), loaded with the settings.
+  // 1: the grid asks cameras for SD in layouts of 4 or more panes and for HD
+  // in the pane shown alone or zoomed.
+  std::atomic<int> autoQuality{1};
 };
 
 // The one instance of the process.

@@ -47,6 +47,7 @@ class AppSettingDialogTest : public ::testing::Test {
     state.autoRecordVideo = 0;
     state.savePicPath.Set(folder_.filePath("pictures/").toStdString());
     state.saveVideoPath.Set(folder_.filePath("videos/").toStdString());
+    state.autoQuality = 1;
   }
   void TearDown() override {
     dialog_.reset();
@@ -236,6 +237,54 @@ TEST_F(AppSettingDialogTest, FirstLineReadsInOrderInEveryLanguage) {
     const QString file = QStringLiteral(RAVIK_SCREENSHOT_DIR "/appsettings-%1.png")
                              .arg(QLatin1String(UiLanguageCode(language)));
     EXPECT_TRUE(d.grab().save(file)) << file.toStdString();
+  }
+  SetUiLanguage(before);
+}
+
+// Automatic quality is on by default, goes into the process at once and is
+// kept in Ravik's own option table, so the appSetting row keeps exactly the
+// columns earlier releases gave it; it comes back after a restart.
+TEST_F(AppSettingDialogTest, AutomaticQualityIsStoredApartFromTheAppSettingRow) {
+  CDlgAppSetting& d = Open();
+  EXPECT_TRUE(d.AutoQualityCheck()->isChecked());
+  const AppSettingValues rowBefore = Stored();
+  d.AutoQualityCheck()->click();
+  EXPECT_EQ(AppState().autoQuality, 0);
+  writer_->Flush();
+  EXPECT_EQ(db_->GetOption(kAutoQualityOption, 1), 0);
+  const AppSettingValues rowAfter = Stored();
+  EXPECT_EQ(rowAfter.autoHideTool, rowBefore.autoHideTool);
+  EXPECT_EQ(rowAfter.savePicPath, rowBefore.savePicPath);
+  EXPECT_FALSE(db_->HasColumn("appSetting", "autoQuality"));
+
+  dialog_.reset();
+  writer_.reset();
+  db_.reset();
+  AppState().autoQuality = 1;
+  OpenStore();
+  SysConfigInfo sysConfig;
+  LoadStoredSettings(*db_, sysConfig, AppState(), "/default/pictures/", "/default/videos/");
+  EXPECT_EQ(AppState().autoQuality, 0);
+  EXPECT_FALSE(Open().AutoQualityCheck()->isChecked());
+  dialog_->AutoQualityCheck()->click();
+  writer_->Flush();
+  EXPECT_EQ(AppState().autoQuality, 1);
+  EXPECT_EQ(db_->GetOption(kAutoQualityOption, 0), 1);
+}
+
+// Its caption is whole and inside the dialog in every language (the dialog
+// widens for the longer ones).
+TEST_F(AppSettingDialogTest, AutomaticQualityCaptionFitsInEveryLanguage) {
+  const UiLanguage before = GetUiLanguage();
+  for (UiLanguage language : {UiLanguage::Chinese, UiLanguage::English, UiLanguage::Hebrew, UiLanguage::Polish}) {
+    SCOPED_TRACE(UiLanguageCode(language));
+    SetUiLanguage(language);
+    CDlgAppSetting& d = Open();
+    const QRect box = d.AutoQualityCheck()->geometry();
+    EXPECT_EQ(d.AutoQualityCheck()->text().toStdString(), LoadText(TextId::kAutomaticQuality));
+    EXPECT_GE(box.width(), d.AutoQualityCheck()->sizeHint().width()) << "the box's text is cut";
+    EXPECT_TRUE(d.rect().contains(box)) << "outside the dialog";
+    EXPECT_GT(box.top(), d.VideoFolderEdit()->geometry().bottom()) << "below the folders";
   }
   SetUiLanguage(before);
 }

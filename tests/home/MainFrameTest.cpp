@@ -1,6 +1,6 @@
 // The main frame and the view around the real grid (its worker and panes)
 // on the offscreen platform: size limit, the left bar's folding, clicks,
-// full screen with zoom, Escape, the restore rule and the start-up check.
+// full screen with zoom, Escape and F11, the restore rule and the start-up check.
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -158,6 +158,22 @@ TEST_F(MainFrameTest, EscapeLeavesFullScreenOnlyWhileZoomed) {
   QTest::mouseDClick(Pane(1), Qt::LeftButton, {}, PaneCentre(1));
   ASSERT_EQ(View().Grid()->ZoomedIndex(), 1);
   QTest::keyClick(frame_->HomeTool()->Panel(), Qt::Key_Escape);
+  EXPECT_EQ(View().Grid()->ZoomedIndex(), -1);
+  EXPECT_TRUE(SavedFrameRect().isEmpty());
+  EXPECT_TRUE(WaitUntilWithEvents([&] { return frame_->geometry() == before; }, 5s));
+}
+
+TEST_F(MainFrameTest, F11FillsTheScreenWithTheSelectedPaneAndTakesItBack) {
+  const QRect before = frame_->geometry();
+  QTest::mouseClick(Pane(3), Qt::LeftButton, {}, PaneCentre(3));
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return View().Grid()->SelectedIndex() == 3; }, 10s));
+  frame_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+  QTest::keyClick(frame_->HomeTool()->Panel(), Qt::Key_F11);
+  EXPECT_EQ(View().Grid()->ZoomedIndex(), 3);
+  EXPECT_EQ(SavedFrameRect(), before);
+  EXPECT_FALSE(frame_->PageBar()->IsExpanded());
+  QTest::keyClick(frame_.get(), Qt::Key_F11);
   EXPECT_EQ(View().Grid()->ZoomedIndex(), -1);
   EXPECT_TRUE(SavedFrameRect().isEmpty());
   EXPECT_TRUE(WaitUntilWithEvents([&] { return frame_->geometry() == before; }, 5s));

@@ -343,4 +343,24 @@ TEST_F(CameraDBTest, OperationsAfterCloseFailQuietlyWithDefaults) {
     db->Close();  // a second close is harmless
 }
 
+// Ravik's own options live in a table of their own, made by the first write:
+// a file that never had one reads the defaults, and the five tables earlier
+// releases made stay as they were.
+TEST_F(CameraDBTest, OptionsGetATableOfTheirOwnAtTheFirstWrite) {
+    const std::string tables = "SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'";
+    EXPECT_EQ(db->GetOption("autoQuality", 7), 7);
+    EXPECT_EQ(one(tables), "5");
+    EXPECT_TRUE(db->SetOption("autoQuality", 0));
+    EXPECT_TRUE(db->SetOption("autoQuality", 1));
+    EXPECT_TRUE(db->SetOption("other", -3));
+    EXPECT_EQ(one(tables), "6");
+    EXPECT_EQ(db->GetOption("autoQuality", 7), 1);
+    EXPECT_EQ(db->GetOption("other", 7), -3);
+    EXPECT_EQ(db->GetOption("missing", 7), 7);
+    EXPECT_EQ(one("SELECT count(*) FROM ravikOption"), "2");
+    db.reset();
+    db = std::make_unique<CCameraDB>(dbFile());
+    EXPECT_EQ(db->GetOption("autoQuality", 7), 1);
+}
+
 }  // namespace
