@@ -20,12 +20,13 @@ std::vector<int> ExpectedIds() {
   for (int id : {1159, 57344, 57345, 57664, 57665}) ids.push_back(id);
   for (int id = 59136; id <= 59141; ++id) ids.push_back(id);
   for (int id : {60001, 60002, 60003, 60004, 60005}) ids.push_back(id);  // Ravik's own texts after the product's
+  for (int id = 60010; id <= 60016; ++id) ids.push_back(id);             // the pane's overlays
   return ids;
 }
 
 TEST(StringTable, HoldsExactlyTheProductIds) {
   const std::vector<int> expected = ExpectedIds();
-  ASSERT_EQ(expected.size(), 199u);
+  ASSERT_EQ(expected.size(), 206u);
   EXPECT_EQ(AllTextIds(), expected);
 }
 
