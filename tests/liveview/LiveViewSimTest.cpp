@@ -691,6 +691,8 @@ double RowBrightness(CVideoWnd* pane) {
   return sum / picture.width();
 }
 
+// The camera's links go quiet with their sockets open: the client still
+// believes it is connected, and only the pictures stopping tell.
 TEST_F(LiveViewSimTest, ACameraThatGoesQuietShowsReconnectingOverItsDimmedPictureUntilItIsBack) {
   MakeGrid(1);
   ASSERT_TRUE(manager->Post(WM_GRID_START_POLL, 0, 0));
@@ -702,11 +704,10 @@ TEST_F(LiveViewSimTest, ACameraThatGoesQuietShowsReconnectingOverItsDimmedPictur
   const double lit = RowBrightness(pane);
   EXPECT_TRUE(pane->ReconnectNotice().isEmpty());
 
-  constexpr int kAwaySeconds = 5;
-  const auto away = std::chrono::steady_clock::now();
-  ASSERT_EQ(sim->Control("POST", "/control/camera/RVKT-LV-001/unreachable?seconds=" + std::to_string(kAwaySeconds)), 200);
+  ASSERT_EQ(sim->Control("POST", "/control/camera/RVKT-LV-001/drop?mode=silent"), 200);
   ASSERT_TRUE(WaitUntilWithEvents([&] { return !pane->ReconnectNotice().isEmpty(); }, 3s))
-      << "the notice within 3 s of the camera going away";
+      << "the notice within 3 s of the pictures stopping";
+  EXPECT_EQ(camera.connected, 1) << "the link has not noticed yet; the pane has";
   EXPECT_TRUE(pane->ReconnectNotice().startsWith(QString::fromStdString(LoadText(TextId::kReconnecting))));
   // The last picture stays, dimmed, and the notice counts the seconds.
   ASSERT_TRUE(WaitUntilWithEvents([&] { return pane->ReconnectNotice().endsWith(QStringLiteral("00:00:03")); }, 3s))
@@ -715,10 +716,9 @@ TEST_F(LiveViewSimTest, ACameraThatGoesQuietShowsReconnectingOverItsDimmedPictur
   EXPECT_LT(dimmed, lit * 0.7);
   EXPECT_GT(dimmed, lit * 0.2);
 
-  const auto back = away + std::chrono::seconds(kAwaySeconds);
-  ASSERT_TRUE(WaitUntilWithEvents([&] { return pane->ReconnectNotice().isEmpty(); }, 20s));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - back).count();
-  EXPECT_LE(seconds, 3.0) << "a picture again within 3 s of the camera's return";
+  // The library gives the dead link up and the client connects again; the
+  // first new picture ends the notice.
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return pane->ReconnectNotice().isEmpty(); }, 30s));
   EXPECT_TRUE(WaitUntilWithEvents([&] { return RowBrightness(pane) > lit * 0.8; }));
   EXPECT_TRUE(WaitUntilWithEvents([&] { return pane->StatisticsFigures().reconnects == 1; }));
 }
