@@ -189,6 +189,14 @@ bool NearAnyBar(QColor pixel) {
   return false;
 }
 
+// The pane's menu as a right click in the middle of its picture opens it.
+QMenu* RightClick(CVideoWnd* pane) {
+  const QPoint at = pane->PictureRect().center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, pane->mapToGlobal(at));
+  QCoreApplication::sendEvent(pane, &event);
+  return pane->findChild<QMenu*>("CameraMenu");
+}
+
 // The pane's menu does what its hidden settings button would: the camera's
 // settings record arrives and the grid asks for the settings window.
 TEST_F(LiveViewSimTest, PaneMenuCameraSettingsOpensTheSettingsWindow) {
@@ -199,10 +207,7 @@ TEST_F(LiveViewSimTest, PaneMenuCameraSettingsOpensTheSettingsWindow) {
   CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
   CVideoWnd* pane = OpenAndShow(camera);
   ASSERT_NE(pane, nullptr);
-  const QPoint at = pane->PictureRect().center();
-  QContextMenuEvent event(QContextMenuEvent::Mouse, at, pane->mapToGlobal(at));
-  QCoreApplication::sendEvent(pane, &event);
-  auto* menu = pane->findChild<QMenu*>("CameraMenu");
+  QMenu* menu = RightClick(pane);
   ASSERT_NE(menu, nullptr);
   auto* action = menu->findChild<QAction*>("CameraSettingsAction");
   ASSERT_TRUE(action && action->isEnabled());
@@ -643,10 +648,7 @@ TEST_F(LiveViewSimTest, StatisticsFromThePaneMenuShowOnEveryPaneAndAgreeWithTheC
   CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
   CVideoWnd* pane = OpenAndShow(camera);
   ASSERT_NE(pane, nullptr);
-  const QPoint at = pane->PictureRect().center();
-  QContextMenuEvent event(QContextMenuEvent::Mouse, at, pane->mapToGlobal(at));
-  QCoreApplication::sendEvent(pane, &event);
-  auto* menu = pane->findChild<QMenu*>("CameraMenu");
+  QMenu* menu = RightClick(pane);
   ASSERT_NE(menu, nullptr);
   auto* toggle = menu->findChild<QAction*>("StatisticsAction");
   ASSERT_TRUE(toggle && toggle->isCheckable() && !toggle->isChecked());
