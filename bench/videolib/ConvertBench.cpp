@@ -3,11 +3,13 @@
 // link, the simulator or the other processes of a live run.  Meant for trying
 // scaler and decoder changes quickly; the live benchmark stays the judge.
 //
-//   videolib-convert-bench FILE.h264 [--pane WxH ...] [--loops N] [--decode-only]
+//   videolib-convert-bench FILE.h264 [--pane WxH ...] [--loops N] [--decode-only] [--zoom F]
 //
 // Prints per pane size: thread CPU per frame of decoding, of painting (scale
 // and convert into the pane), their sum, and FFmpeg's CPU per frame for the
-// same stream scaled in YUV and scaled into 32-bit pixels.
+// same stream scaled in YUV and scaled into 32-bit pixels.  --zoom paints
+// the middle 1/F of the picture (the pane's digital zoom), and FFmpeg crops
+// the same part before it scales.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,13 +89,15 @@ double Ffmpeg(const std::string& path, const std::string& filter, int64_t frames
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FILE.h264 [--pane WxH ...] [--loops N] [--decode-only]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FILE.h264 [--pane WxH ...] [--loops N] [--decode-only] [--zoom F]\n",
+                 argv[0]);
     return 2;
   }
   const std::string path = argv[1];
   std::vector<std::pair<int, int>> panes;
   int loops = 4;
   bool decodeOnly = false;
+  double zoom = 1;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     int w = 0, h = 0;
@@ -101,6 +105,7 @@ int main(int argc, char** argv) {
       panes.emplace_back(w, h);
     else if (a == "--loops" && i + 1 < argc) loops = std::max(1, std::atoi(argv[++i]));
     else if (a == "--decode-only") decodeOnly = true;
+    else if (a == "--zoom" && i + 1 < argc && (zoom = std::atof(argv[++i])) >= 1 && zoom <= 16) {}
     else {
       std::fprintf(stderr, "bad argument %s\n", a.c_str());
       return 2;
@@ -125,6 +130,8 @@ int main(int argc, char** argv) {
     std::vector<uint32_t> pane(size_t(w) * h);
     const VelmorSurface surface{reinterpret_cast<uint8_t*>(pane.data()), w * 4, w, h};
     const VelmorRect rect{0, 0, w, h};
+    const int margin = int(double(VELMOR_PART_UNITS) * (1 - 1 / zoom) / 2);
+    const VelmorRect part{margin, margin, VELMOR_PART_UNITS - margin, VELMOR_PART_UNITS - margin};
     double decodeCpu = 0, paintCpu = 0;
     int64_t frames = 0;
     for (int loop = 0; loop < loops; ++loop) {
@@ -138,14 +145,16 @@ int main(int argc, char** argv) {
         ++frames;
         if (decodeOnly) continue;
         slot.Push(std::move(picture));
-        slot.Show(surface, rect);
+        slot.Show(surface, rect, zoom > 1 ? &part : nullptr);
         paintCpu += ThreadCpu() - t1;
       }
     }
     if (frames == 0) return 1;
-    const std::string size = std::to_string(w) + ":" + std::to_string(h);
-    const double ffYuv = Ffmpeg(repeated, "scale=" + size, frames);
-    const double ffBgra = Ffmpeg(repeated, "scale=" + size + ",format=bgra", frames);
+    const std::string crop =
+        zoom > 1 ? "crop=iw/" + std::to_string(zoom) + ":ih/" + std::to_string(zoom) + "," : std::string();
+    const std::string size = crop + "scale=" + std::to_string(w) + ":" + std::to_string(h);
+    const double ffYuv = Ffmpeg(repeated, size, frames);
+    const double ffBgra = Ffmpeg(repeated, size + ",format=bgra", frames);
     const double ours = (decodeCpu + paintCpu) / double(frames);
     std::printf("%4dx%-5d %8lld %10.3f %10.3f %10.3f %10.3f %10.3f %8.2f %8.2f\n", w, h,
                 (long long)frames, decodeCpu / double(frames) * 1000, paintCpu / double(frames) * 1000,

@@ -1,6 +1,7 @@
 #include "liveview/CVideoWnd.h"
 
 #include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 
 #include "camera/CMyCamera.h"
@@ -15,6 +16,8 @@
 
 namespace {
 constexpr int kQualityHoldMs = 10000;
+// The reconnecting notice counts seconds; half a second keeps it in step.
+constexpr int kPaneClockMs = 500;
 constexpr int kButtonIds[] = {kButtonClose,  kButtonSettings, kButtonListen, kButtonCapture,
                               kButtonRecord, kButtonSpeak,    kButtonQuality};
 
@@ -62,6 +65,9 @@ CVideoWnd::CVideoWnd(int index, QWidget* view, ShellActions* shell)
     RefreshQualityTip();
     update();
   });
+
+  paneClock_.setInterval(kPaneClockMs);
+  connect(&paneClock_, &QTimer::timeout, this, &CVideoWnd::PaneClockTick);
 
   RegisterPane(this);
   // A visible child from the start; with an empty rectangle it shows nothing.
@@ -164,6 +170,7 @@ void CVideoWnd::CameraAttached() {
   RefreshQualityTip();
   StopQualityHoldTimer();
   sink_.SetHasPicture(false);
+  OverlaysFollowCamera(true);
   MarkButtonsForLayout();
   RequestRepaint();
 }
@@ -173,11 +180,13 @@ void CVideoWnd::CameraDetached() {
   qualityPinned_ = false;
   StopQualityHoldTimer();
   sink_.SetHasPicture(false);
+  OverlaysFollowCamera(false);
   MarkButtonsForLayout();
   RequestRepaint();
 }
 
 void CVideoWnd::ConnectionChanged() {
+  if (CMyCamera* camera = camera_) reconnects_.Update(camera->connected != 0);
   MarkButtonsForLayout();
   RequestRepaint();
 }
@@ -263,22 +272,36 @@ bool CVideoWnd::PostToSettingsWindow(ThreadMessage message) {
 void CVideoWnd::PostToWorker(unsigned int message) { PostToGridWorker(message, 0, AsParam()); }
 
 void CVideoWnd::mouseMoveEvent(QMouseEvent* event) {
-  if (dragStart_.Moved(*event)) {
+  // A left drag on a zoomed picture pans it; only a whole picture is dragged to another pane.
+  if (dragStart_.Moved(*event) && !zoom_.Active()) {
     StartPaneDrag();
     return event->accept();
   }
   // A zoomed pane fills the screen without title bars; a move must not bring them back.
   if (!zoomed_) PostToGridWorker(WM_GRID_MOUSE_MOVE, static_cast<uintptr_t>(index_), AsParam());
+  if (PanWithMouse(event)) return;
   event->ignore();
 }
 
 void CVideoWnd::mousePressEvent(QMouseEvent* event) {
   dragStart_.Press(*event);
   emit clickedPane(index_);
+  PanWithMouse(event);
+  event->ignore();
+}
+
+void CVideoWnd::mouseReleaseEvent(QMouseEvent* event) {
+  if (PanWithMouse(event)) return;
   event->ignore();
 }
 
 void CVideoWnd::mouseDoubleClickEvent(QMouseEvent* event) {
+  // With the picture zoomed in, a double click is the way back out of it,
+  // not into full screen.
+  if (zoom_.Active()) {
+    ResetZoom();
+    return event->accept();
+  }
   emit doubleClickedPane(index_);
   event->ignore();
 }
@@ -288,7 +311,13 @@ void CVideoWnd::contextMenuEvent(QContextMenuEvent* event) {
   std::shared_lock<std::shared_mutex> inUse(cameraUse_);
   CMyCamera* camera = camera_;
   if (!camera || !camera->connected) return event->ignore();
-  PopUpCameraSettingsMenu(this, event->globalPos(), *camera);
+  PopUpCameraSettingsMenu(this, event->globalPos(), *camera, [this](QMenu& menu) {
+    QAction* statistics = menu.addAction(Text(TextId::kStatistics));
+    statistics->setObjectName(QStringLiteral("StatisticsAction"));
+    statistics->setCheckable(true);
+    statistics->setChecked(statisticsShown_);
+    connect(statistics, &QAction::triggered, this, &CVideoWnd::statisticsToggleRequested);
+  });
   event->accept();
 }
 

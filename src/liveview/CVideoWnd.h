@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <vector>
 
@@ -38,7 +39,9 @@
 #include "liveview/PaneRect.h"
 #include "liveview/PaneRenderer.h"
 #include "liveview/PaneRules.h"
+#include "liveview/PaneStatsOverlay.h"
 #include "liveview/PaneVideoSink.h"
+#include "liveview/PaneZoom.h"
 
 class CSkinButton;
 class ShellActions;
@@ -70,6 +73,16 @@ class CVideoWnd : public QWidget, public ICameraPane {
   void AddTooltipsOnce();
   QRect PictureRect() const;
   QRect TitleRect() const;
+  // The statistics overlay (the grid turns it on and off for every pane).
+  void SetStatisticsShown(bool shown);
+  bool StatisticsShown() const { return statisticsShown_; }
+  const PaneFigures& StatisticsFigures() const { return statsOverlay_.Figures(); }
+  // Digital zoom: 1 when off.  The wheel zooms, a drag pans, a double click
+  // (or the grid's key) resets.
+  void ResetZoom();
+  double ZoomFactor() const { return zoom_.Factor(); }
+  // The reconnecting notice as drawn now, empty while none shows (tests).
+  QString ReconnectNotice() const;
 
   // --- actions (any thread unless marked)
   // 1 when the pane has a camera with a library object, else 0.
@@ -146,12 +159,16 @@ class CVideoWnd : public QWidget, public ICameraPane {
   // The grid turns a click into a selection and a double click into zoom.
   void clickedPane(int index);
   void doubleClickedPane(int index);
+  // The pane's menu asks the grid to show or hide every pane's statistics.
+  void statisticsToggleRequested();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
@@ -185,6 +202,13 @@ class CVideoWnd : public QWidget, public ICameraPane {
   void SetTipTextLater(int buttonId, const QString& text);
   // Drags this pane's camera towards another pane (runs Qt's drag loop).
   void StartPaneDrag();
+  // Statistics, zoom and the reconnecting notice (PaneOverlays.cpp).
+  void OverlaysFollowCamera(bool attached);  // any thread
+  void PaintOverlays(class QPainter& painter, CMyCamera* camera);
+  void PaneClockTick();
+  void SampleStatistics(int64_t nowUs);
+  void ApplyZoom();
+  bool PanWithMouse(QMouseEvent* event);
 
   const int index_;
   ShellActions* const shell_;
@@ -214,9 +238,19 @@ class CVideoWnd : public QWidget, public ICameraPane {
   QTimer qualityHold_;
   std::vector<CSkinButton*> buttons_;  // children; Qt parent owns them
   DragStartTracker dragStart_;
+  bool statisticsShown_ = false;
+  PaneStatsOverlay statsOverlay_;
+  int64_t statsSampledUs_ = 0;
+  PaneZoom zoom_;
+  std::optional<QPointF> panFrom_;  // while the left button drags a zoomed picture
+  int64_t noticeSecond_ = -1;       // the reconnecting notice's second as last painted
+  // Runs while the pane shows a camera: the notice's clock and the statistics' sampling.
+  QTimer paneClock_;
 
   std::mutex settingsMutex_;  // guards settingsPoster_
   std::function<bool(ThreadMessage)> settingsPoster_;
+
+  ReconnectCounter reconnects_;  // updated by the status thread
 
   PaneVideoSink sink_;
   PaneRecording recording_;

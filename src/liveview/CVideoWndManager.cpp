@@ -28,6 +28,7 @@ CVideoWndManager::CVideoWndManager(QWidget* view, int layoutCount, const Service
       if (zoomed_ < 0) Post(WM_GRID_SELECT, 0, panes_[index]->AsParam());
     });
     connect(pane, &CVideoWnd::doubleClickedPane, this, &CVideoWndManager::paneDoubleClicked);
+    connect(pane, &CVideoWnd::statisticsToggleRequested, this, &CVideoWndManager::ToggleStatistics);
     panes_[i] = pane;
   }
   panes_[0]->SetSelected(true);
@@ -180,4 +181,10 @@ void CVideoWndManager::SettingsWindowClosed(int index) {
     pane->SetSettingsWindowPoster({});
     pane->SetSettingsWindowOpen(false);
   }
+}
+
+void CVideoWndManager::ToggleStatistics() {
+  statisticsShown_ = !statisticsShown_;
+  for (auto& pane : panes_)
+    if (pane) pane->SetStatisticsShown(statisticsShown_);
 }

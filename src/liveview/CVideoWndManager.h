@@ -63,6 +63,10 @@ class CVideoWndManager : public QObject, public IGridModel {
   bool Post(unsigned int message, uintptr_t wParam, intptr_t lParam) { return worker_.Post(message, wParam, lParam); }
   void SettingsWindowClosed(int index);
   bool PollRunning() const { return pollTimer_.isActive(); }
+  // Shows or hides the statistics overlay on every pane (the pane menu's
+  // toggle and the grid's key).
+  void ToggleStatistics();
+  bool StatisticsShown() const { return statisticsShown_; }
 
   // --- IGridModel (worker thread)
   int LayoutCount() const override { return layoutCount_; }
@@ -141,6 +145,7 @@ class CVideoWndManager : public QObject, public IGridModel {
   QTimer hideTimer_;
   QTimer pollTimer_;
   QTimer sweepTimer_;
+  bool statisticsShown_ = false;
 
   // Worker thread only.
   AutoQualityTracker autoQuality_;

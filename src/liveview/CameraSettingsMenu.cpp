@@ -6,7 +6,8 @@
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
 
-QMenu* PopUpCameraSettingsMenu(QWidget* owner, const QPoint& globalPos, const CMyCamera& camera) {
+QMenu* PopUpCameraSettingsMenu(QWidget* owner, const QPoint& globalPos, const CMyCamera& camera,
+                               const std::function<void(QMenu&)>& addMore) {
   auto* menu = new QMenu(owner);
   menu->setObjectName(QStringLiteral("CameraMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -17,6 +18,7 @@ QMenu* PopUpCameraSettingsMenu(QWidget* owner, const QPoint& globalPos, const CM
   QObject::connect(settings, &QAction::triggered, menu, [identity] {
     cameraList.WithCamera(identity, [](CMyCamera& c) { c.RequestSettingsWindow(); });
   });
+  if (addMore) addMore(*menu);
   menu->popup(globalPos);
   return menu;
 }

@@ -6,6 +6,7 @@
 // Threads: user-interface thread.
 #include <QPoint>
 #include <cstdint>
+#include <functional>
 
 class QMenu;
 class QWidget;
@@ -13,5 +14,7 @@ class CMyCamera;
 
 // Pops the menu up at globalPos without waiting for it (the menu deletes
 // itself when it closes).  The camera is looked up again when the command is
-// chosen, so a camera that left the list meanwhile is skipped.
-QMenu* PopUpCameraSettingsMenu(QWidget* owner, const QPoint& globalPos, const CMyCamera& camera);
+// chosen, so a camera that left the list meanwhile is skipped.  addMore adds
+// the owner's own commands after it (the pane's statistics toggle).
+QMenu* PopUpCameraSettingsMenu(QWidget* owner, const QPoint& globalPos, const CMyCamera& camera,
+                               const std::function<void(QMenu&)>& addMore = {});

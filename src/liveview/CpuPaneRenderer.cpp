@@ -9,13 +9,28 @@ void CpuPaneRenderer::SetTargetSize(QSize size) {
   target_ = size;
 }
 
+void CpuPaneRenderer::SetPart(const VelmorRect& part) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  part_ = part;
+}
+
+namespace {
+bool SamePart(const VelmorRect& a, const VelmorRect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+}  // namespace
+
 bool CpuPaneRenderer::Prepare(PaneVideoSink& sink, CMyCamera& camera) {
   QSize target;
   QSize frontSize;
+  VelmorRect part;
+  bool partChanged;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     target = target_;
     frontSize = front_.size();
+    part = part_;
+    partChanged = !SamePart(part, frontPart_);
     if (!target.isEmpty() && back_.size() != target) back_ = QImage(target, QImage::Format_RGB32);
   }
   if (target.isEmpty()) return false;
@@ -24,9 +39,11 @@ bool CpuPaneRenderer::Prepare(PaneVideoSink& sink, CMyCamera& camera) {
   const VelmorRect area{0, 0, target.width(), target.height()};
   bool isNew = false;
   int64_t captureUs = 0;
-  if (!sink.ShowNewest(camera, surface, area, frontSize != target, &isNew, &captureUs)) return false;
+  if (!sink.ShowNewest(camera, surface, area, part, frontSize != target || partChanged, &isNew, &captureUs))
+    return false;
   std::lock_guard<std::mutex> lock(mutex_);
   std::swap(front_, back_);
+  frontPart_ = part;
   if (isNew) {
     ++frontSerial_;
     frontCaptureUs_ = captureUs;
@@ -55,4 +72,5 @@ void CpuPaneRenderer::Exchange(IPaneRenderer& base) {
   std::swap(front_, other->front_);
   std::swap(frontSerial_, other->frontSerial_);
   std::swap(frontCaptureUs_, other->frontCaptureUs_);
+  std::swap(frontPart_, other->frontPart_);
 }

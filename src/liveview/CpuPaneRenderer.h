@@ -14,14 +14,17 @@
 class CpuPaneRenderer : public IPaneRenderer {
  public:
   void SetTargetSize(QSize size) override;
+  void SetPart(const VelmorRect& part) override;
   bool Prepare(PaneVideoSink& sink, CMyCamera& camera) override;
   std::optional<int64_t> Draw(QPainter& painter, QPoint at) override;
   QImage FrontPicture() const override;
   void Exchange(IPaneRenderer& other) override;
 
  private:
-  mutable std::mutex mutex_;  // guards target_, front_, back_'s size, the front bookkeeping
+  mutable std::mutex mutex_;  // guards target_, part_, front_, back_'s size, the front bookkeeping
   QSize target_;
+  VelmorRect part_{0, 0, VELMOR_PART_UNITS, VELMOR_PART_UNITS};
+  VelmorRect frontPart_ = part_;
   QImage front_;
   QImage back_;
   int64_t frontCaptureUs_ = 0;

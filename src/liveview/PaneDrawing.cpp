@@ -10,6 +10,7 @@
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
 #include "util/AppState.h"
+#include "util/WallClock.h"
 
 namespace {
 const QColor kTitleColour(4, 20, 32);
@@ -42,7 +43,10 @@ void CVideoWnd::ScheduleRepaint() {
 void CVideoWnd::DrawPicture() {
   std::shared_lock<std::shared_mutex> inUse(cameraUse_);
   CMyCamera* camera = camera_;
-  if (camera && camera->connected && renderer_->Prepare(sink_, *camera)) RefreshQualityTip();
+  // A camera that went quiet keeps its last picture (dimmed by the notice),
+  // prepared again when the pane's size or zoom changes.
+  const bool showsPicture = camera && (camera->connected || sink_.LastArrivalUs() != 0);
+  if (showsPicture && renderer_->Prepare(sink_, *camera)) RefreshQualityTip();
   ScheduleRepaint();
 }
 
@@ -54,9 +58,13 @@ void CVideoWnd::paintEvent(QPaintEvent*) {
   CMyCamera* camera = camera_;
   const bool connected = camera && camera->connected;
   if (toolbarShown_ && !zoomed_) PaintTitleBar(painter, camera, connected);
-  if (connected) {
-    if (const auto captureUs = renderer_->Draw(painter, PictureRect().topLeft())) sink_.CountShown(*captureUs);
+  if (connected || (camera && sink_.LastArrivalUs() != 0)) {
+    if (const auto captureUs = renderer_->Draw(painter, PictureRect().topLeft())) {
+      sink_.CountShown(*captureUs);
+      statsOverlay_.PictureShown(*captureUs > 0 ? WallClockUs() - *captureUs : -1);
+    }
   }
+  PaintOverlays(painter, camera);
   if (camera) PaintRecordingOverlay(painter, *camera);
   if (!zoomed_) {
     painter.setPen(selected_ ? kSelectedFrame : kNormalFrame);

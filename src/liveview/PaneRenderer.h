@@ -4,7 +4,7 @@
 // drawing thread and copies it in paintEvent; a GPU renderer can take its
 // place without changing the pane.
 //
-// Threads: SetTargetSize from any thread; Prepare on the pane's drawing
+// Threads: SetTargetSize and SetPart from any thread; Prepare on the pane's drawing
 // thread; Draw on the user-interface thread; FrontPicture and Exchange from
 // any thread.  An implementation guards whatever Prepare and Draw share, and
 // neither waits for another thread.
@@ -13,6 +13,8 @@
 #include <QSize>
 #include <cstdint>
 #include <optional>
+
+#include "videolib/VelmorVideoSDK.h"
 
 class CMyCamera;
 class PaneVideoSink;
@@ -24,6 +26,9 @@ class IPaneRenderer {
 
   // The picture area's size; empty while the pane shows no picture area.
   virtual void SetTargetSize(QSize size) = 0;
+  // The part of the picture to show (digital zoom), in the library's
+  // VELMOR_PART_UNITS; the whole picture until set.
+  virtual void SetPart(const VelmorRect& part) = 0;
   // Prepares the sink's newest picture at the target size (or the last one
   // again after a resize).  True when there is a new picture to draw.
   virtual bool Prepare(PaneVideoSink& sink, CMyCamera& camera) = 0;

@@ -4,6 +4,7 @@
 
 #include "camera/CMyCamera.h"
 #include "util/WallClock.h"
+#include "videolib/Clock.h"
 
 namespace {
 constexpr size_t kMaxLatencySamples = 1 << 20;
@@ -35,6 +36,7 @@ void PaneVideoSink::Push(VELMOR_HANDLE h, const uint8_t* pixels, int width, int 
   int64_t captureUs = 0;
   if (apiCameraGetPictureTiming(h, &captureUs, nullptr)) pushedCaptureUs_ = captureUs;
   apiVideoPicturePushData(picture_, pixels, width, height);
+  lastArrivalUs_ = videolib::MonotonicUs();
   wake_();
 }
 
@@ -76,31 +78,40 @@ void PaneVideoSink::RunPump() {
 }
 
 bool PaneVideoSink::ShowNewest(CMyCamera& camera, const VelmorSurface& surface,
-                               const VelmorRect& area, bool resized, bool* isNew,
-                               int64_t* captureUs) {
+                               const VelmorRect& area, const VelmorRect& part, bool resized,
+                               bool* isNew, int64_t* captureUs) {
   VELMOR_PICTURE picture = picture_;
   VELMOR_HANDLE handle = camera.cameraHandle;
   *isNew = false;
   *captureUs = 0;
   if (!picture) return false;
+  // A zoomed pane asks for its part; the whole picture keeps the plain call.
+  const bool whole = part.left == 0 && part.top == 0 && part.right == VELMOR_PART_UNITS &&
+                     part.bottom == VELMOR_PART_UNITS;
+  const auto showKept = [&] {
+    return (whole ? apiVideoPictureShow(picture, &surface, &area)
+                  : apiVideoPictureShowPart(picture, &surface, &area, &part)) != 0;
+  };
   bool drew = false;
   if (pumpRun_ && handle) {
     if (CRecvDataUnit* unit = apiGetDecVideoData(handle)) {
       camera.pictureWidth = unit->width;
       camera.pictureHeight = unit->height;
-      drew = apiVideoPictureShow(picture, &surface, &area, unit->pixels, unit->width, unit->height) != 0;
+      drew = (whole ? apiVideoPictureShow(picture, &surface, &area, unit->pixels, unit->width, unit->height)
+                    : apiVideoPictureShowPart(picture, &surface, &area, &part, unit->pixels, unit->width,
+                                              unit->height)) != 0;
       *isNew = drew;
       *captureUs = unit->captureTimeUs;
       apiRemoveDecVideoData(handle, &unit);
     } else if (resized) {
       // A resized pane shows its last picture again; that is no new picture.
-      drew = apiVideoPictureShow(picture, &surface, &area) != 0;
+      drew = showKept();
     }
   } else {
     *isNew = apiVideoPictureHasNew(picture) != 0;
     if (*isNew || resized) {
       *captureUs = pushedCaptureUs_;
-      drew = apiVideoPictureShow(picture, &surface, &area) != 0;
+      drew = showKept();
     }
   }
   if (drew) hasPicture_ = true;

@@ -53,16 +53,22 @@ class PaneVideoSink {
   void StartPump();
   void StopPump();
 
-  // Writes the newest picture into surface, scaled to area.  resized: the
-  // surface's size differs from the last one shown, so the last picture is
-  // shown again when nothing newer came.  True when something was written;
-  // isNew tells whether that was a picture not shown before, and captureUs
-  // its capture time (0 when unknown).
+  // Writes the newest picture into surface, scaled to area; part: the part of
+  // the picture to show (digital zoom; in the library's VELMOR_PART_UNITS, the whole
+  // picture when not zoomed).  resized: the surface's size or the part
+  // differs from the last one shown, so the last picture is shown again when
+  // nothing newer came.  True when something was written; isNew tells
+  // whether that was a picture not shown before, and captureUs its capture
+  // time (0 when unknown).
   bool ShowNewest(CMyCamera& camera, const VelmorSurface& surface, const VelmorRect& area,
-                  bool resized, bool* isNew, int64_t* captureUs);
+                  const VelmorRect& part, bool resized, bool* isNew, int64_t* captureUs);
 
   bool HasPicture() const { return hasPicture_; }
   void SetHasPicture(bool has) { hasPicture_ = has; }
+  // Monotonic time the camera's newest picture arrived; 0 when none arrived
+  // since ForgetArrivals (the pane's camera changed).
+  int64_t LastArrivalUs() const { return lastArrivalUs_; }
+  void ForgetArrivals() { lastArrivalUs_ = 0; }
 
   // A new picture reached the window; captureUs 0 when its capture time is unknown.
   void CountShown(int64_t captureUs);
@@ -76,6 +82,7 @@ class PaneVideoSink {
   std::atomic<VELMOR_PICTURE> picture_{nullptr};
   std::atomic<int64_t> pushedCaptureUs_{0};  // capture time of the newest pushed picture
   std::atomic<bool> hasPicture_{false};
+  std::atomic<int64_t> lastArrivalUs_{0};
   std::atomic<bool> pumpRun_{false};
   std::thread pumpThread_;  // started and joined by StartPump and StopPump
 

@@ -121,7 +121,9 @@ void CameraObject::ToDecoder(const MediaUnitPtr& unit) {
   const int64_t errorsBefore = decoder_.Errors();
   const int64_t bitstreamBefore = decoder_.BitstreamCopies();
   const int64_t planesBefore = decoder_.PlaneCopies();
+  const int64_t decodeStartUs = MonotonicUs();
   PicturePtr picture = decoder_.Decode(unit);
+  decodeUs_.fetch_add(MonotonicUs() - decodeStartUs);
   bitstreamCopies_.fetch_add(unit->copies + (decoder_.BitstreamCopies() - bitstreamBefore));
   pictureCopies_.fetch_add(decoder_.PlaneCopies() - planesBefore);
   // Counted, not logged: a damaged stream recovers at its next key frame.

@@ -176,6 +176,7 @@ class CameraObject {
   std::atomic<int64_t> framesReceived_{0}, picturesDecoded_{0}, decodeErrors_{0};
   std::atomic<int64_t> videoBytes_{0}, audioBytes_{0}, recordDropped_{0}, reconnects_{0};
   std::atomic<int64_t> bitstreamCopies_{0}, pictureCopies_{0};
+  std::atomic<int64_t> decodeUs_{0};
 
   // Last member: its thread reports through callbacks_ until the destructor shuts it down.
   RecordingFinisher finisher_{[this] { NotifyRecord(0); }};

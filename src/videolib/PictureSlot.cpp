@@ -20,7 +20,7 @@ bool PictureSlot::PushCopy(const uint8_t* pixels, int width, int height) {
   return true;
 }
 
-bool PictureSlot::Show(const VelmorSurface& surface, const VelmorRect& rect) {
+bool PictureSlot::Show(const VelmorSurface& surface, const VelmorRect& rect, const VelmorRect* part) {
   PicturePtr picture;
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -30,18 +30,18 @@ bool PictureSlot::Show(const VelmorSurface& surface, const VelmorRect& rect) {
   if (!picture) return false;
   // The slot lock is not held while scaling, so the decoder never waits for a painter.
   std::lock_guard<std::mutex> guard(paintLock_);
-  return scaler_.Draw(*picture, surface, rect);
+  return part ? scaler_.DrawPart(*picture, surface, rect, *part) : scaler_.Draw(*picture, surface, rect);
 }
 
 bool PictureSlot::ShowPixels(const VelmorSurface& surface, const VelmorRect& rect,
-                             const uint8_t* pixels, int width, int height) {
+                             const uint8_t* pixels, int width, int height, const VelmorRect* part) {
   if (!pixels || width <= 0 || height <= 0 || width > 8192 || height > 8192) return false;
   // Copied into a padded picture first: the caller's buffer has no spare bytes
   // for the scaler's wide reads.
   PicturePtr copy = pool_.Take(width, height);
   std::memcpy(copy->data.data(), pixels, copy->Bytes());
   std::lock_guard<std::mutex> guard(paintLock_);
-  return scaler_.Draw(*copy, surface, rect);
+  return part ? scaler_.DrawPart(*copy, surface, rect, *part) : scaler_.Draw(*copy, surface, rect);
 }
 
 void PictureSlot::Free() {

@@ -19,9 +19,10 @@ class PictureSlot {
   void Push(PicturePtr picture);
   // Copies I420 pixels into a picture of the slot's pool.
   bool PushCopy(const uint8_t* pixels, int width, int height);
-  bool Show(const VelmorSurface& surface, const VelmorRect& rect);
+  // part: null for the whole picture, else the part of it to enlarge (see PlacePart).
+  bool Show(const VelmorSurface& surface, const VelmorRect& rect, const VelmorRect* part = nullptr);
   bool ShowPixels(const VelmorSurface& surface, const VelmorRect& rect, const uint8_t* pixels,
-                  int width, int height);
+                  int width, int height, const VelmorRect* part = nullptr);
   void Free();
   int64_t Skipped() const { return skipped_.load(); }
   bool HasNew() const;

@@ -134,6 +134,7 @@ struct VelmorCameraStats {
   // the socket and the decoder, and of decoded planes.
   int64_t bitstreamCopies;
   int64_t pictureCopies;
+  int64_t decodeMicroseconds;   // time spent in the decoder (the pane's statistics)
 };
 
 // ---------------------------------------------------------------- callbacks
@@ -253,6 +254,17 @@ int apiVideoPictureShow(VELMOR_PICTURE picture, const VelmorSurface* dc, const V
 // The same with the given I420 pixels instead of the kept picture.
 int apiVideoPictureShow(VELMOR_PICTURE picture, const VelmorSurface* dc, const VelmorRect* rect,
                         const uint8_t* pixels, int width, int height);
+// Digital zoom: only `part` of the picture, in 1/VELMOR_PART_UNITS of its
+// width and height ({0, 0, VELMOR_PART_UNITS, VELMOR_PART_UNITS} is all of it;
+// edges may fall between pixels),
+// enlarged into rect and clipped to it.  The part is scaled once, straight
+// from the decoded picture.  0 also for a part that is empty, reaches outside
+// the picture or is smaller than 1/16 of it either way.
+enum { VELMOR_PART_UNITS = 65536 };
+int apiVideoPictureShowPart(VELMOR_PICTURE picture, const VelmorSurface* dc, const VelmorRect* rect,
+                            const VelmorRect* part);
+int apiVideoPictureShowPart(VELMOR_PICTURE picture, const VelmorSurface* dc, const VelmorRect* rect,
+                            const VelmorRect* part, const uint8_t* pixels, int width, int height);
 void apiVideoPictureFreeData(VELMOR_PICTURE picture);
 // Pictures replaced before they were shown, since the object was created.
 int64_t apiVideoPictureGetSkipCount(VELMOR_PICTURE picture);

@@ -299,6 +299,20 @@ int apiVideoPictureShow(VELMOR_PICTURE picture, const VelmorSurface* dc, const V
   return slot->ShowPixels(*dc, *rect, pixels, width, height) ? 1 : 0;
 }
 
+int apiVideoPictureShowPart(VELMOR_PICTURE picture, const VelmorSurface* dc, const VelmorRect* rect,
+                            const VelmorRect* part) {
+  auto slot = Slot(picture);
+  if (!slot || !dc || !rect || !part) return 0;
+  return slot->Show(*dc, *rect, part) ? 1 : 0;
+}
+
+int apiVideoPictureShowPart(VELMOR_PICTURE picture, const VelmorSurface* dc, const VelmorRect* rect,
+                            const VelmorRect* part, const uint8_t* pixels, int width, int height) {
+  auto slot = Slot(picture);
+  if (!slot || !dc || !rect || !part) return 0;
+  return slot->ShowPixels(*dc, *rect, pixels, width, height, part) ? 1 : 0;
+}
+
 void apiVideoPictureFreeData(VELMOR_PICTURE picture) {
   if (auto slot = Slot(picture)) slot->Free();
 }

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QThread>
+#include <QWheelEvent>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -30,6 +31,7 @@
 #include "liveview/WorkerMessages.h"
 #include "platform/ShellActions.h"
 #include "store/CameraDB.h"
+#include "strings/StringTable.h"
 #include "strings/TextIds.h"
 #include "util/AppState.h"
 #include "util/Hud.h"
@@ -187,6 +189,14 @@ bool NearAnyBar(QColor pixel) {
   return false;
 }
 
+// The pane's menu as a right click in the middle of its picture opens it.
+QMenu* RightClick(CVideoWnd* pane) {
+  const QPoint at = pane->PictureRect().center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, pane->mapToGlobal(at));
+  QCoreApplication::sendEvent(pane, &event);
+  return pane->findChild<QMenu*>("CameraMenu");
+}
+
 // The pane's menu does what its hidden settings button would: the camera's
 // settings record arrives and the grid asks for the settings window.
 TEST_F(LiveViewSimTest, PaneMenuCameraSettingsOpensTheSettingsWindow) {
@@ -197,10 +207,7 @@ TEST_F(LiveViewSimTest, PaneMenuCameraSettingsOpensTheSettingsWindow) {
   CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
   CVideoWnd* pane = OpenAndShow(camera);
   ASSERT_NE(pane, nullptr);
-  const QPoint at = pane->PictureRect().center();
-  QContextMenuEvent event(QContextMenuEvent::Mouse, at, pane->mapToGlobal(at));
-  QCoreApplication::sendEvent(pane, &event);
-  auto* menu = pane->findChild<QMenu*>("CameraMenu");
+  QMenu* menu = RightClick(pane);
   ASSERT_NE(menu, nullptr);
   auto* action = menu->findChild<QAction*>("CameraSettingsAction");
   ASSERT_TRUE(action && action->isEnabled());
@@ -612,6 +619,148 @@ TEST_F(LiveViewSimTest, AccountSwitchForgetsTheAccountPassword) {
   AppState().loginState = LoginUndecided;  // the dialog (none here) left nobody signed in
   ASSERT_TRUE(manager->Post(WM_GRID_SWITCH_ACCOUNT, 0, 0));
   EXPECT_TRUE(WaitUntilWithEvents([&] { return account.Password().empty(); }, 10s));
+}
+
+// A number member of the simulator's camera state; -1 when it cannot tell.
+int CameraState(const videolib_test::SimProcess& sim, const char* uid, const char* member) {
+  std::string body;
+  if (sim.Control("GET", std::string("/control/camera/") + uid, &body) != 200) return -1;
+  const size_t at = body.find(std::string("\"") + member + "\"");
+  const size_t colon = at == std::string::npos ? at : body.find(':', at);
+  return colon == std::string::npos ? -1 : std::atoi(body.c_str() + colon + 1);
+}
+
+// Colour changes along a row of the bars: how many bars a picture shows across.
+int BarEdges(const QImage& image, int y) {
+  int edges = 0;
+  QColor last = image.pixelColor(0, y);
+  for (int x = 1; x < image.width(); ++x) {
+    const QColor c = image.pixelColor(x, y);
+    if (std::abs(c.red() - last.red()) + std::abs(c.green() - last.green()) + std::abs(c.blue() - last.blue()) > 90)
+      ++edges;
+    last = c;
+  }
+  return edges;
+}
+
+TEST_F(LiveViewSimTest, StatisticsFromThePaneMenuShowOnEveryPaneAndAgreeWithTheCamera) {
+  MakeGrid(4);
+  CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
+  CVideoWnd* pane = OpenAndShow(camera);
+  ASSERT_NE(pane, nullptr);
+  QMenu* menu = RightClick(pane);
+  ASSERT_NE(menu, nullptr);
+  auto* toggle = menu->findChild<QAction*>("StatisticsAction");
+  ASSERT_TRUE(toggle && toggle->isCheckable() && !toggle->isChecked());
+  toggle->trigger();
+  menu->close();
+  for (int i = 0; i < kPaneCount; ++i) EXPECT_TRUE(manager->Pane(i)->StatisticsShown()) << i;
+
+  // Single seconds see one key frame or two; four of them average it out.
+  double kbps = 0, fps = 0;
+  for (int second = 0; second < 4; ++second) {
+    const PaneFigures before = pane->StatisticsFigures();
+    ASSERT_TRUE(WaitUntilWithEvents([&] {
+      const PaneFigures& f = pane->StatisticsFigures();
+      return f.kbps > 0 && (f.kbps != before.kbps || f.receivedFps != before.receivedFps);
+    }, 5s));
+    kbps += pane->StatisticsFigures().kbps / 4.0;
+    fps += pane->StatisticsFigures().receivedFps / 4.0;
+  }
+  const PaneFigures& f = pane->StatisticsFigures();
+  EXPECT_EQ(f.width, CameraState(*sim, "RVKT-LV-001", "width"));
+  EXPECT_EQ(f.height, CameraState(*sim, "RVKT-LV-001", "height"));
+  const int simKbps = CameraState(*sim, "RVKT-LV-001", "videoKbps");
+  ASSERT_GT(simKbps, 0);
+  EXPECT_NEAR(kbps, simKbps, simKbps * 0.2);
+  EXPECT_NEAR(fps, 15, 3);
+  EXPECT_GT(f.shownFps, 5);
+  EXPECT_GT(f.decodeMs, 0);
+  EXPECT_GE(f.latencyMs, 0);
+  EXPECT_EQ(f.reconnects, 0);
+
+  manager->ToggleStatistics();  // what the grid's key calls
+  for (int i = 0; i < kPaneCount; ++i) EXPECT_FALSE(manager->Pane(i)->StatisticsShown()) << i;
+}
+
+// Mean brightness of a row of the picture, away from the notice in the middle.
+double RowBrightness(CVideoWnd* pane) {
+  const QImage shot = pane->grab().toImage();
+  const QRect picture = pane->PictureRect();
+  const int y = picture.top() + picture.height() * 2 / 5;
+  double sum = 0;
+  for (int x = picture.left(); x <= picture.right(); ++x) sum += qGray(shot.pixel(x, y));
+  return sum / picture.width();
+}
+
+// The camera's links go quiet with their sockets open: the client still
+// believes it is connected, and only the pictures stopping tell.
+TEST_F(LiveViewSimTest, ACameraThatGoesQuietShowsReconnectingOverItsDimmedPictureUntilItIsBack) {
+  MakeGrid(1);
+  ASSERT_TRUE(manager->Post(WM_GRID_START_POLL, 0, 0));
+  CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
+  CVideoWnd* pane = OpenAndShow(camera);
+  ASSERT_NE(pane, nullptr);
+  manager->ToggleStatistics();
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return RowBrightness(pane) > 40; }));
+  const double lit = RowBrightness(pane);
+  EXPECT_TRUE(pane->ReconnectNotice().isEmpty());
+
+  ASSERT_EQ(sim->Control("POST", "/control/camera/RVKT-LV-001/drop?mode=silent"), 200);
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return !pane->ReconnectNotice().isEmpty(); }, 3s))
+      << "the notice within 3 s of the pictures stopping";
+  EXPECT_EQ(camera.connected, 1) << "the link has not noticed yet; the pane has";
+  EXPECT_TRUE(pane->ReconnectNotice().startsWith(QString::fromStdString(LoadText(TextId::kReconnecting))));
+  // The last picture stays, dimmed, and the notice counts the seconds.
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return pane->ReconnectNotice().endsWith(QStringLiteral("00:00:03")); }, 3s))
+      << pane->ReconnectNotice().toStdString();
+  const double dimmed = RowBrightness(pane);
+  EXPECT_LT(dimmed, lit * 0.7);
+  EXPECT_GT(dimmed, lit * 0.2);
+
+  // The library gives the dead link up and the client connects again; the
+  // first new picture ends the notice.
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return pane->ReconnectNotice().isEmpty(); }, 30s));
+  EXPECT_TRUE(WaitUntilWithEvents([&] { return RowBrightness(pane) > lit * 0.8; }));
+  EXPECT_TRUE(WaitUntilWithEvents([&] { return pane->StatisticsFigures().reconnects == 1; }));
+}
+
+TEST_F(LiveViewSimTest, TheWheelZoomsAPaneADoubleClickResetsItAndSnapshotsKeepTheWholePicture) {
+  MakeGrid(1);
+  int fullScreenAsked = 0;
+  QObject::connect(manager.get(), &CVideoWndManager::paneDoubleClicked, [&](int) { ++fullScreenAsked; });
+  CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
+  CVideoWnd* pane = OpenAndShow(camera);
+  ASSERT_NE(pane, nullptr);
+  const QRect picture = pane->PictureRect();
+  const int row = picture.height() * 2 / 5;  // through the bars, in the picture's own rows
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return BarEdges(pane->FrontPicture(), row) >= 6; }));
+  const int wholeEdges = BarEdges(pane->FrontPicture(), row);
+
+  // Three notches in at the top left corner: about half the bars fill the pane.
+  const QPointF corner = picture.topLeft() + QPointF(2, 2);
+  QWheelEvent wheel(corner, pane->mapToGlobal(corner), QPoint(), QPoint(0, 3 * 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(pane, &wheel);
+  EXPECT_NEAR(pane->ZoomFactor(), 1.953, 0.01);
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return BarEdges(pane->FrontPicture(), row) <= wholeEdges * 2 / 3; }))
+      << BarEdges(pane->FrontPicture(), row) << " edges, " << wholeEdges << " unzoomed";
+
+  pane->Button(kButtonCapture)->click();
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return shell->Opened().size() == 1; }));
+  QImage snapshot;
+  for (const auto& entry : std::filesystem::directory_iterator(home / "pictures")) snapshot.load(QString::fromStdString(entry.path().string()));
+  EXPECT_EQ(snapshot.size(), QSize(CameraState(*sim, "RVKT-LV-001", "width"), CameraState(*sim, "RVKT-LV-001", "height")));
+
+  const QPointF middle = picture.center();
+  QMouseEvent twice(QEvent::MouseButtonDblClick, middle, pane->mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(pane, &twice);
+  EXPECT_EQ(pane->ZoomFactor(), 1.0);
+  EXPECT_EQ(fullScreenAsked, 0) << "the double click only left the zoom";
+  EXPECT_TRUE(WaitUntilWithEvents([&] { return BarEdges(pane->FrontPicture(), row) >= wholeEdges - 1; }));
+  QCoreApplication::sendEvent(pane, &twice);
+  EXPECT_EQ(fullScreenAsked, 1) << "without zoom a double click asks for full screen as before";
 }
 
 }  // namespace

@@ -208,6 +208,107 @@ TEST(PictureSlot, ShowWithGivenPixelsLeavesTheKeptPictureAlone) {
   apiReleaseVideoPictureObj(&slot);
 }
 
+// A grey ramp across the picture: luma 20 + 3 per column, so the blue of a
+// painted pixel tells which column it came from.
+std::vector<uint8_t> ColumnRamp(int w, int h) {
+  std::vector<uint8_t> p(videolib::Picture::SizeFor(w, h), 128);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p[size_t(y) * w + x] = uint8_t(20 + 3 * x);
+  return p;
+}
+
+// Reads columns back from blue: the picture painted at its own size gives
+// each column's blue, so the converter's rounding does not count.
+class ColumnReader {
+ public:
+  explicit ColumnReader(VELMOR_PICTURE slot, int w, int h) : blues_(w) {
+    Canvas same(w, h);
+    VelmorSurface s = same.Surface();
+    const VelmorRect all{0, 0, w, h};
+    EXPECT_EQ(apiVideoPictureShow(slot, &s, &all), 1);
+    for (int x = 0; x < w; ++x) blues_[x] = int(same.At(x, h / 2) & 0xff);
+  }
+  // The column whose blue is nearest, between two columns by proportion.
+  double ColumnOf(uint32_t rgb) const {
+    const int blue = int(rgb & 0xff);
+    for (size_t x = 0; x + 1 < blues_.size(); ++x)
+      if (blue >= blues_[x] && blue <= blues_[x + 1])
+        return blues_[x + 1] == blues_[x] ? x + 0.5 : x + double(blue - blues_[x]) / (blues_[x + 1] - blues_[x]);
+    return blue < blues_.front() ? 0 : double(blues_.size() - 1);
+  }
+
+ private:
+  std::vector<int> blues_;
+};
+
+TEST(PictureSlot, APartIsEnlargedOntoTheRectangleAndClippedToIt) {
+  constexpr int kW = 64, kH = 48;
+  constexpr int U = VELMOR_PART_UNITS;
+  const auto ramp = ColumnRamp(kW, kH);
+  // Parts whose edges fall between pixels and on odd ones: the cut around
+  // them overhangs the rectangle, and only the rectangle may change.
+  const VelmorRect parts[] = {{U * 3 / 10, U / 4, U * 11 / 20, U / 2},
+                              {U * 7 / 64, U * 5 / 48, U * 7 / 64 + U / 8, U * 5 / 48 + U / 8},
+                              {U - U / 16, U - U / 16, U, U},
+                              {0, 0, U / 2, U / 2}};
+  const VelmorRect rect{8, 6, 72, 54};
+  for (const VelmorRect& part : parts) {
+    SCOPED_TRACE(testing::Message() << part.left << "," << part.top << " " << part.right << "," << part.bottom);
+    VELMOR_PICTURE slot = apiCreateVideoPictureObj();
+    Canvas canvas(80, 60);
+    VelmorSurface s = canvas.Surface();
+    ASSERT_EQ(apiVideoPicturePushData(slot, ramp.data(), kW, kH), 1);
+    const ColumnReader reader(slot, kW, kH);
+    ASSERT_EQ(apiVideoPictureShowPart(slot, &s, &rect, &part), 1);
+    const double from = double(part.left) * kW / U, span = double(part.right - part.left) * kW / U;
+    for (int y = 0; y < canvas.height; ++y)
+      for (int x = 0; x < canvas.width; ++x) {
+        const bool inside = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+        if (!inside) {
+          ASSERT_EQ(canvas.At(x, y), 0xdeadbeefu) << x << "," << y;
+          continue;
+        }
+        // The picture column under this pixel's centre; the scaler's fast
+        // filter is off by up to a picture pixel.
+        const double column = std::clamp(from + (x - rect.left + 0.5) * span / (rect.right - rect.left) - 0.5,
+                                         0.0, kW - 1.0);
+        ASSERT_NEAR(reader.ColumnOf(canvas.At(x, y)), column, 1.0) << x << "," << y;
+      }
+    apiReleaseVideoPictureObj(&slot);
+  }
+}
+
+TEST(PictureSlot, TheWholePartPaintsTheWholePictureAndBadPartsPaintNothing) {
+  constexpr int U = VELMOR_PART_UNITS;
+  const auto ramp = ColumnRamp(64, 48);
+  VELMOR_PICTURE slot = apiCreateVideoPictureObj();
+  ASSERT_EQ(apiVideoPicturePushData(slot, ramp.data(), 64, 48), 1);
+  const VelmorRect rect{0, 0, 100, 70};
+  Canvas plain(100, 70), whole(100, 70);
+  VelmorSurface ps = plain.Surface(), ws = whole.Surface();
+  const VelmorRect all{0, 0, U, U};
+  ASSERT_EQ(apiVideoPictureShow(slot, &ps, &rect), 1);
+  ASSERT_EQ(apiVideoPictureShowPart(slot, &ws, &rect, &all), 1);
+  // The same picture; only the enlarging filter differs (exact for a part).
+  for (size_t i = 0; i < plain.pixels.size(); ++i)
+    ASSERT_TRUE(Near(plain.pixels[i], whole.pixels[i], 8)) << i << ": " << std::hex << plain.pixels[i] << " "
+                                                           << whole.pixels[i];
+
+  const VelmorRect bad[] = {
+      {U / 4, U / 4, U / 4, U / 2},           // empty
+      {U / 2, 0, U + 1, U},                   // past the right edge
+      {-1, 0, U / 2, U / 2},                  // before the left edge
+      {0, 0, U / 16 - 1, U / 2},              // narrower than a sixteenth
+  };
+  for (const VelmorRect& part : bad) {
+    Canvas canvas(100, 70);
+    VelmorSurface s = canvas.Surface();
+    EXPECT_EQ(apiVideoPictureShowPart(slot, &s, &rect, &part), 0) << part.left << "," << part.right;
+    EXPECT_EQ(std::count(canvas.pixels.begin(), canvas.pixels.end(), 0xdeadbeefu), 100 * 70);
+  }
+  apiReleaseVideoPictureObj(&slot);
+}
+
 TEST(PictureSlot, RejectsNonsenseSizesAndNullObjects) {
   VELMOR_PICTURE slot = apiCreateVideoPictureObj();
   const auto p = Uniform(4, 4, 100);

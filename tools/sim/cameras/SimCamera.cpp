@@ -190,6 +190,10 @@ Json::Value SimCamera::Describe() const {
   v["width"] = loop.width;
   v["height"] = loop.height;
   v["fps"] = loop.fps;
+  // What the loop really streams (the encoder's target is only an upper bound).
+  size_t loopBytes = 0;
+  for (const SimVideoFrame& frame : loop.frames) loopBytes += frame.data.size();
+  v["videoKbps"] = loop.frames.empty() ? 0 : int(loopBytes * 8 * loop.fps / loop.frames.size() / 1000);
   v["battery"] = status_.battery;
   v["networkType"] = status_.networkType;
   v["signal"] = status_.signal;
