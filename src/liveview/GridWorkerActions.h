@@ -23,7 +23,7 @@ class GridWorkerActions {
   void SelectPane(int index);
   void Move(int direction);
   void SetLayout(int layoutCount);
-  void Speak(CMyCamera* camera, bool start);
+  void Speak(CMyCamera* camera, unsigned int mode);  // a SpeakMode
   void Listen(CMyCamera* camera, bool start);
   void CaptureAll();
   void RecordAll(bool start, intptr_t silent);

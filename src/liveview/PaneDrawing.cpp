@@ -58,6 +58,7 @@ void CVideoWnd::paintEvent(QPaintEvent*) {
     if (const auto captureUs = renderer_->Draw(painter, PictureRect().topLeft())) sink_.CountShown(*captureUs);
   }
   if (camera) PaintRecordingOverlay(painter, *camera);
+  if (camera) PaintSoundOverlay(painter, *camera);
   if (!zoomed_) {
     painter.setPen(selected_ ? kSelectedFrame : kNormalFrame);
     painter.setBrush(Qt::NoBrush);

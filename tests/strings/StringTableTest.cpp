@@ -19,13 +19,13 @@ std::vector<int> ExpectedIds() {
   for (int id = 101; id <= 283; ++id) ids.push_back(id);
   for (int id : {1159, 57344, 57345, 57664, 57665}) ids.push_back(id);
   for (int id = 59136; id <= 59141; ++id) ids.push_back(id);
-  for (int id : {60001, 60002, 60003, 60004, 60005}) ids.push_back(id);  // Ravik's own texts after the product's
+  for (int id : {60001, 60002, 60003, 60004, 60005, 60020, 60021}) ids.push_back(id);  // Ravik's own texts after the product's
   return ids;
 }
 
 TEST(StringTable, HoldsExactlyTheProductIds) {
   const std::vector<int> expected = ExpectedIds();
-  ASSERT_EQ(expected.size(), 199u);
+  ASSERT_EQ(expected.size(), 201u);
   EXPECT_EQ(AllTextIds(), expected);
 }
 
