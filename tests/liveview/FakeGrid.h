@@ -17,6 +17,7 @@ struct FakeCamera {
   int videoWndIndex = -1;
   bool listening = false;
   bool speaking = false;
+  int speakStarts = 0;  // SetSpeaking(true) calls
   bool recording = false;
   bool treeClosed = false;
   int storedIndex = -2;  // -2: never stored
@@ -126,7 +127,10 @@ class FakeGrid : public IGridModel {
     const FakeCamera& fake = Fake(camera);
     return {!fake.uid.empty(), fake.inPane, fake.videoWndIndex, fake.listening, fake.speaking};
   }
-  void SetSpeaking(CMyCamera* camera, bool on) override { Fake(camera).speaking = on; }
+  void SetSpeaking(CMyCamera* camera, bool on) override {
+    Fake(camera).speaking = on;
+    if (on) ++Fake(camera).speakStarts;
+  }
   void SetListening(CMyCamera* camera, bool on) override { Fake(camera).listening = on; }
   void MarkTreeItemClosed(CMyCamera* camera) override { Fake(camera).treeClosed = true; }
   void StoreVideoWndIndex(CMyCamera* camera, int index) override { Fake(camera).storedIndex = index; }

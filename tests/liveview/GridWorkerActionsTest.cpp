@@ -218,6 +218,34 @@ TEST_F(GridWorkerActionsTest, ListeningAndSpeakingExcludeEachOther) {
   EXPECT_FALSE(a.listening);
 }
 
+// Push-to-talk leaves every listener on (the library mutes the talked-to
+// camera meanwhile); a click after the hold turns it into the toggle, which
+// stops them, without restarting the talk.
+TEST_F(GridWorkerActionsTest, HeldTalkKeepsListenersAndAClickLatchesIt) {
+  FakeCamera& a = cams[0];
+  FakeCamera& b = cams[1];
+  Show(a, 0);
+  Show(b, 1);
+  Post(WM_GRID_LISTEN, 1, a);
+  Post(WM_GRID_LISTEN, 1, b);
+  Post(WM_GRID_SPEAK, kSpeakHeld, a);
+  EXPECT_TRUE(a.speaking);
+  EXPECT_TRUE(a.listening);
+  EXPECT_TRUE(b.listening);
+  EXPECT_EQ(grid.talking, Cam(a));
+  Post(WM_GRID_SPEAK, kSpeakStop, a);
+  EXPECT_FALSE(a.speaking);
+  EXPECT_TRUE(a.listening) << "heard again on release";
+
+  Post(WM_GRID_SPEAK, kSpeakHeld, b);
+  const int startsBefore = b.speakStarts;
+  Post(WM_GRID_SPEAK, kSpeakStart, b);
+  EXPECT_TRUE(b.speaking);
+  EXPECT_EQ(b.speakStarts, startsBefore) << "the latched talk goes on, not restarted";
+  EXPECT_FALSE(a.listening);
+  EXPECT_FALSE(b.listening);
+}
+
 TEST_F(GridWorkerActionsTest, DeviceFailuresStopOnlyWhatRuns) {
   Show(cams[0], 0);
   Show(cams[1], 1);
