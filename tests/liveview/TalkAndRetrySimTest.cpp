@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <QThread>
 #include <cstdlib>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "camera/CameraLinks.h"
 #include "camera/CameraList.h"
 #include "camera/LibraryPoster.h"
+#include "controls/CSkinButton.h"
 #include "liveview/CVideoWndManager.h"
 #include "liveview/PaneSoundOverlay.h"
 #include "liveview/WorkerMessages.h"
@@ -166,7 +168,22 @@ TEST_F(TalkAndRetrySimTest, PushToTalkSendsOnlyWhileHeldAndMutesListening) {
   EXPECT_EQ(Control("GET", talk)["samples"].asUInt(), after) << "nothing is sent once released";
   EXPECT_FALSE(camera.speaking);
   EXPECT_TRUE(WaitUntilWithEvents([&] { return Levels(camera, false) > 0; })) << "heard again on release";
-  pane->PressListenButton();
+
+  // The speak button held does the same, and a click still latches.
+  CSkinButton* speak = pane->Button(kButtonSpeak);
+  ASSERT_TRUE(speak && speak->isVisible() && speak->isEnabled());
+  auto talking = [&] { return Control("GET", "/control/camera/RVKT-TK-001")["talking"].asBool(); };
+  QTest::mousePress(speak, Qt::LeftButton);
+  EXPECT_TRUE(WaitUntilWithEvents(talking));
+  WaitUntilWithEvents([] { return false; }, 600ms);
+  QTest::mouseRelease(speak, Qt::LeftButton);
+  EXPECT_TRUE(WaitUntilWithEvents([&] { return !talking(); })) << "released after a hold";
+  EXPECT_TRUE(camera.listening);
+  QTest::mouseClick(speak, Qt::LeftButton);
+  EXPECT_TRUE(WaitUntilWithEvents([&] { return talking() && camera.listening == 0; }))
+      << "a click talks on, and stops listening as the toggle always did";
+  QTest::mouseClick(speak, Qt::LeftButton);
+  EXPECT_TRUE(WaitUntilWithEvents([&] { return !talking(); }));
 }
 
 // With no sound system at all the microphone is missing, and the pane says so.
