@@ -141,7 +141,7 @@ double ModelTries(int64_t outageMs, int runs) {
     videolib::RetrySchedule schedule(videolib::RandomJitter());
     int64_t now = 0;
     total += 1;  // the link's end: tried at once
-    now += schedule.AfterLinkEnded(0);
+    now += schedule.AfterLinkEnded(0, true);
     while (now < outageMs) {
       ++total;
       now += schedule.AfterFailedTry(now);
@@ -165,6 +165,7 @@ int main(int argc, char** argv) {
     }
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows while it runs into a file
   QApplication app(argc, argv);
   videolib_test::SimProcess sim;
   std::string error;
@@ -217,6 +218,7 @@ int main(int argc, char** argv) {
         else returns.push_back(s);
       }
       Pump(1000);
+      if ((c + 1) % 10 == 0) std::printf("  cycle %d done\n", c + 1);
       if (c == 0) {
         threadsFirst = StatusField("Threads:");
         rssFirst = StatusField("VmRSS:");

@@ -189,7 +189,9 @@ void CameraObject::Run() {
         std::lock_guard<std::mutex> guard(control_);
         retryNow_ = false;  // answered: the camera is here
       }
+      const int64_t framesBefore = framesReceived_.load();
       Stream(*client);
+      const bool streamed = framesReceived_.load() != framesBefore;
       {
         std::lock_guard<std::mutex> guard(control_);
         if (stop_) return;
@@ -198,7 +200,7 @@ void CameraObject::Run() {
                  uid_.c_str(), client->LastError().c_str());
       Report(STATUS_KIND_CONNECTION, CONNECTION_STATE_DISCONNECTED, CHANNEL_STATE_LOST);
       decoder_.Reset();
-      if (!WaitBackOff(schedule.AfterLinkEnded(NowMs()))) return;
+      if (!WaitBackOff(schedule.AfterLinkEnded(NowMs(), streamed))) return;
     } else if (!WaitBackOff(schedule.AfterFailedTry(NowMs()))) {
       return;
     }

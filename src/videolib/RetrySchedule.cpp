@@ -30,8 +30,8 @@ int64_t RetrySchedule::AfterFailedTry(int64_t nowMs) {
   return Wait(nowMs);
 }
 
-int64_t RetrySchedule::AfterLinkEnded(int64_t nowMs) {
-  const bool stable = linkUp_ && nowMs - linkUpMs_ >= kStableLinkMs;
+int64_t RetrySchedule::AfterLinkEnded(int64_t nowMs, bool streamed) {
+  const bool stable = linkUp_ && (streamed || nowMs - linkUpMs_ >= kStableLinkMs);
   linkUp_ = false;
   if (inOutage_ && !stable) return Wait(nowMs);
   inOutage_ = true;

@@ -4,9 +4,10 @@
 // back within a second of returning), then the wait doubles from 2 s up to
 // 30 s.  Every wait except the first carries ±20 % jitter, so that clients
 // that lost the same link server at the same moment do not come back in step.
-// A link that stayed up counts as success and ends the outage; one that
-// drops again within kStableLinkMs continues it, so a camera that accepts
-// and drops at once never makes the schedule start over.
+// A link that streamed video, or stayed up kStableLinkMs, counts as success
+// and ends the outage; one that drops again without either continues it, so
+// a camera that accepts and drops at once never makes the schedule start
+// over.
 //
 // A camera away for an hour costs about 11 + 4 + 119 = 134 tries (one link
 // server request each), against 3,600 at a steady one a second; see
@@ -35,9 +36,10 @@ class RetrySchedule {
   // A connection try failed at nowMs: how long to wait before the next one.
   // The try that failed was the outage's first when none was running.
   int64_t AfterFailedTry(int64_t nowMs);
-  // A link ended at nowMs.  After a stable link a new outage starts with a
-  // try at once (0); a link that dropped young continues the outage.
-  int64_t AfterLinkEnded(int64_t nowMs);
+  // A link ended at nowMs; streamed: video arrived on it.  After a
+  // successful link a new outage starts with a try at once (0); a link that
+  // dropped young and silent continues the outage.
+  int64_t AfterLinkEnded(int64_t nowMs, bool streamed);
   // A link came up at nowMs.
   void Connected(int64_t nowMs);
   // Whether an outage is running, and since when (for the bench's figures).

@@ -75,16 +75,23 @@ TEST(RetrySchedule, LinkEndingsStartOrContinueAnOutage) {
   RetrySchedule s([] { return 0.0; });
   // A first link that ends: a new outage, tried at once.
   s.Connected(0);
-  EXPECT_EQ(s.AfterLinkEnded(60000), 0);
+  EXPECT_EQ(s.AfterLinkEnded(60000, true), 0);
   Waits(s, 60000, 20);  // deep into the back-off
   EXPECT_EQ(s.AfterFailedTry(400000), 30000);
-  // A link that dropped within 10 s continues the outage where it was.
+  // A link that dropped within 10 s without a picture continues the outage where it was.
   s.Connected(430000);
-  EXPECT_EQ(s.AfterLinkEnded(431000), 30000);
+  EXPECT_EQ(s.AfterLinkEnded(431000, false), 30000);
   // One that stayed up resets: at once, then the fast phase again.
   s.Connected(500000);
-  EXPECT_EQ(s.AfterLinkEnded(500000 + RetrySchedule::kStableLinkMs), 0);
+  EXPECT_EQ(s.AfterLinkEnded(500000 + RetrySchedule::kStableLinkMs, false), 0);
   EXPECT_EQ(s.AfterFailedTry(510000), 1000);
+  // So does a short one that streamed: short outages one after another each
+  // start with the fast phase.
+  for (int64_t t = 600000; t < 700000; t += 7000) {
+    s.Connected(t);
+    EXPECT_EQ(s.AfterLinkEnded(t + 2000, true), 0);
+    EXPECT_EQ(s.AfterFailedTry(t + 2000), 1000);
+  }
 }
 
 TEST(RetrySchedule, AFailedFirstTryWaitsASecond) {
