@@ -69,6 +69,8 @@ CRavikView::CRavikView(QWidget* parent, const Services& services, GridUiHooks ho
   keyHooks.toggleFullScreen = [this](int index) { ToggleFullScreen(index); };
   keyHooks.toggleStatistics = [this] { grid_->ToggleStatistics(); };
   keyHooks.resetZoom = [](CVideoWnd& pane) { pane.ResetZoom(); };
+  keyHooks.talkPressed = [](CVideoWnd& pane) { pane.BeginPushToTalk(); };
+  keyHooks.talkReleased = [](CVideoWnd& pane) { pane.EndPushToTalk(); };
   keys_ = new GridKeys(this, *grid_, std::move(keyHooks));
 
   // The panes' presses and moves near the side buttons are the view's: the

@@ -173,6 +173,13 @@ bool CMyCamera::RequestSettingsWindow() {
   return true;
 }
 
+void CMyCamera::RetryNow() {
+  VELMOR_HANDLE h = cameraHandle.load();
+  if (!h || connected) return;
+  // The poll connects a stopped camera when its counter reads 2.
+  if (!CameraApi().cameraRetryNow(h)) reconnectCounter = 2;
+}
+
 bool CMyCamera::WriteSnapshot(const std::string& folder) {
   VELMOR_HANDLE h = cameraHandle.load();
   return h && CameraApi().cameraSnapshot(h, 0, folder.c_str()) != 0;

@@ -88,6 +88,12 @@ class CMyCamera {
   bool WriteSnapshot(const std::string& folder);
   int StartRecordingForMP4(const std::string& folder);
 
+  // A user asked for this camera (double-click, "All Camera Start"): a
+  // camera that is down is tried at once instead of at the end of its
+  // back-off.  When the library has no attempt running, the poll's next
+  // tick connects.  Any thread; never waits.
+  void RetryNow();
+
   // quality: kQualityHD or kQualitySD (the pane's quality button).
   void SendSetStreamQualityReq(int32_t quality, int timeoutSeconds);
 

@@ -13,6 +13,13 @@
 
 namespace {
 
+// Whether the library's attempt still runs and so retries by itself; a
+// stopped attempt (0) or one ended for good (12, 13) needs the poll.
+bool AttemptRuns(int linkState) {
+  return linkState != CONNECTION_STATE_NONE && linkState != CONNECTION_STATE_WRONG_PASSWORD &&
+         linkState != CONNECTION_STATE_UNKNOWN_UID;
+}
+
 // A full disk has its own text; any other write error (EIO, a file system that
 // went read-only) would be misread as "free some space".
 int RecordingFailureText(int error) {
@@ -46,11 +53,10 @@ void HandleConnectStatus(ICameraPane& pane, CMyCamera& camera, const CameraConne
       camera.firmwareVersion = device.firmwareVersion;
     camera.reconnectCounter = 0;
     api.cameraStartShow(h, 0);
-  } else if (h && (r.linkState == CONNECTION_STATE_TIMEOUT ||
-                   r.linkState == CONNECTION_STATE_REFUSED ||
-                   r.channelState == CHANNEL_STATE_LOST)) {
-    api.cameraStopAndDisconnect(h);
   }
+  // A lost link, a time-out or a refusal leaves the attempt running: the
+  // library retries on its own schedule (fast at first, then backing off),
+  // which a stop here would start over every time.
   if (camera.connected != before || (camera.connected == 0 && camera.reconnectCounter % 10 == 0))
     pane.ConnectionChanged();
 }
@@ -76,7 +82,7 @@ bool HandleStatusMessage(ICameraPane& pane, const ThreadMessage& m) {
       break;
     case VELMOR_MSG_MIC_FAILED:
       ShowHudError(TextId::kMicrophoneFailed);
-      pane.MicrophoneFailed();
+      pane.MicrophoneFailed(m.wParam == MIC_FAILURE_BUSY);
       break;
     case VELMOR_MSG_RECORD_FAILED:
       ShowHudError(RecordingFailureText(int(m.wParam)));
@@ -176,15 +182,12 @@ void ReconnectPollTick(CCameraList& list, const std::function<bool()>& keepRunni
       return true;
     }
     if (c.recording) c.recordSeconds += 1;
-    if (VELMOR_HANDLE h = c.cameraHandle.load()) {
-      bool stateWas2 = false;
-      if (c.reconnectCounter == 0) {
-        // The channel is asked only about a camera that believes it is connected.
-        if (c.connected != 0)
-          stateWas2 = api.connectionStateOfChannel(h, 0) == CONNECTION_STATE_CONNECTED;
-        if (c.connected == 0 || !stateWas2) actions.push_back({h, false});
-      }
-      if (c.reconnectCounter != 0 || stateWas2) {
+    if (VELMOR_HANDLE h = c.cameraHandle.load(); h && !AttemptRuns(api.connectionStateOfChannel(h, 0))) {
+      // Stopped or ended for good: stop at once, connect two ticks later and
+      // again every 31 ticks while it stays down.  A running attempt is left
+      // to the library's schedule; its status messages mark the camera.
+      if (c.reconnectCounter == 0) actions.push_back({h, false});
+      if (c.reconnectCounter != 0) {
         if (c.connected == 0 && c.reconnectCounter == 2) {
           actions.push_back({h, true});
         } else if (c.reconnectCounter > 30) {

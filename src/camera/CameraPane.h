@@ -55,7 +55,8 @@ class ICameraPane {
   virtual void ConnectionChanged() = 0;
   // Sound could not be played or captured: listening or speaking is off.
   virtual void SpeakerFailed() = 0;
-  virtual void MicrophoneFailed() = 0;
+  // busy: a microphone exists but would not open; else none was found.
+  virtual void MicrophoneFailed(bool busy) = 0;
   // A settings record arrived (and is stored) while no settings window took
   // it: the pane's settings window is to open.
   virtual void SettingsArrived() = 0;

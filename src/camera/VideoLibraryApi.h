@@ -14,6 +14,7 @@ struct VideoLibraryApi {
   int (*cameraStartShow)(VELMOR_HANDLE, int) = apiCameraStartShow;
   void (*cameraStopAndDisconnect)(VELMOR_HANDLE) = apiCameraStopAndDisconnect;
   int (*connectionStateOfChannel)(VELMOR_HANDLE, int) = apiCameraGetConnectionStateOfChannel;
+  int (*cameraRetryNow)(VELMOR_HANDLE) = apiCameraRetryNow;
   int (*sendIOCtrlData)(VELMOR_HANDLE, int, unsigned int, const uint8_t*, int) =
       apiCameraSendIOCtrlData;
   void (*setConInfo)(VELMOR_HANDLE, const char*, const char*, const char*) = apiCameraSetConInfo;

@@ -54,7 +54,15 @@ CVideoWnd::CVideoWnd(int index, QWidget* view, ShellActions* shell)
   onClick(kButtonListen, &CVideoWnd::PressListenButton);
   onClick(kButtonCapture, &CVideoWnd::PressCaptureButton);
   onClick(kButtonRecord, &CVideoWnd::PressRecordButton);
-  onClick(kButtonSpeak, &CVideoWnd::PressSpeakButton);
+  // Held, the speak button talks until released; a click toggles.
+  connect(Button(kButtonSpeak), &QAbstractButton::pressed, this, [this] {
+    std::shared_lock<std::shared_mutex> inUse(cameraUse_);
+    SpeakButtonPressed();
+  });
+  connect(Button(kButtonSpeak), &QAbstractButton::released, this, [this] {
+    std::shared_lock<std::shared_mutex> inUse(cameraUse_);
+    SpeakButtonReleased();
+  });
   onClick(kButtonQuality, &CVideoWnd::PressQualityButton);
 
   qualityHold_.setSingleShot(true);
@@ -192,8 +200,6 @@ void CVideoWnd::ConnectionChanged() {
 }
 
 void CVideoWnd::SpeakerFailed() { PostToWorker(WM_GRID_SPEAKER_FAILED); }
-
-void CVideoWnd::MicrophoneFailed() { PostToWorker(WM_GRID_MIC_FAILED); }
 
 void CVideoWnd::SettingsArrived() { PostToWorker(WM_GRID_SETTINGS_WINDOW); }
 

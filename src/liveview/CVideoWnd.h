@@ -36,6 +36,7 @@
 #include "liveview/DrawingThread.h"
 #include "liveview/PaneDrop.h"
 #include "liveview/PaneRecording.h"
+#include "liveview/PanePushToTalk.h"
 #include "liveview/PaneRect.h"
 #include "liveview/PaneRenderer.h"
 #include "liveview/PaneRules.h"
@@ -92,6 +93,12 @@ class CVideoWnd : public QWidget, public ICameraPane {
   int StopRecordingNow();
   void PressListenButton();
   void PressSpeakButton();
+  // Push-to-talk (the talk key): talks to the camera while held, with the
+  // pane's listening muted meanwhile.  UI thread.
+  void BeginPushToTalk();
+  void EndPushToTalk();
+  // The microphone notice the pane shows now (a text id), 0 when none.
+  int MicrophoneNotice() const;
   // Capture and record hand their work to the grid worker (0x815, 0x816)
   // and return at once: both write files.
   void PressCaptureButton();
@@ -140,7 +147,7 @@ class CVideoWnd : public QWidget, public ICameraPane {
   void CameraDetached() override;
   void ConnectionChanged() override;
   void SpeakerFailed() override;
-  void MicrophoneFailed() override;
+  void MicrophoneFailed(bool busy) override;
   void SettingsArrived() override;
   void ConnectionLostWhileRecording() override { StopRecordingNow(); }
   void RecordingStoppedByError(int error) override;
@@ -209,6 +216,11 @@ class CVideoWnd : public QWidget, public ICameraPane {
   void SampleStatistics(int64_t nowUs);
   void ApplyZoom();
   bool PanWithMouse(QMouseEvent* event);
+  // Talk gestures and the sound overlay (PaneTalk.cpp).
+  void SpeakButtonPressed();
+  void SpeakButtonReleased();
+  void ApplyTalkAction(PanePushToTalk::Action action);
+  void PaintSoundOverlay(class QPainter& painter, CMyCamera& camera);
 
   const int index_;
   ShellActions* const shell_;
@@ -258,4 +270,8 @@ class CVideoWnd : public QWidget, public ICameraPane {
   CMessageThread statusThread_;
   // Runs while the pane shows a camera: SetCamera starts and stops it.
   DrawingThread drawing_;
+
+  PanePushToTalk pushToTalk_;  // UI thread
+  std::atomic<int> micNotice_{0};  // text id of the microphone notice
+  std::atomic<int64_t> micNoticeUntilMs_{0};
 };

@@ -110,6 +110,7 @@ class CVideoWndManager : public QObject, public IGridModel {
   void ForgetPassword() override;
   void MinimiseMainWindow() override;
   void ApplyAutoQuality() override;
+  void RetryCamera(CMyCamera* camera) override;
 
  signals:
   // A double click on a pane; the view zooms or un-zooms.

@@ -98,4 +98,9 @@ class IGridModel {
   // --- automatic stream quality (AutoQuality.h): one look at every shown
   // camera, asking for HD or SD where the rules say so.
   virtual void ApplyAutoQuality() {}
+
+  // --- the user asked for a camera that is already shown ("All Camera
+  // Start"): a camera in an outage is tried again now instead of at its
+  // next scheduled attempt.
+  virtual void RetryCamera(CMyCamera* /*camera*/) {}
 };

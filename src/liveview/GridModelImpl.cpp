@@ -226,3 +226,7 @@ void CVideoWndManager::MinimiseMainWindow() {
     if (hooks_.minimiseMainWindow) hooks_.minimiseMainWindow();
   });
 }
+
+void CVideoWndManager::RetryCamera(CMyCamera* camera) {
+  if (camera && !camera->connected) camera->RetryNow();
+}

@@ -86,7 +86,7 @@ bool GridWorkerActions::Handle(unsigned int message, uintptr_t wParam, intptr_t 
       break;
     }
     case WM_GRID_SPEAK:
-      Speak(camera, w == 1);
+      Speak(camera, static_cast<unsigned int>(w));
       break;
     case WM_GRID_LISTEN:
       Listen(camera, w == 1);
@@ -147,7 +147,11 @@ int GridWorkerActions::FirstFreePane() const {
 void GridWorkerActions::Open(CMyCamera* camera, int paneIndex, int action) {
   if (!camera) return;
   const CameraFacts facts = model_.Facts(camera);
-  if (!facts.hasUid || facts.inPane) return;
+  if (!facts.hasUid) return;
+  if (facts.inPane) {
+    if (action == ActionOpenKeep) model_.RetryCamera(camera);
+    return;
+  }
 
   const bool reopening = paneIndex >= 0;
   // A stored pane outside the current layout has no size; opening there
@@ -274,20 +278,23 @@ void GridWorkerActions::SetLayout(int layoutCount) {
   model_.InvalidateView();
 }
 
-void GridWorkerActions::Speak(CMyCamera* camera, bool start) {
+void GridWorkerActions::Speak(CMyCamera* camera, unsigned int mode) {
   if (!camera) return;
-  if (!start) {
+  if (mode != kSpeakStart && mode != kSpeakHeld) {
     if (model_.Facts(camera).speaking) {
       model_.SetSpeaking(camera, false);
       model_.SetTalkingCamera(nullptr);
     }
     return;
   }
+  // One camera talks at a time; a click after a hold keeps the same camera talking.
   CMyCamera* talking = model_.TalkingCamera();
-  if (talking && model_.Facts(talking).speaking) model_.SetSpeaking(talking, false);
-  // Speaking and listening exclude each other: every listener is asked to stop.
+  if (talking && talking != camera && model_.Facts(talking).speaking) model_.SetSpeaking(talking, false);
+  // The toggle keeps speaking and listening apart: every listener is asked to
+  // stop.  Push-to-talk leaves them on; the library mutes the talked-to
+  // camera's sound while it talks, and it is heard again on release.
   const int count = model_.LayoutCount();
-  for (int i = 0; i < count && i < kPaneCount; ++i) {
+  for (int i = 0; i < count && i < kPaneCount && mode == kSpeakStart; ++i) {
     CMyCamera* other = model_.PaneCamera(i);
     if (other && model_.Facts(other).listening) model_.PressListenButton(i);
   }

@@ -27,7 +27,7 @@ class GridWorkerActions {
   void DropCamera(CMyCamera* camera, int index);
   void SwapPanes(int from, int to);
   void SetLayout(int layoutCount);
-  void Speak(CMyCamera* camera, bool start);
+  void Speak(CMyCamera* camera, unsigned int mode);  // a SpeakMode
   void Listen(CMyCamera* camera, bool start);
   void CaptureAll();
   void RecordAll(bool start, intptr_t silent);

@@ -66,6 +66,7 @@ void CVideoWnd::paintEvent(QPaintEvent*) {
   }
   PaintOverlays(painter, camera);
   if (camera) PaintRecordingOverlay(painter, *camera);
+  if (camera) PaintSoundOverlay(painter, *camera);
   if (!zoomed_) {
     painter.setPen(selected_ ? kSelectedFrame : kNormalFrame);
     painter.setBrush(Qt::NoBrush);

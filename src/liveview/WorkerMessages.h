@@ -19,7 +19,7 @@ enum GridWorkerMessage : unsigned int {
   WM_GRID_UPDATE_CHECK = 0x80E,    // wParam 1 automatic / 0 manual
   WM_GRID_SPEAKER_FAILED = 0x80F,  // lParam: pane
   WM_GRID_MIC_FAILED = 0x810,      // lParam: pane
-  WM_GRID_SPEAK = 0x811,           // wParam 1 start / 0 stop, lParam: camera
+  WM_GRID_SPEAK = 0x811,           // wParam kSpeak*, lParam: camera
   WM_GRID_LISTEN = 0x812,          // wParam 1 start / 0 stop, lParam: camera
   // Ravik's own: the user-interface thread's answer to an account switch,
   // wParam the loginState the login dialog left.
@@ -40,6 +40,11 @@ enum GridWorkerMessage : unsigned int {
   WM_GRID_DROP_CAMERA = 0x831,     // wParam: pane index, lParam: camera
   WM_GRID_SWAP_PANES = 0x832,      // wParam: dropped-on pane index, lParam: dragged pane index
 };
+
+// wParam of WM_GRID_SPEAK.  Start is the speak button's toggle: it also
+// stops every pane's listening.  Held is push-to-talk: listening goes on, and
+// the library mutes the talked-to camera's own sound until the stop.
+enum SpeakMode : unsigned int { kSpeakStop = 0, kSpeakStart = 1, kSpeakHeld = 2 };
 
 enum OpenCloseAction : int {
   ActionRemove = -1,    // the camera left the account's list

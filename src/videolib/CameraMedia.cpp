@@ -201,7 +201,12 @@ void CameraObject::OnAudio(const LinkMessage& message, int64_t receiptUs) {
   for (size_t i = 0; i < view.size; ++i)
     unit->samples[i] = view.codec == LinkAudioCodec::G711A ? G711DecodeA(view.data[i])
                                                             : G711DecodeMu(view.data[i]);
-  if (listening_) SoundDevices::Instance().Play(this, unit->samples.data(), unit->samples.size());
+  // Half duplex: while we speak to the camera its sound is not played, or the
+  // speaker would reach the microphone and the camera would hear itself.
+  if (listening_ && !speaking_) {
+    SoundDevices::Instance().Play(this, unit->samples.data(), unit->samples.size());
+    playedLevel_.Set(SoundLevel(unit->samples.data(), unit->samples.size()), receiptUs / 1000);
+  }
   {
     std::lock_guard<std::mutex> guard(media_);
     gop_.Add(unit);

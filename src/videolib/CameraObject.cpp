@@ -8,6 +8,7 @@
 #include "util/WallClock.h"
 #include "videolib/Clock.h"
 #include "videolib/LibraryLog.h"
+#include "videolib/RetrySchedule.h"
 #include "videolib/SoundDevices.h"
 #include "videolib/ThreadMessages.h"
 
@@ -17,10 +18,7 @@ namespace {
 std::mutex gServerLock;
 std::string gServer;  // protected by gServerLock; empty: environment or default
 
-// Back-off inside one attempt: short, because a camera that comes back must
-// stream again within a few seconds, long before the client's own retry.
-constexpr int kFirstBackOffMs = 250;
-constexpr int kMaxBackOffMs = 1000;
+int64_t NowMs() { return MonotonicUs() / 1000; }
 
 int LinkStateOf(LinkConnectResult r) {
   switch (r) {
@@ -70,6 +68,7 @@ void CameraObject::Connect() {
     guard.lock();
   }
   stop_ = false;
+  retryNow_ = false;
   attemptOver_ = false;
   lastReportedLink_ = lastReportedChannel_ = -1;
   linkState_ = CONNECTION_STATE_CONNECTING;
@@ -143,9 +142,23 @@ void CameraObject::Report(int statusKind, int linkState, int channelState) {
   PostThreadMessageTo(callbacks_.statusThread, VELMOR_MSG_CONNECT_STATUS, &record);
 }
 
-bool CameraObject::WaitBackOff(int ms) {
+bool CameraObject::WaitBackOff(int64_t ms) {
   std::unique_lock<std::mutex> guard(control_);
-  return !wake_.wait_for(guard, std::chrono::milliseconds(ms), [this] { return stop_; });
+  wake_.wait_for(guard, std::chrono::milliseconds(ms), [this] { return stop_ || retryNow_; });
+  retryNow_ = false;
+  return !stop_;
+}
+
+bool CameraObject::RetryNow() {
+  {
+    std::lock_guard<std::mutex> guard(control_);
+    // Only a running attempt can be hurried; a stopped or ended one needs a connect.
+    if (!thread_.joinable() || attemptOver_ || stop_) return false;
+    // Kept until the next wait, so a request during a try is not lost.
+    retryNow_ = true;
+  }
+  wake_.notify_all();
+  return true;
 }
 
 void CameraObject::Run() {
@@ -153,7 +166,7 @@ void CameraObject::Run() {
     std::atomic<bool>& over;
     ~MarkOver() { over = true; }
   } markOver{attemptOver_};
-  int backOff = kFirstBackOffMs;
+  RetrySchedule schedule(RandomJitter());
   bool everConnected = false;
   Report(STATUS_KIND_CONNECTION, CONNECTION_STATE_CONNECTING, CHANNEL_STATE_NONE);
   for (;;) {
@@ -171,8 +184,14 @@ void CameraObject::Run() {
     if (linkState_ == CONNECTION_STATE_CONNECTED) {
       if (everConnected) reconnects_.fetch_add(1);
       everConnected = true;
-      backOff = kFirstBackOffMs;
+      schedule.Connected(NowMs());
+      {
+        std::lock_guard<std::mutex> guard(control_);
+        retryNow_ = false;  // answered: the camera is here
+      }
+      const int64_t framesBefore = framesReceived_.load();
       Stream(*client);
+      const bool streamed = framesReceived_.load() != framesBefore;
       {
         std::lock_guard<std::mutex> guard(control_);
         if (stop_) return;
@@ -181,9 +200,10 @@ void CameraObject::Run() {
                  uid_.c_str(), client->LastError().c_str());
       Report(STATUS_KIND_CONNECTION, CONNECTION_STATE_DISCONNECTED, CHANNEL_STATE_LOST);
       decoder_.Reset();
+      if (!WaitBackOff(schedule.AfterLinkEnded(NowMs(), streamed))) return;
+    } else if (!WaitBackOff(schedule.AfterFailedTry(NowMs()))) {
+      return;
     }
-    if (!WaitBackOff(backOff)) return;
-    backOff = std::min(backOff * 2, kMaxBackOffMs);
   }
 }
 
@@ -278,6 +298,7 @@ bool CameraObject::StartSpeaking() {
   auto sink = [this](const int16_t* samples, size_t count) {
     auto client = Client();
     if (!client || linkState_ != CONNECTION_STATE_CONNECTED) return;
+    micLevel_.Set(SoundLevel(samples, count), NowMs());
     std::vector<uint8_t> coded(count);
     for (size_t i = 0; i < count; ++i) coded[i] = G711EncodeMu(samples[i]);
     for (size_t at = 0; at < coded.size(); at += kLinkMaxAudioBytes) {
@@ -290,9 +311,11 @@ bool CameraObject::StartSpeaking() {
       client->SendAudio(frame);
     }
   };
-  if (!SoundDevices::Instance().AddSpeaker(this, sink)) {
+  bool busy = false;
+  if (!SoundDevices::Instance().AddSpeaker(this, sink, &busy)) {
     std::lock_guard<std::mutex> guard(callbacks_.lock);
-    PostThreadMessageTo(callbacks_.extraThread, VELMOR_MSG_MIC_FAILED, nullptr);
+    PostThreadMessageTo(callbacks_.extraThread, VELMOR_MSG_MIC_FAILED, nullptr,
+                        busy ? MIC_FAILURE_BUSY : MIC_FAILURE_MISSING);
     return false;
   }
   speaking_ = true;
@@ -305,6 +328,13 @@ void CameraObject::StopSpeaking() {
   if (!speaking_.exchange(false)) return;
   SoundDevices::Instance().RemoveSpeaker(this);
   if (auto client = Client()) client->Send(LinkMsgType::StopTalk);
+}
+
+void CameraObject::SoundLevels(int* microphone, int* camera) const {
+  const int64_t now = NowMs();
+  if (microphone) *microphone = speaking_ ? micLevel_.Get(now) : 0;
+  // Set only by what is really played, so it reads 0 while speaking mutes it.
+  if (camera) *camera = listening_ ? playedLevel_.Get(now) : 0;
 }
 
 VelmorDeviceInfo CameraObject::DeviceInfo() const {

@@ -1,6 +1,6 @@
 #pragma once
 // One camera object of the library: its connection thread (connect, sign in,
-// stream, retry with a short back-off inside one attempt), the media handling
+// stream, retry on RetrySchedule inside one attempt), the media handling
 // of what arrives (decode, newest picture, snapshot, recording, decoded
 // queue, frame information), sound and IOCtrl.
 //
@@ -35,6 +35,7 @@
 #include "videolib/H264Decoder.h"
 #include "videolib/Recorder.h"
 #include "videolib/RecordingFinisher.h"
+#include "videolib/SoundLevel.h"
 #include "videolib/VelmorVideoSDK.h"
 
 class LinkClient;
@@ -57,6 +58,10 @@ class CameraObject {
   void Start();
   void StartShow();
   void StopAndDisconnect();
+  // A running attempt that waits to retry tries at once (a user asked for
+  // the camera).  False when no attempt runs (never connected, stopped, or
+  // ended for good): then only a connect starts one.
+  bool RetryNow();
   int ConnectionState() const { return linkState_.load(); }
   bool SendIoCtrl(unsigned int type, const uint8_t* payload, int size);
   void SetName(const std::string& name);
@@ -69,6 +74,7 @@ class CameraObject {
   void StopListening();
   bool StartSpeaking();
   void StopSpeaking();
+  void SoundLevels(int* microphone, int* camera) const;
 
   void SetDecodedQueue(bool on);
   bool DecodedQueue() const { return decodedQueue_.load(); }
@@ -89,7 +95,7 @@ class CameraObject {
   void Stream(LinkClient& client);           // until the link closes or stop
   void SendWanted(LinkClient& client);       // Start* messages for what is wanted
   void Report(int statusKind, int linkState, int channelState);
-  bool WaitBackOff(int ms);                  // false when stopping
+  bool WaitBackOff(int64_t ms);              // false when stopping; RetryNow ends it early
   std::shared_ptr<LinkClient> Client();
 
   // Media handlers, connection thread only (CameraMedia.cpp).
@@ -133,6 +139,7 @@ class CameraObject {
   std::shared_ptr<LinkClient> client_;  // the link of the running attempt
   std::thread thread_;
   bool stop_ = false;
+  bool retryNow_ = false;  // RetryNow: the next wait to retry ends at once
   std::atomic<bool> attemptOver_{false};  // Run() has returned; thread_ only waits to be joined
 
   std::atomic<int> linkState_{CONNECTION_STATE_NONE};
@@ -145,6 +152,7 @@ class CameraObject {
   int lastReportedLink_ = -1, lastReportedChannel_ = -1;  // connection thread
 
   std::atomic<int> battery_{0}, networkType_{0}, signal_{-100}, firmware_{0};
+  LevelHolder micLevel_, playedLevel_;
 
   // Connection thread only.
   H264Decoder decoder_;

@@ -99,14 +99,18 @@ void SoundDevices::Play(const void* key, const int16_t* samples, size_t count) {
     queue.erase(queue.begin(), queue.begin() + (queue.size() - kMaxQueuedSamples));
 }
 
-bool SoundDevices::AddSpeaker(const void* key, MicSink sink) {
+bool SoundDevices::AddSpeaker(const void* key, MicSink sink, bool* busy) {
   std::unique_lock<std::mutex> guard(lock_);
+  if (busy) *busy = false;
   if (capture_ == 0) {
     if (!EnsureAudioInit()) return false;
     guard.unlock();
     const uint32_t id = OpenDevice(true, &CaptureCallback, this);
+    // A listed device that will not open is taken (or broken); none listed is missing.
+    const bool listed = id == 0 && SDL_GetNumAudioDevices(1) > 0;
     guard.lock();
     if (id == 0) {
+      if (busy) *busy = listed;
       QuitAudioIfIdle();
       return false;
     }

@@ -26,9 +26,10 @@ class SoundDevices {
   // Queues a camera's sound for playing; at most half a second is kept per camera.
   void Play(const void* key, const int16_t* samples, size_t count);
 
-  // False when the microphone cannot be opened.  The sink is called on SDL's
-  // thread and must not block.
-  bool AddSpeaker(const void* key, MicSink sink);
+  // False when the microphone cannot be opened; then *busy tells whether
+  // one exists (taken by another program, or failing) or none was found.
+  // The sink is called on SDL's thread and must not block.
+  bool AddSpeaker(const void* key, MicSink sink, bool* busy = nullptr);
   void RemoveSpeaker(const void* key);
 
  private:

@@ -62,11 +62,17 @@ struct CameraConnectStatus {
 enum VELMOR_THREAD_MESSAGE {
   VELMOR_MSG_CONNECT_STATUS = 0x401, // lParam: const CameraConnectStatus*
   VELMOR_MSG_SPEAKER_FAILED = 0x402, // lParam: 0
-  VELMOR_MSG_MIC_FAILED = 0x403,     // lParam: 0
+  VELMOR_MSG_MIC_FAILED = 0x403,     // wParam: VELMOR_MIC_FAILURE; lParam: 0
   // A write error (wParam: its errno, ENOSPC for a full disk) stopped the
   // recording, or came in the final flush of one already stopped; the file
   // ends at its last whole fragment.  lParam: 0.
   VELMOR_MSG_RECORD_FAILED = 0x404,
+};
+
+// Why the microphone could not be opened (wParam of 0x403).
+enum VELMOR_MIC_FAILURE {
+  MIC_FAILURE_MISSING = 1,  // no capture device was found (or no sound system)
+  MIC_FAILURE_BUSY = 2,     // one exists but would not open: another program has it, or it fails
 };
 
 enum SIGNAL_STRENGTH_3G_ENUM {
@@ -188,6 +194,11 @@ int apiCameraConnect(VELMOR_HANDLE h);
 int apiCameraStart(VELMOR_HANDLE h, int channel);
 int apiCameraStartShow(VELMOR_HANDLE h, int channel);
 void apiCameraStopAndDisconnect(VELMOR_HANDLE h);
+// A user asked for the camera: an attempt waiting out its back-off tries at
+// once (the back-off itself goes on from where it was).  1 when an attempt
+// runs; 0 when none does (never connected, stopped, or ended for good by a
+// wrong password or unknown UID), which only apiCameraConnect starts.
+int apiCameraRetryNow(VELMOR_HANDLE h);
 int apiCameraGetConnectionStateOfChannel(VELMOR_HANDLE h, int channel);
 int apiCameraSendIOCtrlData(VELMOR_HANDLE h, int channel, unsigned int type, const uint8_t* payload,
                             int size);
@@ -203,8 +214,17 @@ void apiCameraStopRecording(VELMOR_HANDLE h);
 
 int apiCameraStartSoundFromDevice(VELMOR_HANDLE h, int channel);
 void apiCameraStopSoundFromDevice(VELMOR_HANDLE h, int channel);
+// Speaking to the camera; while it speaks, the camera's own sound is not
+// played (half duplex: the speaker would reach the microphone and the
+// camera would hear itself), though it still reaches a recording.
 int apiCameraStartSoundToDevice(VELMOR_HANDLE h, int channel);
 void apiCameraStopSoundToDevice(VELMOR_HANDLE h, int channel);
+// Sound levels for a meter, 0 (silence, -60 dBFS and below) to 100 (full
+// scale), of the last tenth of a second or so: the microphone as sent to
+// this camera while it speaks, and the camera's sound as played while it is
+// listened to (0 while muted by speaking).  Either pointer may be null;
+// 0 when the handle is unknown.
+int apiCameraGetSoundLevels(VELMOR_HANDLE h, int* microphone, int* camera);
 
 // Decoded-queue mode: off by default; while on, every decoded picture is also
 // queued (at most 8; the oldest is dropped and counted as skipped).

@@ -104,6 +104,11 @@ void apiCameraStopAndDisconnect(VELMOR_HANDLE h) {
   if (auto camera = Camera(h)) camera->StopAndDisconnect();
 }
 
+int apiCameraRetryNow(VELMOR_HANDLE h) {
+  auto camera = Camera(h);
+  return camera && camera->RetryNow() ? 1 : 0;
+}
+
 int apiCameraGetConnectionStateOfChannel(VELMOR_HANDLE h, int) {
   auto camera = Camera(h);
   return camera ? camera->ConnectionState() : CONNECTION_STATE_NONE;
@@ -183,6 +188,15 @@ void apiRemoveDecVideoData(VELMOR_HANDLE h, CRecvDataUnit** unit) {
   if (!unit || !*unit) return;
   if (auto camera = Camera(h)) camera->RemoveDecoded(*unit);
   *unit = nullptr;
+}
+
+int apiCameraGetSoundLevels(VELMOR_HANDLE h, int* microphone, int* camera) {
+  auto object = Camera(h);
+  if (microphone) *microphone = 0;
+  if (camera) *camera = 0;
+  if (!object) return 0;
+  object->SoundLevels(microphone, camera);
+  return 1;
 }
 
 int apiCameraGetDeviceInfo(VELMOR_HANDLE h, VelmorDeviceInfo* info) {

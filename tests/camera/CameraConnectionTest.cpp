@@ -87,9 +87,10 @@ TEST_F(CameraConnection, StatusMessageDecisionTable) {
   } cases[] = {
       {"connected", 0, 0, 2, 2, 2, true, 1, true, false, true},
       {"channel up, object not", 0, 0, 2, 2, 1, true, 0, false, false, true},
-      {"channel lost", 1, 0, 2, 14, 2, true, 0, false, true, true},
-      {"link timed out", 1, 0, 11, 0, 2, true, 0, false, true, true},
-      {"link refused", 0, 0, 14, 1, 2, true, 0, false, true, true},
+      // The library's attempt retries these by itself: no stop that would start it over.
+      {"channel lost", 1, 0, 2, 14, 2, true, 0, false, false, true},
+      {"link timed out", 1, 0, 11, 0, 2, true, 0, false, false, true},
+      {"link refused", 0, 0, 14, 1, 2, true, 0, false, false, true},
       {"still connecting", 0, 0, 1, 1, 1, true, 0, false, false, true},
       {"device report while up", 1, 1, 2, 2, 2, true, 1, false, false, false},
       {"device report, link gone", 1, 1, 3, 2, 2, true, 0, false, false, false},
@@ -125,9 +126,11 @@ TEST_F(CameraConnection, StatusMessagesOtherThanConnect) {
   EXPECT_FALSE(HandleStatusMessage(pane, ThreadMessage{kStatusQuit, 0, 0, {}}));
   HudRecorder hud;
   EXPECT_TRUE(HandleStatusMessage(pane, ThreadMessage{VELMOR_MSG_SPEAKER_FAILED, 0, 0, {}}));
-  EXPECT_TRUE(HandleStatusMessage(pane, ThreadMessage{VELMOR_MSG_MIC_FAILED, 0, 0, {}}));
-  EXPECT_EQ(hud.ErrorIds(), (std::vector<int>{TextId::kSpeakerFailed, TextId::kMicrophoneFailed}));
-  EXPECT_EQ(pane.Notices(), (std::vector<std::string>{"speaker failed", "microphone failed"}));
+  EXPECT_TRUE(HandleStatusMessage(pane, ThreadMessage{VELMOR_MSG_MIC_FAILED, MIC_FAILURE_MISSING, 0, {}}));
+  EXPECT_TRUE(HandleStatusMessage(pane, ThreadMessage{VELMOR_MSG_MIC_FAILED, MIC_FAILURE_BUSY, 0, {}}));
+  EXPECT_EQ(hud.ErrorIds(), (std::vector<int>{TextId::kSpeakerFailed, TextId::kMicrophoneFailed,
+                                              TextId::kMicrophoneFailed}));
+  EXPECT_EQ(pane.Notices(), (std::vector<std::string>{"speaker failed", "microphone failed", "microphone busy"}));
 }
 
 // A full disk says so; any other write error must not send the user to free space.
@@ -172,20 +175,71 @@ TEST_F(CameraConnection, LosingTheConnectionStopsARecording) {
 // Counts the calls of one tick.
 struct Tick { int disconnects, connects; };
 
-TEST_F(CameraConnection, PollDisconnectsThenConnectsOnceEvery31Ticks) {
+// A camera whose attempt is over (stopped, or ended by a wrong password or
+// unknown UID) is stopped and connected again every 31 ticks; one whose
+// attempt runs is left to the library's own retry schedule.
+TEST_F(CameraConnection, PollRestartsOnlyAttemptsThatAreOver) {
+  struct Case {
+    int libState;
+    std::vector<int> connects, disconnects;
+  };
+  const std::vector<int> none;
+  const Case cases[] = {
+      {CONNECTION_STATE_NONE, {3, 34, 65}, {1, 32, 63}},
+      {CONNECTION_STATE_WRONG_PASSWORD, {3, 34, 65}, {1, 32, 63}},
+      {CONNECTION_STATE_UNKNOWN_UID, {3, 34, 65}, {1, 32, 63}},
+      {CONNECTION_STATE_CONNECTING, none, none},
+      {CONNECTION_STATE_DISCONNECTED, none, none},
+      {CONNECTION_STATE_TIMEOUT, none, none},
+      {CONNECTION_STATE_REFUSED, none, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("library state " + std::to_string(c.libState));
+    CCameraList list;
+    CMyCamera& cam = list.Append(std::make_unique<CMyCamera>("n", "u", "p"));
+    cam.videoWndIndex = 0;
+    cam.cameraHandle = reinterpret_cast<VELMOR_HANDLE>(0x10);
+    std::vector<int> connectTicks, disconnectTicks;
+    for (int t = 1; t <= 70; ++t) {
+      lib.Reset();
+      lib.channelState = c.libState;
+      ReconnectPollTick(list, nullptr);
+      if (lib.Count("connect")) connectTicks.push_back(t);
+      if (lib.Count("disconnect")) disconnectTicks.push_back(t);
+    }
+    EXPECT_EQ(connectTicks, c.connects);
+    EXPECT_EQ(disconnectTicks, c.disconnects);
+    cam.cameraHandle = nullptr;
+  }
+}
+
+// A user's retry hurries a running attempt in the library; a camera without
+// one is connected by the poll's next tick.
+TEST_F(CameraConnection, RetryNowHurriesTheLibraryOrThePoll) {
+  static int retries = 0;
+  static int running = 1;
+  retries = 0;
+  CameraApi().cameraRetryNow = [](VELMOR_HANDLE) { ++retries; return running; };
   CCameraList list;
   CMyCamera& cam = list.Append(std::make_unique<CMyCamera>("n", "u", "p"));
   cam.videoWndIndex = 0;
+  cam.RetryNow();
+  EXPECT_EQ(retries, 0) << "no library object";
   cam.cameraHandle = reinterpret_cast<VELMOR_HANDLE>(0x10);
-  std::vector<int> connectTicks, disconnectTicks;
-  for (int t = 1; t <= 70; ++t) {
-    lib.Reset();
-    ReconnectPollTick(list, nullptr);
-    if (lib.Count("connect")) connectTicks.push_back(t);
-    if (lib.Count("disconnect")) disconnectTicks.push_back(t);
-  }
-  EXPECT_EQ(connectTicks, (std::vector<int>{3, 34, 65}));
-  EXPECT_EQ(disconnectTicks, (std::vector<int>{1, 32, 63}));
+  cam.connected = 1;
+  cam.RetryNow();
+  EXPECT_EQ(retries, 0) << "a connected camera is left alone";
+  cam.connected = 0;
+  cam.reconnectCounter = 9;
+  cam.RetryNow();
+  EXPECT_EQ(retries, 1);
+  EXPECT_EQ(cam.reconnectCounter, 9) << "the library's attempt tries at once";
+  running = 0;
+  cam.RetryNow();
+  lib.Reset();
+  lib.channelState = CONNECTION_STATE_NONE;
+  ReconnectPollTick(list, nullptr);
+  EXPECT_EQ(lib.Count("connect"), 1) << "no attempt runs: the next tick connects";
   cam.cameraHandle = nullptr;
 }
 
@@ -206,8 +260,12 @@ TEST_F(CameraConnection, PollLeavesConnectedAndUnplacedCamerasAlone) {
   EXPECT_EQ(up.recordSeconds, 40);
   EXPECT_EQ(idle.reconnectCounter, 0);
 
-  // A channel that drops under a camera still marked connected is cut at once.
+  // A link that drops under a camera still marked connected is the
+  // library's to retry; an attempt that is over is cut at once.
   lib.channelState = CONNECTION_STATE_DISCONNECTED;
+  ReconnectPollTick(list, nullptr);
+  EXPECT_EQ(lib.Count("disconnect"), 0);
+  lib.channelState = CONNECTION_STATE_NONE;
   ReconnectPollTick(list, nullptr);
   EXPECT_EQ(lib.Count("disconnect"), 1);
   EXPECT_EQ(up.connected, 1);  // the next status message decides
@@ -224,6 +282,7 @@ TEST_F(CameraConnection, PollStopsAndConnectsOutsideTheListLock) {
   CMyCamera& cam = list.Append(std::make_unique<CMyCamera>("n", "u", "p"));
   cam.videoWndIndex = 0;
   cam.cameraHandle = reinterpret_cast<VELMOR_HANDLE>(0x10);
+  lib.channelState = CONNECTION_STATE_NONE;  // no attempt runs: the poll stops and restarts it
   // A stop waits for camera threads; meanwhile another thread (the tree on
   // the user-interface thread) must still get the list.
   CameraApi().cameraStopAndDisconnect = [](VELMOR_HANDLE) {

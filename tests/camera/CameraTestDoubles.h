@@ -125,7 +125,7 @@ class FakePane : public ICameraPane {
   void CameraDetached() override { Log("detached"); }
   void ConnectionChanged() override { Log("connection changed"); }
   void SpeakerFailed() override { Notice("speaker failed"); }
-  void MicrophoneFailed() override { Notice("microphone failed"); }
+  void MicrophoneFailed(bool busy) override { Notice(busy ? "microphone busy" : "microphone failed"); }
   void SettingsArrived() override { Notice("settings arrived"); }
   void ConnectionLostWhileRecording() override { Log("stop recording"); }
   void RecordingStoppedByError(int error) override { Log("recording failed " + std::to_string(error)); }

@@ -17,6 +17,7 @@ struct FakeCamera {
   int videoWndIndex = -1;
   bool listening = false;
   bool speaking = false;
+  int speakStarts = 0;  // SetSpeaking(true) calls
   bool recording = false;
   bool treeClosed = false;
   int storedIndex = -2;  // -2: never stored
@@ -43,6 +44,7 @@ class FakeGrid : public IGridModel {
   std::vector<int> errors;
   std::vector<std::string> calls;
   std::vector<int> snapshots;  // panes asked for a snapshot, in order
+  std::vector<CMyCamera*> retried;  // cameras asked to try again now
   bool settingsOpen[kPaneCount] = {};
 
   // Runs every queued message through the worker's handler, like its loop.
@@ -59,6 +61,7 @@ class FakeGrid : public IGridModel {
   int SelectedIndex() const override { return selected; }
   void SelectPane(int index) override { selected = index; }
   void LayOut(int n) override { calls.push_back("layout " + std::to_string(n)); }
+  void RetryCamera(CMyCamera* camera) override { retried.push_back(camera); }
   void SetLayoutCount(int n) override { layout = n; }
   void InvalidateView() override {}
   void PostToWorker(unsigned int message, uintptr_t wParam, intptr_t lParam) override {
@@ -126,7 +129,10 @@ class FakeGrid : public IGridModel {
     const FakeCamera& fake = Fake(camera);
     return {!fake.uid.empty(), fake.inPane, fake.videoWndIndex, fake.listening, fake.speaking};
   }
-  void SetSpeaking(CMyCamera* camera, bool on) override { Fake(camera).speaking = on; }
+  void SetSpeaking(CMyCamera* camera, bool on) override {
+    Fake(camera).speaking = on;
+    if (on) ++Fake(camera).speakStarts;
+  }
   void SetListening(CMyCamera* camera, bool on) override { Fake(camera).listening = on; }
   void MarkTreeItemClosed(CMyCamera* camera) override { Fake(camera).treeClosed = true; }
   void StoreVideoWndIndex(CMyCamera* camera, int index) override { Fake(camera).storedIndex = index; }

@@ -93,6 +93,18 @@ TEST_F(GridWorkerActionsTest, OpenIgnoresCamerasThatCannotOrNeedNotOpen) {
   EXPECT_FALSE(cams[1].inPane);
   EXPECT_FALSE(cams[2].inPane);
   EXPECT_EQ(grid.panes[0], nullptr);
+  EXPECT_TRUE(grid.retried.empty()) << "a tree open of a shown camera is no request to retry it";
+}
+
+// "All Camera Start" is the user asking for every camera: one already shown
+// but away is tried again now rather than at its next scheduled attempt.
+TEST_F(GridWorkerActionsTest, StartAllRetriesTheCamerasAlreadyShown) {
+  Show(cams[0], 1);
+  Post(WM_GRID_OPEN_CLOSE, ActionOpenKeep, cams[0]);
+  Post(WM_GRID_OPEN_CLOSE, ActionOpenKeep, cams[1]);
+  ASSERT_EQ(grid.retried.size(), 1u);
+  EXPECT_EQ(grid.retried[0], Cam(cams[0]));
+  EXPECT_TRUE(cams[1].inPane) << "a camera not shown yet is opened, not retried";
 }
 
 TEST_F(GridWorkerActionsTest, CloseDetachesOnlyThePaneThatShowsTheCamera) {
@@ -216,6 +228,34 @@ TEST_F(GridWorkerActionsTest, ListeningAndSpeakingExcludeEachOther) {
   EXPECT_FALSE(c.speaking);
   EXPECT_TRUE(b.speaking);
   EXPECT_FALSE(a.listening);
+}
+
+// Push-to-talk leaves every listener on (the library mutes the talked-to
+// camera meanwhile); a click after the hold turns it into the toggle, which
+// stops them, without restarting the talk.
+TEST_F(GridWorkerActionsTest, HeldTalkKeepsListenersAndAClickLatchesIt) {
+  FakeCamera& a = cams[0];
+  FakeCamera& b = cams[1];
+  Show(a, 0);
+  Show(b, 1);
+  Post(WM_GRID_LISTEN, 1, a);
+  Post(WM_GRID_LISTEN, 1, b);
+  Post(WM_GRID_SPEAK, kSpeakHeld, a);
+  EXPECT_TRUE(a.speaking);
+  EXPECT_TRUE(a.listening);
+  EXPECT_TRUE(b.listening);
+  EXPECT_EQ(grid.talking, Cam(a));
+  Post(WM_GRID_SPEAK, kSpeakStop, a);
+  EXPECT_FALSE(a.speaking);
+  EXPECT_TRUE(a.listening) << "heard again on release";
+
+  Post(WM_GRID_SPEAK, kSpeakHeld, b);
+  const int startsBefore = b.speakStarts;
+  Post(WM_GRID_SPEAK, kSpeakStart, b);
+  EXPECT_TRUE(b.speaking);
+  EXPECT_EQ(b.speakStarts, startsBefore) << "the latched talk goes on, not restarted";
+  EXPECT_FALSE(a.listening);
+  EXPECT_FALSE(b.listening);
 }
 
 TEST_F(GridWorkerActionsTest, DeviceFailuresStopOnlyWhatRuns) {

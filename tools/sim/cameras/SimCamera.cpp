@@ -202,6 +202,7 @@ Json::Value SimCamera::Describe() const {
   v["slowDelayMs"] = shaping_.delayMs;
   v["commandsReceived"] = Json::UInt(commands_.size());
   v["talking"] = talking_;
+  v["linkRequests"] = Json::UInt64(linkRequests_.load());
   return v;
 }
 

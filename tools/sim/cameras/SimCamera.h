@@ -7,6 +7,7 @@
 // (sessions call into the camera without holding their own lock).
 #include <json/json.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -41,6 +42,9 @@ class SimCamera {
   const std::vector<uint8_t>& ToneMu() const { return toneMu_; }  // one second, loops seamlessly
 
   bool Reachable() const;
+  // A request that named this camera reached the link server (a resolve or
+  // a sign-in), reachable or not: what a client's retries cost the server.
+  void CountLinkRequest() { linkRequests_.fetch_add(1); }
   // Drops every link and keeps the camera unreachable for `ms` (0: reachable again).
   void MakeUnreachable(int ms);
   // Closes every link; `silent` keeps the sockets open but stops all traffic,
@@ -90,6 +94,8 @@ class SimCamera {
   const SimCameraConfig config_;
   const std::shared_ptr<const SimVideoLoop> hd_, sd_;
   std::vector<uint8_t> toneMu_;  // immutable after construction
+
+  std::atomic<uint64_t> linkRequests_{0};
 
   mutable std::mutex lock_;  // guards everything below
   std::set<SimCameraSession*> sessions_;

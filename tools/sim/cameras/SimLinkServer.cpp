@@ -98,6 +98,7 @@ void SimLinkServer::Serve(Worker* worker, int fd) {
         link->Close(LinkByeReason::ProtocolError, why);
       } else {
         auto found = cameras_.find(uid);
+        if (found != cameras_.end()) found->second->CountLinkRequest();
         if (found == cameras_.end()) {
           answer.status = LinkResolveStatus::UnknownUid;
         } else if (!found->second->Reachable()) {
@@ -140,6 +141,7 @@ void SimLinkServer::ServeCamera(Worker* worker, std::unique_ptr<LinkConnection>&
     return;
   }
   std::shared_ptr<SimCamera> camera = found->second;
+  camera->CountLinkRequest();
   if (!camera->Reachable()) return;  // an unreachable camera does not answer at all
 
   LinkNonce cameraNonce;
