@@ -18,6 +18,7 @@
 #include <mutex>
 #include <thread>
 
+#include "LiveViewSimSuite.h"
 #include "SimProcess.h"
 #include "SmallTmpfs.h"
 #include "camera/CMyCamera.h"
@@ -66,36 +67,12 @@ class RecordingShell : public ShellActions {
 
 class LiveViewSimTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "liveview_sim_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);  // lives for the whole program
-    sim = new videolib_test::SimProcess();
-    std::string error;
-    ASSERT_TRUE(sim->Start(RAVIK_SIM_PATH, kWorld, &error)) << error;
-    apiInitVelmorVideoSDK();
-    apiSetLinkServer(sim->LinkServer().c_str());
-    InstallVideoLibraryPoster();
-  }
-  static void TearDownTestSuite() {
-    apiReleaseVelmorVideoSDK();
-    delete sim;
-    sim = nullptr;
-  }
+  static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(liveview_test::StartSuite("liveview_sim_test", kWorld, sim)); }
+  static void TearDownTestSuite() { liveview_test::StopSuite(sim); }
 
   void SetUp() override {
-    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    home = std::filesystem::path(std::getenv("HOME")) / name;
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home / "pictures");
-    std::filesystem::create_directories(home / "videos");
-    AppState().savePicPath.Set((home / "pictures").string() + "/");
-    AppState().saveVideoPath.Set((home / "videos").string() + "/");
-    AppState().autoRecordVideo = 0;
-    AppState().autoHideTool = 0;
+    home = liveview_test::FreshTestHome();
     AppState().autoHideToolTime = 5;
-    AppState().loginState = LoginSignedIn;
     db = std::make_unique<CCameraDB>((home / "Camera.db").string());
     commands = std::make_unique<CommandChannel>(db.get());
     shell = std::make_shared<RecordingShell>();

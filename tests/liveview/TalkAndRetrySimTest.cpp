@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "LiveViewSimSuite.h"
 #include "SimProcess.h"
 #include "camera/CMyCamera.h"
 #include "camera/CameraLinks.h"
@@ -50,23 +51,8 @@ bool Pulse() {
 
 class TalkAndRetrySimTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "talk_retry_sim_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-    sim = new videolib_test::SimProcess();
-    std::string error;
-    ASSERT_TRUE(sim->Start(RAVIK_SIM_PATH, kWorld, &error)) << error;
-    apiInitVelmorVideoSDK();
-    apiSetLinkServer(sim->LinkServer().c_str());
-    InstallVideoLibraryPoster();
-  }
-  static void TearDownTestSuite() {
-    apiReleaseVelmorVideoSDK();
-    delete sim;
-    sim = nullptr;
-  }
+  static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(liveview_test::StartSuite("talk_retry_sim_test", kWorld, sim)); }
+  static void TearDownTestSuite() { liveview_test::StopSuite(sim); }
 
   void SetUp() override {
     AppState().loginState = LoginSignedIn;
