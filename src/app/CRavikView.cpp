@@ -67,10 +67,7 @@ CRavikView::CRavikView(QWidget* parent, const Services& services, GridUiHooks ho
 
   GridKeyHooks keyHooks;
   keyHooks.toggleFullScreen = [this](int index) { ToggleFullScreen(index); };
-  keyHooks.toggleStatistics = [this] { grid_->ToggleStatistics(); };
-  keyHooks.resetZoom = [](CVideoWnd& pane) { pane.ResetZoom(); };
-  keyHooks.talkPressed = [](CVideoWnd& pane) { pane.BeginPushToTalk(); };
-  keyHooks.talkReleased = [](CVideoWnd& pane) { pane.EndPushToTalk(); };
+  AddPaneKeyHooks(keyHooks, *grid_);
   keys_ = new GridKeys(this, *grid_, std::move(keyHooks));
 
   // The panes' presses and moves near the side buttons are the view's: the

@@ -5,6 +5,7 @@
 #include <QShortcut>
 
 #include "camera/CMyCamera.h"
+#include "liveview/CVideoWnd.h"
 #include "liveview/CVideoWndManager.h"
 #include "liveview/PaneMoves.h"
 #include "liveview/PaneRules.h"
@@ -131,4 +132,11 @@ bool GridKeys::eventFilter(QObject* watched, QEvent* event) {
     StopTalking();
   }
   return QObject::eventFilter(watched, event);
+}
+
+void AddPaneKeyHooks(GridKeyHooks& hooks, CVideoWndManager& grid) {
+  hooks.talkPressed = [](CVideoWnd& pane) { pane.BeginPushToTalk(); };
+  hooks.talkReleased = [](CVideoWnd& pane) { pane.EndPushToTalk(); };
+  hooks.toggleStatistics = [&grid] { grid.ToggleStatistics(); };
+  hooks.resetZoom = [](CVideoWnd& pane) { pane.ResetZoom(); };
 }

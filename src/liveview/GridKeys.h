@@ -38,6 +38,11 @@ struct GridKeyHooks {
   std::function<void(CVideoWnd& pane)> resetZoom;
 };
 
+// The hooks of the keys that act on the panes themselves: Space talks while
+// held, I shows or hides every pane's statistics, 0 resets the selected
+// pane's digital zoom.  The view adds its own full screen.
+void AddPaneKeyHooks(GridKeyHooks& hooks, CVideoWndManager& grid);
+
 class GridKeys : public QObject {
   Q_OBJECT
  public:

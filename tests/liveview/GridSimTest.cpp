@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
+#include <QWheelEvent>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -304,6 +305,7 @@ TEST_F(GridSimTest, EachShortcutDoesWhatTheSheetSays) {
     else
       manager->Zoom(index);
   };
+  AddPaneKeyHooks(hooks, *manager);
   keys = std::make_unique<GridKeys>(view.get(), *manager, std::move(hooks));
   view->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
@@ -396,6 +398,31 @@ TEST_F(GridSimTest, EachShortcutDoesWhatTheSheetSays) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
         break;
       }
+      case TextId::kShortcutStatistics:
+        press(Qt::Key_I);
+        EXPECT_TRUE(manager->Pane(0)->StatisticsShown() && manager->Pane(3)->StatisticsShown());
+        press(Qt::Key_I);
+        EXPECT_FALSE(manager->Pane(0)->StatisticsShown() || manager->Pane(3)->StatisticsShown());
+        break;
+      case TextId::kShortcutResetZoom: {
+        const QPointF corner(pane->PictureRect().topLeft() + QPoint(5, 5));
+        QWheelEvent wheel(corner, pane->mapToGlobal(corner), QPoint(), QPoint(0, 2 * 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(pane, &wheel);
+        ASSERT_GT(pane->ZoomFactor(), 1.0);
+        press(Qt::Key_0);
+        EXPECT_EQ(pane->ZoomFactor(), 1.0);
+        break;
+      }
+      case TextId::kShortcutTalk:
+        // Talking needs a microphone: only where the test's sound server runs.
+        if (std::getenv("RAVIK_TEST_PULSE")) {
+          QTest::keyPress(view.get(), Qt::Key_Space);
+          EXPECT_TRUE(WaitUntilWithEvents([&] { return porch.speaking == 1; }, 5s)) << "not talking while held";
+          QTest::keyRelease(view.get(), Qt::Key_Space);
+          EXPECT_TRUE(WaitUntilWithEvents([&] { return porch.speaking == 0; }, 5s)) << "still talking after release";
+        }
+        break;
       default:
         ADD_FAILURE() << "a row without a check";
     }

@@ -19,9 +19,10 @@ std::vector<int> ExpectedIds() {
   for (int id = 101; id <= 283; ++id) ids.push_back(id);
   for (int id : {1159, 57344, 57345, 57664, 57665}) ids.push_back(id);
   for (int id = 59136; id <= 59141; ++id) ids.push_back(id);
-  for (int id : {60001, 60002, 60003, 60004, 60005, 60020, 60021}) ids.push_back(id);  // Ravik's own texts after the product's
+  for (int id : {60001, 60002, 60003, 60004, 60005}) ids.push_back(id);  // Ravik's own texts after the product's
   for (int id = 60010; id <= 60016; ++id) ids.push_back(id);             // the pane's overlays
-  for (int id = 60030; id <= 60043; ++id) ids.push_back(id);  // keyboard sheet and automatic quality
+  for (int id : {60020, 60021}) ids.push_back(id);                       // the microphone's notices
+  for (int id = 60030; id <= 60043; ++id) ids.push_back(id);             // keyboard sheet and automatic quality
   return ids;
 }
 
