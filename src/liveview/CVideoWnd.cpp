@@ -308,6 +308,13 @@ void CVideoWnd::mouseDoubleClickEvent(QMouseEvent* event) {
     ResetZoom();
     return event->accept();
   }
+  // The user looking closer at a camera that is away wants it back now, not
+  // at its next scheduled attempt.
+  {
+    std::shared_lock<std::shared_mutex> inUse(cameraUse_);
+    CMyCamera* camera = camera_;
+    if (camera && !camera->connected) camera->RetryNow();
+  }
   emit doubleClickedPane(index_);
   event->ignore();
 }

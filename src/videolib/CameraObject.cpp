@@ -333,8 +333,9 @@ void CameraObject::StopSpeaking() {
 void CameraObject::SoundLevels(int* microphone, int* camera) const {
   const int64_t now = NowMs();
   if (microphone) *microphone = speaking_ ? micLevel_.Get(now) : 0;
-  // Set only by what is really played, so it reads 0 while speaking mutes it.
-  if (camera) *camera = listening_ ? playedLevel_.Get(now) : 0;
+  // Set only by what is really played; while speaking mutes the camera it
+  // reads 0 at once, not only once the last played sound has gone stale.
+  if (camera) *camera = listening_ && !speaking_ ? playedLevel_.Get(now) : 0;
 }
 
 VelmorDeviceInfo CameraObject::DeviceInfo() const {

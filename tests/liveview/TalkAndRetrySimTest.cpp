@@ -163,7 +163,9 @@ TEST_F(TalkAndRetrySimTest, PushToTalkSendsOnlyWhileHeldAndMutesListening) {
   EXPECT_TRUE(WaitUntilWithEvents(talking));
   WaitUntilWithEvents([] { return false; }, 600ms);
   QTest::mouseRelease(speak, Qt::LeftButton);
-  EXPECT_TRUE(WaitUntilWithEvents([&] { return !talking(); })) << "released after a hold";
+  // The camera's own flag follows the worker's stop, which may come just
+  // after the camera heard it; a click decides on that flag.
+  EXPECT_TRUE(WaitUntilWithEvents([&] { return !talking() && camera.speaking == 0; })) << "released after a hold";
   EXPECT_TRUE(camera.listening);
   QTest::mouseClick(speak, Qt::LeftButton);
   EXPECT_TRUE(WaitUntilWithEvents([&] { return talking() && camera.listening == 0; }))
@@ -207,10 +209,15 @@ TEST_F(TalkAndRetrySimTest, AnAwayCameraIsRetriedOnTheScheduleAndAtOnceWhenAsked
   EXPECT_LE(inOutage, 16u);
   EXPECT_EQ(camera.connected, 0);
 
-  // Deep in the back-off the next try is seconds away; the user's comes now.
+  // Deep in the back-off the next try is seconds away; the user's comes now,
+  // from a double click on the pane as from the camera's own call.
   const unsigned beforeRetry = requests();
+  QTest::mouseDClick(pane, Qt::LeftButton, Qt::NoModifier, pane->PictureRect().center());
+  EXPECT_TRUE(WaitUntilWithEvents([&] { return requests() > beforeRetry; }, 1000ms)) << "the double click";
+  WaitUntilWithEvents([] { return false; }, 2000ms);  // into the next wait
+  const unsigned beforeCall = requests();
   camera.RetryNow();
-  EXPECT_TRUE(WaitUntilWithEvents([&] { return requests() > beforeRetry; }, 1000ms));
+  EXPECT_TRUE(WaitUntilWithEvents([&] { return requests() > beforeCall; }, 1000ms)) << "RetryNow";
 
   Control("POST", state + "/unreachable?seconds=0");
   camera.RetryNow();
