@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "FfmpegReference.h"
+#include "BenchStart.h"
 #include "SimProcess.h"
 #include "camera/CMyCamera.h"
 #include "camera/CameraLinks.h"
@@ -292,16 +293,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
 
   videolib_test::SimProcess sim;
-  std::string error;
-  if (!sim.Start(RAVIK_SIM_PATH, World(), &error)) {
-    std::fprintf(stderr, "ravik-sim did not start: %s\n", error.c_str());
-    return 1;
-  }
-  apiInitVelmorVideoSDK();
-  apiSetLinkServer(sim.LinkServer().c_str());
-  InstallVideoLibraryPoster();
-  EnablePaneStats(true);
-  AppState().loginState = LoginSignedIn;
+  if (!StartBenchGrid(sim, World())) return 1;
   // Without a database: the stream-quality requests of automatic quality
   // still go out and their answers are still awaited.
   CommandChannel commands(nullptr);

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchStart.h"
 #include "SimProcess.h"
 #include "camera/CMyCamera.h"
 #include "camera/CameraLinks.h"
@@ -168,16 +169,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows while it runs into a file
   QApplication app(argc, argv);
   videolib_test::SimProcess sim;
-  std::string error;
-  if (!sim.Start(RAVIK_SIM_PATH, World(), &error)) {
-    std::fprintf(stderr, "ravik-sim did not start: %s\n", error.c_str());
-    return 1;
-  }
-  apiInitVelmorVideoSDK();
-  apiSetLinkServer(sim.LinkServer().c_str());
-  InstallVideoLibraryPoster();
-  EnablePaneStats(true);
-  AppState().loginState = LoginSignedIn;
+  if (!StartBenchGrid(sim, World())) return 1;
   for (int i = 0; i < kCameras; ++i) {
     char pass[32], name[32];
     std::snprintf(pass, sizeof pass, "pw%03d", i);

@@ -150,3 +150,25 @@ class FakeGrid : public IGridModel {
   void ForgetPassword() override { calls.push_back("forget password"); }
   void MinimiseMainWindow() override { calls.push_back("minimise"); }
 };
+
+// The worker's handler over a fake grid: a message is handled, then every
+// message it queued, like the worker's loop.
+class FakeGridWorker {
+ public:
+  void Post(unsigned int message, uintptr_t wParam, intptr_t lParam) {
+    actions.Handle(message, wParam, lParam);
+    grid.Drain(actions);
+  }
+  void Post(unsigned int message, uintptr_t wParam, FakeCamera& camera) {
+    Post(message, wParam, reinterpret_cast<intptr_t>(Cam(camera)));
+  }
+  // Puts a camera straight into a pane, as an earlier open would have.
+  void Show(FakeCamera& camera, int index) {
+    grid.panes[index] = Cam(camera);
+    camera.inPane = true;
+    camera.videoWndIndex = index;
+  }
+
+  FakeGrid grid;
+  GridWorkerActions actions{grid};
+};

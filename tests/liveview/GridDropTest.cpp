@@ -11,21 +11,9 @@
 
 namespace {
 
-class GridDropTest : public testing::Test {
+class GridDropTest : public testing::Test, protected FakeGridWorker {
  protected:
-  void Post(unsigned int message, uintptr_t wParam, intptr_t lParam) {
-    actions.Handle(message, wParam, lParam);
-    grid.Drain(actions);
-  }
-  void Drop(FakeCamera& camera, int pane) { Post(WM_GRID_DROP_CAMERA, pane, reinterpret_cast<intptr_t>(Cam(camera))); }
-  void Show(FakeCamera& camera, int index) {
-    grid.panes[index] = Cam(camera);
-    camera.inPane = true;
-    camera.videoWndIndex = index;
-  }
-
-  FakeGrid grid;
-  GridWorkerActions actions{grid};
+  void Drop(FakeCamera& camera, int pane) { Post(WM_GRID_DROP_CAMERA, pane, camera); }
   FakeCamera a, b, c;
 };
 

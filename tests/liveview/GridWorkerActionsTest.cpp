@@ -6,24 +6,8 @@
 
 namespace {
 
-class GridWorkerActionsTest : public testing::Test {
+class GridWorkerActionsTest : public testing::Test, protected FakeGridWorker {
  protected:
-  void Post(unsigned int message, uintptr_t wParam, intptr_t lParam) {
-    actions.Handle(message, wParam, lParam);
-    grid.Drain(actions);
-  }
-  void Post(unsigned int message, uintptr_t wParam, FakeCamera& camera) {
-    Post(message, wParam, reinterpret_cast<intptr_t>(Cam(camera)));
-  }
-  // Puts cameras straight into panes, as earlier opens would have.
-  void Show(FakeCamera& camera, int index) {
-    grid.panes[index] = Cam(camera);
-    camera.inPane = true;
-    camera.videoWndIndex = index;
-  }
-
-  FakeGrid grid;
-  GridWorkerActions actions{grid};
   FakeCamera cams[17];
 };
 
