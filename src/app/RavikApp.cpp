@@ -176,6 +176,7 @@ bool CRavikApp::SetUpProcessState() {
   ApplyCloudSettings(deployment_);
   AnnounceUpgradeServer(deployment_.installerHost);
   apiSetLinkServer(deployment_.linkServer.c_str());
+  apiSetCameraPinFile((GetDataFolder() + "CameraPins.txt").c_str());
   services_.cloud = std::make_unique<CloudTools>();
 
   AppSettingValues settings;

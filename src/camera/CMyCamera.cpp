@@ -180,6 +180,11 @@ void CMyCamera::RetryNow() {
   if (!CameraApi().cameraRetryNow(h)) reconnectCounter = 2;
 }
 
+void CMyCamera::ForgetIdentity() {
+  CameraApi().cameraForgetIdentity(uid.c_str());
+  RetryNow();
+}
+
 bool CMyCamera::WriteSnapshot(const std::string& folder) {
   VELMOR_HANDLE h = cameraHandle.load();
   return h && CameraApi().cameraSnapshot(h, 0, folder.c_str()) != 0;

@@ -93,6 +93,10 @@ class CMyCamera {
   // back-off.  When the library has no attempt running, the poll's next
   // tick connects.  Any thread; never waits.
   void RetryNow();
+  // The user says the camera was reset: its pinned key is forgotten and a
+  // camera that is down is tried again, pinning what it shows at sign-in.
+  // Any thread; never waits (the library writes the pin file on its own thread).
+  void ForgetIdentity();
 
   // quality: kQualityHD or kQualitySD (the pane's quality button).
   void SendSetStreamQualityReq(int32_t quality, int timeoutSeconds);
@@ -119,6 +123,9 @@ class CMyCamera {
   std::atomic<int> inPane{0};
   std::atomic<int> videoWndIndex{-1};
   std::atomic<int> connected{0};
+  // The camera showed another key than the one pinned at its first sign-in:
+  // the pane says so until a sign-in succeeds again.
+  std::atomic<int> identityChanged{0};
   std::atomic<int> currentFirmware{0};
   std::atomic<int> latestFirmware{0};
   std::atomic<int> recording{0};

@@ -14,10 +14,11 @@
 namespace {
 
 // Whether the library's attempt still runs and so retries by itself; a
-// stopped attempt (0) or one ended for good (12, 13) needs the poll.
+// stopped attempt (0) or one ended for good (12, 13, 15) needs the poll.
 bool AttemptRuns(int linkState) {
   return linkState != CONNECTION_STATE_NONE && linkState != CONNECTION_STATE_WRONG_PASSWORD &&
-         linkState != CONNECTION_STATE_UNKNOWN_UID;
+         linkState != CONNECTION_STATE_UNKNOWN_UID &&
+         linkState != CONNECTION_STATE_IDENTITY_CHANGED;
 }
 
 // A full disk has its own text; any other write error (EIO, a file system that
@@ -38,6 +39,10 @@ void HandleConnectStatus(ICameraPane& pane, CMyCamera& camera, const CameraConne
     camera.batteryLevel = device.battery;
     camera.networkType = device.networkType;
     camera.signalValue = device.signal;
+  }
+  if (r.statusKind == STATUS_KIND_CONNECTION) {
+    const int changed = r.linkState == CONNECTION_STATE_IDENTITY_CHANGED ? 1 : 0;
+    if (camera.identityChanged.exchange(changed) != changed) pane.ConnectionChanged();
   }
   if (r.linkState != CONNECTION_STATE_CONNECTED) camera.connected = 0;
   if (h && r.channelState != CHANNEL_STATE_RUNNING) {

@@ -15,6 +15,7 @@ struct VideoLibraryApi {
   void (*cameraStopAndDisconnect)(VELMOR_HANDLE) = apiCameraStopAndDisconnect;
   int (*connectionStateOfChannel)(VELMOR_HANDLE, int) = apiCameraGetConnectionStateOfChannel;
   int (*cameraRetryNow)(VELMOR_HANDLE) = apiCameraRetryNow;
+  int (*cameraForgetIdentity)(const char*) = apiCameraForgetIdentity;
   int (*sendIOCtrlData)(VELMOR_HANDLE, int, unsigned int, const uint8_t*, int) =
       apiCameraSendIOCtrlData;
   void (*setConInfo)(VELMOR_HANDLE, const char*, const char*, const char*) = apiCameraSetConInfo;

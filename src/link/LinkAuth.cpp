@@ -6,7 +6,7 @@
 #include <openssl/rand.h>
 
 namespace {
-constexpr char kProofLabel[] = "ravik-link-1";
+constexpr char kProofLabel[] = "ravik-link-2";
 }
 
 bool MakeLinkNonce(std::array<uint8_t, kLinkNonceSize>* nonce) {
@@ -15,13 +15,15 @@ bool MakeLinkNonce(std::array<uint8_t, kLinkNonceSize>* nonce) {
 
 LinkProof ComputeLinkProof(const std::string& password, const std::string& uid,
                            const std::array<uint8_t, kLinkNonceSize>& clientNonce,
-                           const std::array<uint8_t, kLinkNonceSize>& cameraNonce) {
+                           const std::array<uint8_t, kLinkNonceSize>& cameraNonce,
+                           const LinkSessionBinding& binding) {
   // The UID is length-prefixed so that no two (uid, nonce) pairs share a message.
   std::string message(kProofLabel, sizeof kProofLabel - 1);
   message.push_back(char(uid.size()));
   message += uid;
   message.append(reinterpret_cast<const char*>(clientNonce.data()), clientNonce.size());
   message.append(reinterpret_cast<const char*>(cameraNonce.data()), cameraNonce.size());
+  message.append(reinterpret_cast<const char*>(binding.data()), binding.size());
 
   LinkProof proof{};
   unsigned int length = 0;

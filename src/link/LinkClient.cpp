@@ -2,6 +2,7 @@
 
 #include "link/LinkAuth.h"
 #include "link/LinkSocket.h"
+#include "util/Hex.h"
 
 const char* LinkConnectResultName(LinkConnectResult result) {
   switch (result) {
@@ -11,6 +12,7 @@ const char* LinkConnectResultName(LinkConnectResult result) {
     case LinkConnectResult::Refused: return "refused";
     case LinkConnectResult::TimedOut: return "timed out";
     case LinkConnectResult::Offline: return "camera offline";
+    case LinkConnectResult::IdentityChanged: return "camera identity changed";
     case LinkConnectResult::Failed: return "failed";
   }
   return "failed";
@@ -156,11 +158,19 @@ LinkConnectResult LinkClient::DoConnect(const std::string& linkServer, const std
     return LinkConnectResult::Offline;
   }
 
-  // 2. Hello, challenge, proof.
+  // 2. TLS, the pin, then Hello, challenge, proof.
+  LinkSslPtr ssl;
+  if (!options_.plainForTests) {
+    ssl = NewLinkClientSsl(uid, &error_);
+    if (!ssl) return LinkConnectResult::Failed;
+  }
   int fd = ConnectTo(where.host.empty() ? serverHost : where.host, where.port, &failure);
   if (fd < 0) return failure;
-  auto link = std::make_shared<LinkConnection>(fd);
+  auto link = std::make_shared<LinkConnection>(fd, 5000, std::move(ssl));
   SetCurrent(link);
+  LinkSessionBinding binding{};
+  const LinkConnectResult secured = SecureCamera(*link, uid, &binding);
+  if (secured != LinkConnectResult::Connected) return secured;
   LinkHello hello;
   hello.uid = uid;
   if (!MakeLinkNonce(&hello.clientNonce)) {
@@ -184,7 +194,7 @@ LinkConnectResult LinkClient::DoConnect(const std::string& linkServer, const std
       LinkNonce cameraNonce;
       ParseNonce(reply, &cameraNonce, &why);
       out.clear();
-      EncodeProof(ComputeLinkProof(password, uid, hello.clientNonce, cameraNonce), out);
+      EncodeProof(ComputeLinkProof(password, uid, hello.clientNonce, cameraNonce, binding), out);
       if (!link->Send(out)) {
         error_ = "camera: " + link->CloseReason();
         return LinkConnectResult::Failed;
@@ -206,6 +216,10 @@ LinkConnectResult LinkClient::DoConnect(const std::string& linkServer, const std
           link->Close(LinkByeReason::ProtocolError, error_);
           return LinkConnectResult::Failed;
         }
+        // Trust on first use: a camera is pinned only once it knew its password.
+        if (options_.pins && link->Tls() &&
+            options_.pins->Check(uid, peerKey_) == LinkPinStore::Verdict::Unknown)
+          options_.pins->Remember(uid, peerKey_);
         error_.clear();
         return LinkConnectResult::Connected;
       case LinkAuthCode::WrongPassword:
@@ -219,6 +233,35 @@ LinkConnectResult LinkClient::DoConnect(const std::string& linkServer, const std
         return LinkConnectResult::Refused;
     }
   }
+}
+
+LinkConnectResult LinkClient::SecureCamera(LinkConnection& link, const std::string& uid,
+                                           LinkSessionBinding* binding) {
+  if (!link.Tls()) return LinkConnectResult::Connected;
+  switch (link.Handshake(options_.replyTimeoutMs)) {
+    case LinkConnection::HandshakeResult::Done:
+      break;
+    case LinkConnection::HandshakeResult::TimedOut:
+      error_ = "camera: TLS handshake timed out";
+      return LinkConnectResult::TimedOut;
+    default:
+      // A camera that does not speak TLS (or not 1.3) ends here too.
+      error_ = "camera: " + link.CloseReason();
+      return LinkConnectResult::Failed;
+  }
+  if (!LinkPeerKeyHash(link.Tls(), &peerKey_) || !LinkExportSessionBinding(link.Tls(), binding)) {
+    error_ = "camera: no usable certificate or session (" + LinkTlsErrorText() + ")";
+    link.Abort();
+    return LinkConnectResult::Failed;
+  }
+  if (options_.pins && options_.pins->Check(uid, peerKey_) == LinkPinStore::Verdict::Mismatch) {
+    // Not even a Hello: a camera that is not the one we know learns nothing.
+    error_ = "camera identity changed: its key " +
+             HexText(peerKey_.data(), peerKey_.size()).substr(0, 16) + "... is not the pinned one";
+    link.Abort();
+    return LinkConnectResult::IdentityChanged;
+  }
+  return LinkConnectResult::Connected;
 }
 
 LinkClient::ReadResult LinkClient::Read(LinkMessage* out, int timeoutMs) {

@@ -11,8 +11,10 @@
 //   }
 //
 // Connect asks the link server (a deployment setting, host:port) where the
-// UID is served, connects there, says Hello and proves the password by
-// challenge-response.  Read answers keep-alives itself and declares the link
+// UID is served, connects there, runs TLS 1.3 (LinkTls.h), checks the
+// camera's key against its pin (LinkPinStore.h), says Hello and proves the
+// password by challenge-response bound to the TLS session.  A camera seen for
+// the first time is pinned once it accepted the password.  Read answers keep-alives itself and declares the link
 // dead when the camera stays silent too long.  Abort() may be called from any
 // thread at any time: it is sticky and ends Connect or Read at once, so
 // teardown never waits for a network time-out.  Send* may be called from any
@@ -23,6 +25,7 @@
 
 #include "link/LinkConnection.h"
 #include "link/LinkMessages.h"
+#include "link/LinkPinStore.h"
 
 enum class LinkConnectResult {
   Connected,
@@ -31,6 +34,7 @@ enum class LinkConnectResult {
   Refused,        // a TCP connection was refused, or the camera refused the session
   TimedOut,       // no connection or no answer within the time-out
   Offline,        // the link server knows the UID but the camera is not reachable now
+  IdentityChanged,  // the camera showed another key than the pinned one; nothing was sent
   Failed,         // malformed answer, resolution failure, aborted, or another error
 };
 const char* LinkConnectResultName(LinkConnectResult result);
@@ -40,6 +44,11 @@ struct LinkClientOptions {
   int replyTimeoutMs = 5000;    // per awaited answer during Connect
   int keepAliveMs = 2000;       // send a keep-alive after this much silence
   int deadAfterMs = 10000;      // nothing received for this long: the link is dead
+  // Pins to check and fill; null checks nothing (tests and the benchmark).
+  LinkPinStore* pins = nullptr;
+  // Speaks to the camera without TLS: only for the benchmark's comparison and
+  // the tests, against a simulated camera switched to plain; never in the product.
+  bool plainForTests = false;
 };
 
 class LinkClient {
@@ -70,6 +79,8 @@ class LinkClient {
 
   // Why Connect or Read failed; never contains the password.  Connect's thread.
   std::string LastError() const;
+  // The camera's key hash once the TLS handshake is done.  Connect's thread.
+  const LinkKeyHash& PeerKey() const { return peerKey_; }
 
  private:
   // Resolves, connects and authenticates; sets error_ on failure.
@@ -77,12 +88,16 @@ class LinkClient {
                               const std::string& password);
   int ConnectTo(const std::string& host, uint16_t port, LinkConnectResult* failure);
   LinkConnectResult AwaitReply(LinkConnection& link, LinkMessage* out);
+  // TLS handshake and pin check on the camera's connection; fills *binding.
+  LinkConnectResult SecureCamera(LinkConnection& link, const std::string& uid,
+                                 LinkSessionBinding* binding);
   std::shared_ptr<LinkConnection> Current() const;
   void SetCurrent(std::shared_ptr<LinkConnection> link);
 
   LinkClientOptions options_;
   LinkWaker abortWaker_;  // ends a TCP connect in progress
   std::string error_;     // Connect's thread
+  LinkKeyHash peerKey_{};  // Connect's thread
 
   mutable std::mutex lock_;               // guards current_ and aborted_
   std::shared_ptr<LinkConnection> current_;

@@ -1,9 +1,12 @@
 #pragma once
-// One framed link over a connected TCP socket, used by both ends.
-// Threads: exactly one reader thread calls Read; any thread may Send;
-// any thread may Abort (which ends a blocked Read or Send at once and
-// closes the link for good).  Sends are serialized by an internal lock,
-// so whole frames never interleave.
+// One framed link over a connected TCP socket, used by both ends, either
+// inside TLS (the camera link) or plain (the link server's resolve exchange).
+// Threads: exactly one reader thread calls Handshake and Read; any thread may
+// Send; any thread may Abort (which ends a blocked Handshake, Read or Send at
+// once and closes the link for good).  Sends are serialized by an internal
+// lock, so whole frames never interleave; every call into the TLS session
+// holds ioLock_ for the call only (OpenSSL objects are not thread-safe), and
+// no one waits on the socket while holding it.
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -12,14 +15,39 @@
 #include "link/LinkFrameDecoder.h"
 #include "link/LinkMessages.h"
 #include "link/LinkSocket.h"
+#include "link/LinkTls.h"
 
 class LinkConnection {
  public:
-  // Takes ownership of the connected socket (made non-blocking here).
-  explicit LinkConnection(int fd, int sendTimeoutMs = 5000);
+  // Takes ownership of the connected socket (made non-blocking here) and of
+  // the TLS session, if any; with one, nothing travels before Handshake.
+  explicit LinkConnection(int fd, int sendTimeoutMs = 5000, LinkSslPtr ssl = nullptr);
   ~LinkConnection();
   LinkConnection(const LinkConnection&) = delete;
   LinkConnection& operator=(const LinkConnection&) = delete;
+
+  // Reader thread, before any read: waits up to timeoutMs for the peer's
+  // first byte and tells it without taking it; -1 on time-out or close.
+  int PeekByte(int timeoutMs);
+  // Reader thread, before anything was read or sent: from now on the link
+  // runs inside this TLS session (whose side is already set).
+  void AttachTls(LinkSslPtr ssl);
+
+  enum class HandshakeResult {
+    Done,       // TLS is up (or there is no TLS session)
+    Suspended,  // a server's hello callback paused it (SSL_CLIENT_HELLO_RETRY)
+    TimedOut,
+    Closed,     // aborted, peer gone, or the handshake failed: see CloseReason()
+  };
+  // Reader thread.  Runs the TLS handshake with the socket set up when the
+  // SSL object was made (client or server side), within timeoutMs.
+  HandshakeResult Handshake(int timeoutMs);
+  // Reader thread, after a Suspended handshake: drops the TLS session and
+  // goes on without it (what the peer sent for TLS is gone with it).
+  void ContinuePlain();
+  // The TLS session once Handshake is Done (null on a plain link); for
+  // reading its properties on the reader thread before other threads send.
+  SSL* Tls() const { return ssl_.get(); }
 
   enum class ReadResult {
     Message,  // *out holds the next frame
@@ -48,9 +76,16 @@ class LinkConnection {
 
  private:
   void MarkClosed(const std::string& reason);
+  // One non-blocking read or write through TLS or the socket: >0 bytes,
+  // 0 peer closed, -1 with *waitEvents set (POLLIN/POLLOUT) for "try again",
+  // -2 with *why on an error.
+  ssize_t ReadSome(uint8_t* into, size_t size, short* waitEvents, std::string* why);
+  ssize_t WriteSome(const uint8_t* data, size_t size, short* waitEvents, std::string* why);
 
   const int fd_;
   const int sendTimeoutMs_;
+  std::mutex ioLock_;  // guards every call into ssl_ (and resetting it)
+  LinkSslPtr ssl_;
   LinkWaker waker_;
   std::atomic<bool> closed_{false};
   std::atomic<int64_t> lastReceiveMs_;

@@ -1,6 +1,7 @@
 #include "liveview/CameraSettingsMenu.h"
 
 #include <QMenu>
+#include <QMessageBox>
 
 #include "camera/CameraList.h"
 #include "strings/StringTable.h"
@@ -17,6 +18,26 @@ QMenu* PopUpCameraSettingsMenu(QWidget* owner, const QPoint& globalPos, const CM
   const int64_t identity = CCameraList::IdentityOf(&camera);
   QObject::connect(settings, &QAction::triggered, menu, [identity] {
     cameraList.WithCamera(identity, [](CMyCamera& c) { c.RequestSettingsWindow(); });
+  });
+  // The camera was reset and made a new key: its next sign-in is trusted again.
+  QAction* forget = menu->addAction(QString::fromStdString(LoadText(TextId::kCameraForgetIdentity)));
+  forget->setObjectName(QStringLiteral("CameraForgetIdentityAction"));
+  forget->setEnabled(!camera.uid.empty());
+  QObject::connect(forget, &QAction::triggered, owner, [owner, identity] {
+    std::string name;
+    cameraList.WithCamera(identity, [&name](CMyCamera& c) { name = c.DeviceName(); });
+    if (name.empty()) return;  // the camera left the list meanwhile
+    auto* box = new QMessageBox(QMessageBox::Question, QString(),
+                                QString::asprintf(LoadText(TextId::kCameraForgetIdentityConfirm).c_str(),
+                                                  name.c_str()),
+                                QMessageBox::Yes | QMessageBox::No, owner);
+    box->setObjectName(QStringLiteral("CameraForgetIdentityConfirm"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, owner, [box, identity] {
+      if (box->standardButton(box->clickedButton()) != QMessageBox::Yes) return;
+      cameraList.WithCamera(identity, [](CMyCamera& c) { c.ForgetIdentity(); });
+    });
+    box->open();
   });
   if (addMore) addMore(*menu);
   menu->popup(globalPos);

@@ -1,7 +1,8 @@
 #pragma once
 // The context menu of a camera (its entry in the camera list, the pane that
-// shows it) with the one command "Camera Settings", which does what the
-// pane's settings command does.  Offered only while the camera is connected.
+// shows it): "Camera Settings", which does what the pane's settings command
+// does (offered only while the camera is connected), and "Forget the
+// camera's identity" (after a confirmation; for a camera that was reset).
 //
 // Threads: user-interface thread.
 #include <QPoint>

@@ -104,9 +104,14 @@ void CVideoWnd::PaintTitleBar(QPainter& painter, CMyCamera* camera, bool connect
   } else if (camera) {
     x += qualityWidth;
     painter.setPen(kConnectingText);
-    painter.drawText(QRect(x, title.top(), 80, title.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::fromStdString(LoadText(TextId::kConnecting)));
-    x += 80;
+    // A camera refused for showing another key stays down until the user acts: say why.
+    const bool identityChanged = camera->identityChanged.load() != 0;
+    const QString state = QString::fromStdString(
+        LoadText(identityChanged ? TextId::kCameraIdentityChanged : TextId::kConnecting));
+    const int stateWidth = identityChanged ? painter.fontMetrics().horizontalAdvance(state) + kGap : 80;
+    painter.drawText(QRect(x, title.top(), stateWidth, title.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     state);
+    x += stateWidth;
   }
 
   const QRect closeBox = Button(kButtonClose)->geometry();

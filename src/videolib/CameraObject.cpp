@@ -8,6 +8,7 @@
 #include "util/WallClock.h"
 #include "videolib/Clock.h"
 #include "videolib/LibraryLog.h"
+#include "videolib/LinkTrust.h"
 #include "videolib/RetrySchedule.h"
 #include "videolib/SoundDevices.h"
 #include "videolib/ThreadMessages.h"
@@ -26,6 +27,7 @@ int LinkStateOf(LinkConnectResult r) {
     case LinkConnectResult::WrongPassword: return CONNECTION_STATE_WRONG_PASSWORD;
     case LinkConnectResult::UnknownUid: return CONNECTION_STATE_UNKNOWN_UID;
     case LinkConnectResult::TimedOut: return CONNECTION_STATE_TIMEOUT;
+    case LinkConnectResult::IdentityChanged: return CONNECTION_STATE_IDENTITY_CHANGED;
     default: return CONNECTION_STATE_REFUSED;
   }
 }
@@ -212,6 +214,9 @@ bool CameraObject::Attempt(LinkClient& client) {
   options.connectTimeoutMs = 3000;
   options.replyTimeoutMs = 4000;
   options.deadAfterMs = 6000;
+  const std::shared_ptr<LinkPinStore> pins = CameraPinStore();
+  options.pins = pins.get();
+  options.plainForTests = PlainLinkForTests();
   const LinkConnectResult result = client.Connect(LinkServer(), uid_, password_, options);
   {
     std::lock_guard<std::mutex> guard(control_);
@@ -223,8 +228,10 @@ bool CameraObject::Attempt(LinkClient& client) {
       LibraryLog(uid_, "connect", "videolib: camera %s: %s (%s)", uid_.c_str(),
                  LinkConnectResultName(result), client.LastError().c_str());
     Report(STATUS_KIND_CONNECTION, state, CHANNEL_STATE_NONE);
-    // A wrong password or unknown UID does not change by trying again.
-    return state != CONNECTION_STATE_WRONG_PASSWORD && state != CONNECTION_STATE_UNKNOWN_UID;
+    // A wrong password, an unknown UID or a changed identity does not change
+    // by trying again; the user acts (new password, forget the identity).
+    return state != CONNECTION_STATE_WRONG_PASSWORD && state != CONNECTION_STATE_UNKNOWN_UID &&
+           state != CONNECTION_STATE_IDENTITY_CHANGED;
   }
   Report(STATUS_KIND_CONNECTION, CONNECTION_STATE_CONNECTED, CHANNEL_STATE_STARTING);
   return true;

@@ -35,6 +35,7 @@ enum CAMERA_CONNECTION_STATE {
   CONNECTION_STATE_WRONG_PASSWORD = 12, // the camera refused the password proof (attempt ends)
   CONNECTION_STATE_UNKNOWN_UID = 13,    // the link server knows no such camera (attempt ends)
   CONNECTION_STATE_REFUSED = 14,        // link server down, camera offline or link closed by error
+  CONNECTION_STATE_IDENTITY_CHANGED = 15, // the camera showed another key than the pinned one (attempt ends)
 };
 
 // channelState of the connection-status record.
@@ -185,6 +186,15 @@ void apiSetThreadMessagePoster(PFN_PostThreadMessage poster);
 // host:port of the link server; without a call the RAVIK_LINK_SERVER
 // environment variable, else "127.0.0.1:8600".
 void apiSetLinkServer(const char* hostPort);
+// The file that keeps each camera's pinned key (the SHA-256 of the public key
+// it showed at its first successful sign-in); without a call pins live in
+// memory for the process.  Read at the first connection, written by a thread
+// of the library's own.
+void apiSetCameraPinFile(const char* path);
+// Forgets the pinned key of a camera (it was reset and made a new one): its
+// next sign-in pins what it shows then.  0 done, -1 not a valid UID.  Never
+// waits for the disk.
+int apiCameraForgetIdentity(const char* uid);
 
 // ---------------------------------------------------------------- camera object
 

@@ -9,7 +9,10 @@
 
 #include "util/Log.h"
 #include "videolib/CameraObject.h"
+#include "link/LinkMessages.h"
+#include "link/LinkPinStore.h"
 #include "videolib/LibraryLog.h"
+#include "videolib/LinkTrust.h"
 #include "videolib/HandleRegistry.h"
 #include "videolib/PictureSlot.h"
 #include "videolib/ThreadMessages.h"
@@ -52,6 +55,7 @@ void apiEnableVelmorVideoSDKLog(int enable) { videolib::SetLibraryLogEnabled(ena
 void apiReleaseVelmorVideoSDK() {
   auto cameras = gCameras.RemoveAll();
   auto pictures = gPictures.RemoveAll();
+  videolib::CameraPinStore()->Flush();  // pins of this run reach the file before the process ends
   if (!cameras.empty()) WriteLog("videolib: %zu camera objects still open at release", cameras.size());
 }
 
@@ -60,6 +64,15 @@ void apiSetThreadMessagePoster(PFN_PostThreadMessage poster) {
 }
 
 void apiSetLinkServer(const char* hostPort) { videolib::SetLinkServer(hostPort ? hostPort : ""); }
+
+void apiSetCameraPinFile(const char* path) { videolib::SetCameraPinFile(path ? path : ""); }
+
+int apiCameraForgetIdentity(const char* uid) {
+  if (!uid || !IsValidLinkUid(uid)) return -1;
+  videolib::CameraPinStore()->Forget(uid);
+  videolib::LibraryLog(uid, "forget identity", "videolib: camera %s: pinned identity forgotten", uid);
+  return 0;
+}
 
 VELMOR_HANDLE apiCreateCameraObj(const char* name, const char* uid, const char* password) {
   if (!uid || !*uid || !password || !*password) return nullptr;

@@ -105,21 +105,52 @@ TEST(LinkAuth, ProofDependsOnEveryInputAndMatchesOnlyItself) {
   LinkNonce client{}, camera{};
   client.fill(1);
   camera.fill(2);
-  LinkProof base = ComputeLinkProof("secret", "RVKA-1", client, camera);
-  EXPECT_TRUE(LinkProofMatches(base, ComputeLinkProof("secret", "RVKA-1", client, camera)));
+  LinkSessionBinding session{}, otherSession{};
+  session.fill(3);
+  otherSession.fill(3);
+  otherSession[17] ^= 1;
+  LinkProof base = ComputeLinkProof("secret", "RVKA-1", client, camera, session);
+  EXPECT_TRUE(LinkProofMatches(base, ComputeLinkProof("secret", "RVKA-1", client, camera, session)));
 
   LinkNonce otherClient = client, otherCamera = camera;
   otherClient[31] ^= 1;
   otherCamera[0] ^= 1;
   LinkProof variants[] = {
-      ComputeLinkProof("secreT", "RVKA-1", client, camera),
-      ComputeLinkProof("secret", "RVKA-2", client, camera),
-      ComputeLinkProof("secret", "RVKA-1", otherClient, camera),
-      ComputeLinkProof("secret", "RVKA-1", client, otherCamera),
-      ComputeLinkProof("secret", "RVKA-1", camera, client),  // nonces swapped
-      ComputeLinkProof("", "RVKA-1", client, camera),
+      ComputeLinkProof("secreT", "RVKA-1", client, camera, session),
+      ComputeLinkProof("secret", "RVKA-2", client, camera, session),
+      ComputeLinkProof("secret", "RVKA-1", otherClient, camera, session),
+      ComputeLinkProof("secret", "RVKA-1", client, otherCamera, session),
+      ComputeLinkProof("secret", "RVKA-1", camera, client, session),  // nonces swapped
+      ComputeLinkProof("", "RVKA-1", client, camera, session),
+      ComputeLinkProof("secret", "RVKA-1", client, camera, otherSession),  // another TLS session
   };
   for (const LinkProof& v : variants) EXPECT_FALSE(LinkProofMatches(v, base));
+}
+
+TEST(LinkTls, ServerNameCarriesAnyUidAndRefusesForeignNames) {
+  const std::string longest(kLinkMaxUidLength, '~');
+  for (const std::string uid : {std::string("RVKA-1"), std::string("a/b:c.D_E"), longest}) {
+    const std::string name = LinkUidToServerName(uid);
+    EXPECT_LE(name.size(), 253u) << uid;
+    std::string back;
+    ASSERT_TRUE(LinkServerNameToUid(name, &back)) << name;
+    EXPECT_EQ(back, uid);
+  }
+  const std::string foreign[] = {
+      "", "ravik-link", ".ravik-link", "localhost", "52564b.example",
+      "5256.ravik-link.evil",          // suffix not at the end
+      "525G.ravik-link",               // not hex
+      "52564B41.ravik-link",           // upper case is never sent
+      "525.ravik-link",                // odd digit count
+      "5256..4b.ravik-link",           // empty label
+      "20.ravik-link",                 // decodes to a blank
+      "52.56.ravik-link",              // a short label before the last
+  };
+  for (const std::string& name : foreign) {
+    std::string uid = "kept";
+    EXPECT_FALSE(LinkServerNameToUid(name, &uid)) << name;
+    EXPECT_EQ(uid, "kept");
+  }
 }
 
 TEST(LinkAuth, NoncesAreFresh) {

@@ -33,7 +33,7 @@ class SimCameras : public ::testing::Environment {
     Json::Value world;
     Json::Reader().parse(kWorld, world);
     std::string error;
-    side = SimCameraSide::Start(world, 0, &error);
+    side = SimCameraSide::Start(world, 0, std::string(), &error);
     ASSERT_TRUE(side) << error;
     side->RegisterControlRoutes(control);
     controlPort = control.bind_to_any_port("127.0.0.1");

@@ -23,12 +23,13 @@ std::vector<int> ExpectedIds() {
   for (int id = 60010; id <= 60016; ++id) ids.push_back(id);             // the pane's overlays
   for (int id : {60020, 60021}) ids.push_back(id);                       // the microphone's notices
   for (int id = 60030; id <= 60043; ++id) ids.push_back(id);             // keyboard sheet and automatic quality
+  for (int id = 60050; id <= 60052; ++id) ids.push_back(id);             // the camera's pinned identity
   return ids;
 }
 
 TEST(StringTable, HoldsExactlyTheProductIds) {
   const std::vector<int> expected = ExpectedIds();
-  ASSERT_EQ(expected.size(), 222u);
+  ASSERT_EQ(expected.size(), 225u);
   EXPECT_EQ(AllTextIds(), expected);
 }
 

@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   cloud.RegisterControlRoutes(control);
 
   int linkPort = options.linkPort != 0 ? options.linkPort : world.LinkPortOr(8600);
-  std::unique_ptr<SimCameraSide> cameras = SimCameraSide::Start(world.Raw(), linkPort, &error);
+  std::unique_ptr<SimCameraSide> cameras = SimCameraSide::Start(world.Raw(), linkPort, options.stateDir, &error);
   if (!cameras) return Fail("camera side: " + error);
   cameras->RegisterControlRoutes(control);
 

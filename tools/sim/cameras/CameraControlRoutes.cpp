@@ -106,6 +106,26 @@ void SimCameraSide::RegisterControlRoutes(httplib::Server& control) {
     Reply(res, c->Describe());
   });
 
+  // Gives the camera a fresh key and certificate (kept in the state folder),
+  // as a factory reset does; open links keep the old session.
+  control.Post(R"(/control/camera/([^/]+)/identity)", [find](const httplib::Request& req, httplib::Response& res) {
+    SimCamera* c = find(req, res);
+    if (!c) return;
+    std::string why;
+    if (!c->ReplaceIdentity(&why)) return Error(res, 500, why);
+    Reply(res, c->Describe());
+  });
+
+  // on=1: the camera speaks the link without TLS (answers a TLS client as an
+  // old camera would); on=0: TLS again.  For tests and the benchmark.
+  control.Post(R"(/control/camera/([^/]+)/plain)", [find](const httplib::Request& req, httplib::Response& res) {
+    SimCamera* c = find(req, res);
+    long on = 1;
+    if (!c || !IntParam(req, res, "on", 0, 1, &on)) return;
+    c->SetPlain(on != 0);
+    Reply(res, c->Describe());
+  });
+
   // Changes what the status messages report; every link gets the new status at once.
   control.Post(R"(/control/camera/([^/]+)/status)", [find](const httplib::Request& req, httplib::Response& res) {
     SimCamera* c = find(req, res);

@@ -15,6 +15,7 @@ SimCameraSide::~SimCameraSide() {
 int SimCameraSide::LinkPort() const { return impl_->server ? impl_->server->Port() : 0; }
 
 std::unique_ptr<SimCameraSide> SimCameraSide::Start(const Json::Value& world, int linkPort,
+                                                    const std::string& stateDir,
                                                     std::string* error) {
   if (linkPort < 0 || linkPort > 65535) {
     *error = "link port outside 0..65535";
@@ -47,7 +48,14 @@ std::unique_ptr<SimCameraSide> SimCameraSide::Start(const Json::Value& world, in
       return nullptr;
     }
     std::string uid = cfg.uid;
-    side->impl_->cameras[uid] = std::make_shared<SimCamera>(std::move(cfg), hd, sd);
+    auto identity = LoadOrMakeCameraIdentity(stateDir, uid, &why);
+    if (!identity) {
+      *error = why;
+      return nullptr;
+    }
+    auto camera = std::make_shared<SimCamera>(std::move(cfg), hd, sd);
+    camera->SetIdentity(std::move(identity), stateDir);
+    side->impl_->cameras[uid] = std::move(camera);
   }
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                   started).count();

@@ -11,10 +11,12 @@ class SimCameraSideImpl;
 
 class SimCameraSide {
  public:
-  // Encodes the video loops, then listens on linkPort (0: any free port).
-  // Null with *error set when the world has no usable camera data or the port is taken.
+  // Encodes the video loops, loads or makes every camera's TLS identity in
+  // stateDir (empty: identities in memory only), then listens on linkPort
+  // (0: any free port).  Null with *error set when the world has no usable
+  // camera data, an identity cannot be kept or the port is taken.
   static std::unique_ptr<SimCameraSide> Start(const Json::Value& world, int linkPort,
-                                              std::string* error);
+                                              const std::string& stateDir, std::string* error);
   // Adds the /control/camera/... routes; the server must outlive this object's use of it.
   void RegisterControlRoutes(httplib::Server& control);
   int LinkPort() const;

@@ -72,6 +72,30 @@ void SimCamera::RestartLoop() {
   }
 }
 
+void SimCamera::SetIdentity(std::shared_ptr<const SimCameraIdentity> identity, std::string folder) {
+  std::lock_guard<std::mutex> guard(lock_);
+  identity_ = std::move(identity);
+  identityFolder_ = std::move(folder);
+}
+
+std::shared_ptr<const SimCameraIdentity> SimCamera::Identity() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return identity_;
+}
+
+bool SimCamera::ReplaceIdentity(std::string* why) {
+  std::string folder;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    folder = identityFolder_;
+  }
+  auto fresh = MakeCameraIdentity(folder, config_.uid, why);
+  if (!fresh) return false;
+  std::lock_guard<std::mutex> guard(lock_);
+  identity_ = std::move(fresh);
+  return true;
+}
+
 bool SimCamera::Reachable() const {
   std::lock_guard<std::mutex> guard(lock_);
   return online_ && LinkNowMs() >= unreachableUntilMs_;
@@ -185,6 +209,10 @@ Json::Value SimCamera::Describe() const {
   v["deviceName"] = config_.name;
   v["reachable"] = online_ && LinkNowMs() >= unreachableUntilMs_;
   v["links"] = Json::UInt(sessions_.size());
+  v["plain"] = plain_.load();
+  v["tlsHandshakes"] = Json::UInt64(handshakes_.load());
+  v["hellos"] = Json::UInt64(hellos_.load());
+  if (identity_) v["keySha256"] = HexText(identity_->keyHash.data(), identity_->keyHash.size());
   v["quality"] = quality_ ? "HD" : "SD";
   const SimVideoLoop& loop = quality_ ? *hd_ : *sd_;
   v["width"] = loop.width;

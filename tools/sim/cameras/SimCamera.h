@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "SimCameraConfig.h"
+#include "SimCameraIdentity.h"
 #include "SimToneMeter.h"
 #include "SimVideoLoop.h"
 #include "link/LinkMessages.h"
@@ -40,6 +41,21 @@ class SimCamera {
   const SimCameraConfig& Config() const { return config_; }
   std::shared_ptr<const SimVideoLoop> Loop(int quality) const { return quality ? hd_ : sd_; }
   const std::vector<uint8_t>& ToneMu() const { return toneMu_; }  // one second, loops seamlessly
+
+  // The TLS identity the camera shows (SimCameraIdentity.h); `folder` is the
+  // simulator's state folder, where a replaced identity is kept too.
+  void SetIdentity(std::shared_ptr<const SimCameraIdentity> identity, std::string folder);
+  std::shared_ptr<const SimCameraIdentity> Identity() const;
+  // A fresh key and certificate, as after a factory reset (for the tests of
+  // a changed identity).  False with *why when it could not be made or kept.
+  bool ReplaceIdentity(std::string* why);
+  // A plain camera speaks the link without TLS (for the tests and the
+  // benchmark's comparison): it answers a TLS client as an old camera would.
+  void SetPlain(bool plain) { plain_ = plain; }
+  bool Plain() const { return plain_; }
+  // What reached the camera: finished TLS handshakes and Hello messages.
+  void CountHandshake() { handshakes_.fetch_add(1); }
+  void CountHello() { hellos_.fetch_add(1); }
 
   bool Reachable() const;
   // A request that named this camera reached the link server (a resolve or
@@ -96,9 +112,13 @@ class SimCamera {
   std::vector<uint8_t> toneMu_;  // immutable after construction
 
   std::atomic<uint64_t> linkRequests_{0};
+  std::atomic<uint64_t> handshakes_{0}, hellos_{0};
+  std::atomic<bool> plain_{false};
 
   mutable std::mutex lock_;  // guards everything below
   std::set<SimCameraSession*> sessions_;
+  std::shared_ptr<const SimCameraIdentity> identity_;
+  std::string identityFolder_;
   int64_t unreachableUntilMs_ = 0;
   bool online_;
   int quality_;

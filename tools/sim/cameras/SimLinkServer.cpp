@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 
 #include "SimCameraSession.h"
 #include "link/LinkAuth.h"
@@ -16,7 +17,57 @@ SimLinkServer::SimLinkServer(std::map<std::string, std::shared_ptr<SimCamera>> c
 
 SimLinkServer::~SimLinkServer() { Stop(); }
 
+namespace {
+constexpr int kTlsRecordHandshake = 0x16;  // the first byte of every TLS client hello
+
+// What the hello callback found, for the connection's thread.
+struct HelloPick {
+  std::shared_ptr<SimCamera> camera;
+  bool plain = false;  // the named camera speaks without TLS
+};
+int gPickIndex = -1;  // SSL ex-data slot of the HelloPick
+
+// The host name of a server_name extension (RFC 6066); false when malformed.
+bool ServerNameOf(const unsigned char* p, size_t size, std::string* name) {
+  if (size < 5) return false;
+  const size_t list = size_t(p[0]) << 8 | p[1];
+  const size_t length = size_t(p[3]) << 8 | p[4];
+  if (list != size - 2 || p[2] != 0 /* host_name */ || 5 + length > size) return false;
+  name->assign(reinterpret_cast<const char*>(p + 5), length);
+  return true;
+}
+}  // namespace
+
+int SimLinkServer::OnClientHello(SSL* ssl, int* alert, void* self) {
+  auto* server = static_cast<SimLinkServer*>(self);
+  auto* pick = static_cast<HelloPick*>(SSL_get_ex_data(ssl, gPickIndex));
+  const unsigned char* ext = nullptr;
+  size_t size = 0;
+  std::string name, uid;
+  *alert = SSL_AD_UNRECOGNIZED_NAME;
+  if (!pick || !SSL_client_hello_get0_ext(ssl, TLSEXT_TYPE_server_name, &ext, &size) ||
+      !ServerNameOf(ext, size, &name) || !LinkServerNameToUid(name, &uid))
+    return SSL_CLIENT_HELLO_ERROR;
+  auto found = server->cameras_.find(uid);
+  if (found == server->cameras_.end()) return SSL_CLIENT_HELLO_ERROR;
+  if (found->second->Plain()) {
+    pick->plain = true;
+    return SSL_CLIENT_HELLO_RETRY;  // nothing sent yet: the thread answers in plain
+  }
+  std::shared_ptr<const SimCameraIdentity> identity = found->second->Identity();
+  *alert = SSL_AD_INTERNAL_ERROR;
+  if (!identity || SSL_use_cert_and_key(ssl, identity->cert.get(), identity->key.get(), nullptr, 1) != 1)
+    return SSL_CLIENT_HELLO_ERROR;
+  pick->camera = found->second;
+  return SSL_CLIENT_HELLO_SUCCESS;
+}
+
 bool SimLinkServer::Start(const std::string& host, uint16_t port, std::string* why) {
+  static std::once_flag once;
+  std::call_once(once, [] { gPickIndex = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr); });
+  tls_ = MakeLinkServerTlsContext(why);
+  if (!tls_) return false;
+  SSL_CTX_set_client_hello_cb(tls_.get(), &SimLinkServer::OnClientHello, this);
   listenFd_ = ListenLinkTcp(host, port, &port_, why);
   if (listenFd_ < 0) return false;
   acceptor_ = std::thread([this] { AcceptLoop(); });
@@ -88,10 +139,39 @@ void SimLinkServer::Serve(Worker* worker, int fd) {
   }
   // Stop() may have passed this worker before it published its link.
   if (stopping_) link->Abort();
+  std::shared_ptr<SimCamera> tlsCamera;
+  const int firstByte = link->PeekByte(handshakeTimeoutMs_);
+  bool goOn = firstByte >= 0;
+  if (firstByte == kTlsRecordHandshake) {
+    HelloPick pick;
+    LinkSslPtr ssl(SSL_new(tls_.get()));
+    goOn = ssl != nullptr;
+    if (goOn) {
+      SSL_set_ex_data(ssl.get(), gPickIndex, &pick);
+      SSL_set_accept_state(ssl.get());
+      link->AttachTls(std::move(ssl));
+      switch (link->Handshake(handshakeTimeoutMs_)) {
+        case LinkConnection::HandshakeResult::Done:
+          tlsCamera = pick.camera;
+          tlsCamera->CountHandshake();
+          break;
+        case LinkConnection::HandshakeResult::Suspended:
+          // A camera without TLS reads the client hello as a frame with a
+          // wrong magic and says so in plain.
+          link->ContinuePlain();
+          link->Close(LinkByeReason::ProtocolError, "wrong magic");
+          goOn = false;
+          break;
+        default:
+          goOn = false;
+          break;
+      }
+    }
+  }
   LinkMessage first;
-  if (link->Read(&first, handshakeTimeoutMs_) == LinkConnection::ReadResult::Message) {
+  if (goOn && link->Read(&first, handshakeTimeoutMs_) == LinkConnection::ReadResult::Message) {
     std::string why;
-    if (first.Type() == LinkMsgType::ResolveReq) {
+    if (first.Type() == LinkMsgType::ResolveReq && !tlsCamera) {
       std::string uid;
       LinkResolveAnswer answer;
       if (!ParseResolveReq(first, &uid, &why)) {
@@ -114,7 +194,7 @@ void SimLinkServer::Serve(Worker* worker, int fd) {
         link->Read(&first, 1000);
       }
     } else if (first.Type() == LinkMsgType::Hello) {
-      ServeCamera(worker, link, first);
+      ServeCamera(worker, link, first, tlsCamera);
     } else {
       why = std::string("unexpected first message ") + LinkTypeName(first.type);
       link->Close(LinkByeReason::ProtocolError, why);
@@ -125,7 +205,8 @@ void SimLinkServer::Serve(Worker* worker, int fd) {
 }
 
 void SimLinkServer::ServeCamera(Worker* worker, std::unique_ptr<LinkConnection>& link,
-                                const LinkMessage& helloMessage) {
+                                const LinkMessage& helloMessage,
+                                const std::shared_ptr<SimCamera>& tlsCamera) {
   LinkHello hello;
   std::string why;
   LinkBytes out;
@@ -133,7 +214,16 @@ void SimLinkServer::ServeCamera(Worker* worker, std::unique_ptr<LinkConnection>&
     link->Close(LinkByeReason::ProtocolError, why);
     return;
   }
+  if (tlsCamera && hello.uid != tlsCamera->Config().uid) {
+    link->Close(LinkByeReason::ProtocolError, "Hello names another camera than the TLS server name");
+    return;
+  }
   auto found = cameras_.find(hello.uid);
+  if (found != cameras_.end()) found->second->CountHello();
+  if (found != cameras_.end() && !tlsCamera && !found->second->Plain()) {
+    link->Close(LinkByeReason::ProtocolError, "this camera speaks TLS only");
+    return;
+  }
   if (found == cameras_.end()) {
     EncodeAuthResult(LinkAuthCode::UnknownUid, out);
     link->Send(out);
@@ -157,7 +247,13 @@ void SimLinkServer::ServeCamera(Worker* worker, std::unique_ptr<LinkConnection>&
   }
   const SimCameraConfig& cfg = camera->Config();
   out.clear();
-  if (!LinkProofMatches(proof, ComputeLinkProof(cfg.password, cfg.uid, hello.clientNonce, cameraNonce))) {
+  // A plain link (tests, benchmark) has no session to bind to: all zero.
+  LinkSessionBinding binding{};
+  if (link->Tls() && !LinkExportSessionBinding(link->Tls(), &binding)) {
+    link->Close(LinkByeReason::ProtocolError, "no TLS session binding");
+    return;
+  }
+  if (!LinkProofMatches(proof, ComputeLinkProof(cfg.password, cfg.uid, hello.clientNonce, cameraNonce, binding))) {
     WriteLog("sim camera %s: wrong password proof", cfg.uid.c_str());
     EncodeAuthResult(LinkAuthCode::WrongPassword, out);
     link->Send(out);

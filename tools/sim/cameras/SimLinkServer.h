@@ -1,8 +1,10 @@
 #pragma once
 // The simulator's link server: one TCP port that both resolves UIDs (as the
 // deployment's link server does) and serves every simulated camera behind
-// it.  The first frame of a connection decides: ResolveReq gets one answer,
-// Hello starts a camera sign-in.  One thread per connection; the acceptor
+// it.  The first byte of a connection decides: a TLS record starts a camera
+// link (the camera named by the TLS server name shows its own certificate,
+// then Hello starts the sign-in inside TLS); a plain frame may be ResolveReq,
+// which gets one answer, or the Hello of a camera switched to plain.  One thread per connection; the acceptor
 // reaps finished ones.  Stop() (or the destructor) ends every link and joins
 // every thread.
 #include <atomic>
@@ -38,12 +40,17 @@ class SimLinkServer {
   void AcceptLoop();
   void Serve(Worker* worker, int fd);
   // Takes the link into a session once signed in; until then `link` stays
-  // with Serve, which unpublishes it before it is destroyed.
-  void ServeCamera(Worker* worker, std::unique_ptr<LinkConnection>& link, const LinkMessage& hello);
+  // with Serve, which unpublishes it before it is destroyed.  `tlsCamera` is
+  // the camera the TLS server name chose (null on a plain link).
+  void ServeCamera(Worker* worker, std::unique_ptr<LinkConnection>& link, const LinkMessage& hello,
+                   const std::shared_ptr<SimCamera>& tlsCamera);
   void Reap(bool all);
+  // The TLS hello callback: picks the camera's certificate by server name.
+  static int OnClientHello(SSL* ssl, int* alert, void* self);
 
   const std::map<std::string, std::shared_ptr<SimCamera>> cameras_;
   const int handshakeTimeoutMs_;
+  LinkSslCtxPtr tls_;
   int listenFd_ = -1;
   uint16_t port_ = 0;
   LinkWaker stopWaker_;

@@ -1,0 +1,132 @@
+#include "link/LinkTls.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <mutex>
+
+#include "link/LinkMessages.h"
+#include "util/Hex.h"
+
+namespace {
+constexpr char kExporterLabel[] = "EXPORTER-ravik-link-proof";
+constexpr char kServerNameSuffix[] = ".ravik-link";
+constexpr size_t kLabelDigits = 60;
+
+bool OnlyTls13(SSL_CTX* ctx) {
+  return SSL_CTX_set_min_proto_version(ctx, TLS1_3_VERSION) == 1 &&
+         SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION) == 1;
+}
+}  // namespace
+
+std::string LinkTlsErrorText() {
+  std::string text;
+  while (unsigned long e = ERR_get_error()) {
+    char buffer[256];
+    ERR_error_string_n(e, buffer, sizeof buffer);
+    if (!text.empty()) text += "; ";
+    text += buffer;
+  }
+  return text.empty() ? "no detail" : text;
+}
+
+SSL_CTX* LinkClientTlsContext(std::string* why) {
+  static std::once_flag once;
+  static SSL_CTX* context = nullptr;
+  static std::string error;
+  std::call_once(once, [] {
+    LinkSslCtxPtr ctx(SSL_CTX_new(TLS_client_method()));
+    if (!ctx || !OnlyTls13(ctx.get())) {
+      error = "cannot make the TLS client context: " + LinkTlsErrorText();
+      return;
+    }
+    // Self-signed camera certificates: the pin, not a CA, says who the camera is.
+    SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
+    SSL_CTX_set_session_cache_mode(ctx.get(), SSL_SESS_CACHE_OFF);
+    SSL_CTX_set_mode(ctx.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    context = ctx.release();  // lives as long as the process
+  });
+  if (!context && why) *why = error;
+  return context;
+}
+
+LinkSslCtxPtr MakeLinkServerTlsContext(std::string* why) {
+  LinkSslCtxPtr ctx(SSL_CTX_new(TLS_server_method()));
+  if (!ctx || !OnlyTls13(ctx.get())) {
+    *why = "cannot make the TLS server context: " + LinkTlsErrorText();
+    return nullptr;
+  }
+  SSL_CTX_set_num_tickets(ctx.get(), 0);
+  SSL_CTX_set_session_cache_mode(ctx.get(), SSL_SESS_CACHE_OFF);
+  SSL_CTX_set_mode(ctx.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  return ctx;
+}
+
+LinkSslPtr NewLinkClientSsl(const std::string& uid, std::string* why) {
+  SSL_CTX* ctx = LinkClientTlsContext(why);
+  if (!ctx) return nullptr;
+  LinkSslPtr ssl(SSL_new(ctx));
+  if (!ssl || SSL_set_tlsext_host_name(ssl.get(), LinkUidToServerName(uid).c_str()) != 1) {
+    *why = "cannot make a TLS session: " + LinkTlsErrorText();
+    return nullptr;
+  }
+  SSL_set_connect_state(ssl.get());
+  return ssl;
+}
+
+std::string LinkUidToServerName(const std::string& uid) {
+  const std::string hex = HexText(reinterpret_cast<const uint8_t*>(uid.data()), uid.size());
+  std::string name;
+  for (size_t at = 0; at < hex.size(); at += kLabelDigits) {
+    if (!name.empty()) name.push_back('.');
+    name += hex.substr(at, kLabelDigits);
+  }
+  return name + kServerNameSuffix;
+}
+
+bool LinkServerNameToUid(const std::string& name, std::string* uid) {
+  const size_t suffix = sizeof kServerNameSuffix - 1;
+  if (name.size() <= suffix || name.compare(name.size() - suffix, suffix, kServerNameSuffix) != 0)
+    return false;
+  std::string hex;
+  size_t label = 0;
+  for (size_t i = 0; i + suffix < name.size(); ++i) {
+    const char c = name[i];
+    if (c == '.') {
+      if (label != kLabelDigits) return false;  // only the last label may be shorter
+      label = 0;
+      continue;
+    }
+    if (c < '0' || (c > '9' && c < 'a') || c > 'f') return false;  // the sender writes lower case
+    hex.push_back(c);
+    if (++label > kLabelDigits) return false;
+  }
+  std::vector<uint8_t> bytes;
+  if (label == 0 || !ParseHexBytes(hex, &bytes)) return false;
+  std::string text(bytes.begin(), bytes.end());
+  if (!IsValidLinkUid(text)) return false;
+  *uid = std::move(text);
+  return true;
+}
+
+bool LinkCertificateKeyHash(X509* cert, LinkKeyHash* out) {
+  if (!cert) return false;
+  unsigned char* der = nullptr;
+  const int length = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(cert), &der);
+  if (length <= 0) return false;
+  unsigned int size = 0;
+  const bool ok = EVP_Digest(der, size_t(length), out->data(), &size, EVP_sha256(), nullptr) == 1 &&
+                  size == out->size();
+  OPENSSL_free(der);
+  return ok;
+}
+
+bool LinkPeerKeyHash(SSL* ssl, LinkKeyHash* out) {
+  return LinkCertificateKeyHash(SSL_get0_peer_certificate(ssl), out);
+}
+
+bool LinkExportSessionBinding(SSL* ssl, LinkSessionBinding* out) {
+  return SSL_export_keying_material(ssl, out->data(), out->size(), kExporterLabel,
+                                    sizeof kExporterLabel - 1, nullptr, 0, 0) == 1;
+}
