@@ -7,8 +7,11 @@
 // Prints per N: CPU seconds per displayed frame, skipped pictures, p50/p95 of
 // receipt-to-picture-ready latency, peak memory per camera, and FFmpeg's CPU
 // per frame with our ratio to it twice: scaling in YUV only (the target's
-// reference) and scaling into 32-bit pixels as the panes get them.  Then how
-// long a camera that returns takes to stream again.
+// reference) and scaling into 32-bit pixels as the panes get them.  Then what
+// TLS costs: the largest grid with the link inside TLS and in plain (client
+// and cameras switched, a mode only the benchmark and tests use), in turns
+// (--tls-rounds R, default 2, 0 skips it), and the ratio.  Then how long a
+// camera that returns takes to stream again.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +33,7 @@
 #include "CamSession.h"
 #include "SimProcess.h"
 #include "videolib/Clock.h"
+#include "videolib/LinkTrust.h"
 #include "videolib/VelmorVideoSDK.h"
 
 using BenchSim = videolib_test::SimProcess;
@@ -237,6 +241,7 @@ int main(int argc, char** argv) {
   int seconds = 10;
   std::vector<int> counts = {1, 4, 16};
   std::string simPath, keepDir;
+  int tlsRounds = 2;
   {
     char self[4096] = {0};
     if (readlink("/proc/self/exe", self, sizeof self - 1) > 0)
@@ -247,13 +252,16 @@ int main(int argc, char** argv) {
     if (a == "--seconds" && i + 1 < argc) seconds = std::max(2, std::atoi(argv[++i]));
     else if (a == "--sim" && i + 1 < argc) simPath = argv[++i];
     else if (a == "--keep-stream" && i + 1 < argc) keepDir = argv[++i];
+    else if (a == "--tls-rounds" && i + 1 < argc) tlsRounds = std::clamp(std::atoi(argv[++i]), 0, 10);
     else if (a == "--counts" && i + 1 < argc) {
       counts.clear();
       std::stringstream list(argv[++i]);
       std::string item;
       while (std::getline(list, item, ',')) counts.push_back(std::clamp(std::atoi(item.c_str()), 1, 16));
     } else {
-      std::fprintf(stderr, "usage: %s [--seconds S] [--counts 1,4,16] [--sim PATH] [--keep-stream DIR]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--seconds S] [--counts 1,4,16] [--sim PATH] [--keep-stream DIR] [--tls-rounds R]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -300,6 +308,34 @@ int main(int argc, char** argv) {
               "Both FFmpeg figures include its start-up, the CPU of a run stopped after one frame;\n"
               "  spread over the stream's frames:\n%s\n",
               startup.c_str());
+  if (tlsRounds > 0) {
+    // Turns of TLS and plain so that a drift of the machine's load hits both alike.
+    const int w = most == 1 ? 1920 : most <= 4 ? 960 : 480, h = w * 9 / 16;
+    double tlsCpu = 0, plainCpu = 0;
+    int64_t tlsShown = 0, plainShown = 0;
+    bool ok = true;
+    for (int round = 0; round < 2 * tlsRounds && ok; ++round) {
+      const bool plain = round % 2 == 1;
+      for (int i = 0; i < most; ++i)
+        ok = ok && sim.Control("POST", "/control/camera/" + Uid(i) + "/plain?on=" + (plain ? "1" : "0")) == 200;
+      videolib::SetPlainLinkForTests(plain);
+      const Result r = ok ? Run(most, seconds, w, h, "") : Result{};
+      ok = ok && r.displayed > 0;
+      (plain ? plainCpu : tlsCpu) += r.cpuPerFrame * double(r.displayed);
+      (plain ? plainShown : tlsShown) += r.displayed;
+    }
+    videolib::SetPlainLinkForTests(false);
+    for (int i = 0; i < most; ++i) sim.Control("POST", "/control/camera/" + Uid(i) + "/plain?on=0");
+    if (!ok || tlsShown == 0 || plainShown == 0) {
+      std::printf("TLS cost: a run failed\n");
+    } else {
+      const double tls = tlsCpu / double(tlsShown) * 1000, plainMs = plainCpu / double(plainShown) * 1000;
+      std::printf("TLS cost at N=%d (%dx%d panes, %d rounds of %d s each way): %.3f ms/frame with TLS, "
+                  "%.3f ms/frame plain, ratio %.3f (%+.1f %%)\n\n",
+                  most, w, h, tlsRounds, seconds, tls, plainMs, tls / plainMs, (tls / plainMs - 1) * 100);
+    }
+    std::fflush(stdout);
+  }
   const double dropped = ReturnToPicture(sim, "/drop", 0.0);
   std::printf("link dropped: pictures again after %.2f s\n", dropped);
   const double unreachable = ReturnToPicture(sim, "/unreachable?seconds=3", 3.0);

@@ -218,6 +218,7 @@ const char* CamSession::StateName(int s) {
     case CONNECTION_STATE_WRONG_PASSWORD: return "wrong password";
     case CONNECTION_STATE_UNKNOWN_UID: return "unknown UID";
     case CONNECTION_STATE_REFUSED: return "refused or unreachable";
+    case CONNECTION_STATE_IDENTITY_CHANGED: return "camera identity changed";
     default: return "unknown state";
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,14 +32,18 @@ const char* kUsage =
     "                              TYPE is a number or a request name such as SetStatusLedReq\n"
     "                              (a named request without payload is sent zero-filled)\n"
     "  settings UID                fetch and print the camera's settings record\n"
+    "  forget UID                  forget the camera's pinned identity (it was reset)\n"
     "options:\n"
     "  --server HOST:PORT   link server (default: $RAVIK_LINK_SERVER, else 127.0.0.1:8600)\n"
     "  --password TEXT      camera password (default: $RAVIK_CAM_PASSWORD)\n"
     "  --name TEXT          camera name used in file names (default: the UID)\n"
+    "  --pins FILE          the cameras' pinned keys (default: $XDG_DATA_HOME/ravik-cam/CameraPins.txt,\n"
+    "                       else ~/.local/share/ravik-cam/CameraPins.txt); a camera showing\n"
+    "                       another key than its pin is refused (exit 1, \"camera identity changed\")\n"
     "  --verbose            write the library's log lines to standard error\n";
 
 struct Options {
-  std::string server, password, name;
+  std::string server, password, name, pins;
   std::vector<std::string> args;
 };
 
@@ -227,6 +232,18 @@ bool ParseIoCtrlType(const std::string& text, long* type, size_t* payloadSize) {
   return ParseInt(text, 0, 0xffffffffL, type);
 }
 
+// The pin file of ravik-cam when --pins names none; its folder is created.
+std::string DefaultPinFile() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  std::string folder = data && *data ? std::string(data)
+                                     : std::string(home && *home ? home : "/tmp") + "/.local/share";
+  folder += "/ravik-cam";
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  return folder + "/CameraPins.txt";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,6 +259,7 @@ int main(int argc, char** argv) {
     if (a == "--server") { if (!value(&o.server)) return std::fputs(kUsage, stderr), 2; }
     else if (a == "--password") { if (!value(&o.password)) return std::fputs(kUsage, stderr), 2; }
     else if (a == "--name") { if (!value(&o.name)) return std::fputs(kUsage, stderr), 2; }
+    else if (a == "--pins") { if (!value(&o.pins)) return std::fputs(kUsage, stderr), 2; }
     else if (a == "--verbose") SetLogSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     else if (a == "--help" || a == "-h") return std::fputs(kUsage, stdout), 0;
     else o.args.push_back(a);
@@ -249,6 +267,16 @@ int main(int argc, char** argv) {
   if (o.args.size() < 2) return std::fputs(kUsage, stderr), 2;
   const std::string& command = o.args[0];
   const std::string& uid = o.args[1];
+  if (o.pins.empty()) o.pins = DefaultPinFile();
+  if (command == "forget" && o.args.size() == 2) {
+    apiInitVelmorVideoSDK();
+    apiSetCameraPinFile(o.pins.c_str());
+    const int forgot = apiCameraForgetIdentity(uid.c_str());
+    apiReleaseVelmorVideoSDK();  // writes the file
+    if (forgot != 0) return std::fputs("ravik-cam: not a valid UID\n", stderr), 2;
+    std::printf("forgot the identity of %s in %s\n", uid.c_str(), o.pins.c_str());
+    return 0;
+  }
   if (o.password.empty()) {
     std::fputs("ravik-cam: a camera password is needed (--password or RAVIK_CAM_PASSWORD)\n", stderr);
     return 2;
@@ -270,6 +298,7 @@ int main(int argc, char** argv) {
 
   apiInitVelmorVideoSDK();
   if (!o.server.empty()) apiSetLinkServer(o.server.c_str());
+  apiSetCameraPinFile(o.pins.c_str());
   int rc;
   {
     CamSession session(o.name.empty() ? uid : o.name, uid, o.password);

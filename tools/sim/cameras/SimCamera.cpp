@@ -212,6 +212,7 @@ Json::Value SimCamera::Describe() const {
   v["plain"] = plain_.load();
   v["tlsHandshakes"] = Json::UInt64(handshakes_.load());
   v["hellos"] = Json::UInt64(hellos_.load());
+  v["tlsLinksWithoutFrames"] = Json::UInt64(silentTlsLinks_.load());
   if (identity_) v["keySha256"] = HexText(identity_->keyHash.data(), identity_->keyHash.size());
   v["quality"] = quality_ ? "HD" : "SD";
   const SimVideoLoop& loop = quality_ ? *hd_ : *sd_;

@@ -53,9 +53,11 @@ class SimCamera {
   // benchmark's comparison): it answers a TLS client as an old camera would.
   void SetPlain(bool plain) { plain_ = plain; }
   bool Plain() const { return plain_; }
-  // What reached the camera: finished TLS handshakes and Hello messages.
+  // What reached the camera: finished TLS handshakes, Hello messages, and
+  // TLS links that ended without a single frame from the client.
   void CountHandshake() { handshakes_.fetch_add(1); }
   void CountHello() { hellos_.fetch_add(1); }
+  void CountTlsLinkWithoutFrames() { silentTlsLinks_.fetch_add(1); }
 
   bool Reachable() const;
   // A request that named this camera reached the link server (a resolve or
@@ -112,7 +114,7 @@ class SimCamera {
   std::vector<uint8_t> toneMu_;  // immutable after construction
 
   std::atomic<uint64_t> linkRequests_{0};
-  std::atomic<uint64_t> handshakes_{0}, hellos_{0};
+  std::atomic<uint64_t> handshakes_{0}, hellos_{0}, silentTlsLinks_{0};
   std::atomic<bool> plain_{false};
 
   mutable std::mutex lock_;  // guards everything below

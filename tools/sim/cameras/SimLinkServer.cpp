@@ -169,7 +169,9 @@ void SimLinkServer::Serve(Worker* worker, int fd) {
     }
   }
   LinkMessage first;
-  if (goOn && link->Read(&first, handshakeTimeoutMs_) == LinkConnection::ReadResult::Message) {
+  const bool framed = goOn && link->Read(&first, handshakeTimeoutMs_) == LinkConnection::ReadResult::Message;
+  if (tlsCamera && !framed) tlsCamera->CountTlsLinkWithoutFrames();
+  if (framed) {
     std::string why;
     if (first.Type() == LinkMsgType::ResolveReq && !tlsCamera) {
       std::string uid;
