@@ -156,7 +156,7 @@ void LinkPinStore::LoadLocked() {
       break;
   }
   // Changes made before the first read (a forget) stay on top of the file.
-  for (const auto& [uid, key] : pending_) {
+  for (const auto& [uid, key] : changes_) {
     if (key)
       pins_[uid] = *key;
     else
@@ -177,6 +177,7 @@ void LinkPinStore::Remember(const std::string& uid, const LinkKeyHash& key) {
     std::lock_guard<std::mutex> guard(lock_);
     if (loaded_) pins_[uid] = key;
     pending_[uid] = key;
+    changes_[uid] = key;
     ++changeCount_;
     if (!path_.empty() && !writer_.joinable()) writer_ = std::thread([this] { WriterLoop(); });
   }
@@ -188,6 +189,7 @@ void LinkPinStore::Forget(const std::string& uid) {
     std::lock_guard<std::mutex> guard(lock_);
     if (loaded_) pins_.erase(uid);
     pending_[uid] = std::nullopt;
+    changes_[uid] = std::nullopt;
     ++changeCount_;
     if (!path_.empty() && !writer_.joinable()) writer_ = std::thread([this] { WriterLoop(); });
   }

@@ -69,6 +69,9 @@ class LinkPinStore {
   std::map<std::string, LinkKeyHash> pins_;
   // Changes not yet in the file: a key to set, or nullopt to remove.
   std::map<std::string, std::optional<LinkKeyHash>> pending_;
+  // Every change of this run, laid over the file when it is first read (so a
+  // change stays in force when the file was not read yet or its write failed).
+  std::map<std::string, std::optional<LinkKeyHash>> changes_;
   bool stopping_ = false;
   bool lastWriteOk_ = true;
   uint64_t changeCount_ = 0, writtenCount_ = 0;

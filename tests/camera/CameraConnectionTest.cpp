@@ -158,6 +158,22 @@ TEST_F(CameraConnection, AWriteErrorShowsItsReason) {
   }
 }
 
+// A camera refused for a changed key is marked for the pane until a later
+// connection record (a new attempt, a success) clears the mark.
+TEST_F(CameraConnection, AChangedIdentityIsMarkedUntilTheNextAttempt) {
+  CMyCamera cam("n", "u", "p");
+  cam.cameraHandle = reinterpret_cast<VELMOR_HANDLE>(0x10);
+  FakePane pane(0);
+  pane.SetCamera(&cam);
+  HandleStatusMessage(pane, Status(STATUS_KIND_CONNECTION, CONNECTION_STATE_IDENTITY_CHANGED, 0));
+  EXPECT_EQ(cam.identityChanged.load(), 1);
+  EXPECT_EQ(cam.connected.load(), 0);
+  EXPECT_GE(pane.Count("connection changed"), 1);
+  HandleStatusMessage(pane, Status(STATUS_KIND_CONNECTION, CONNECTION_STATE_CONNECTING, 0));
+  EXPECT_EQ(cam.identityChanged.load(), 0);
+  cam.cameraHandle = nullptr;
+}
+
 TEST_F(CameraConnection, LosingTheConnectionStopsARecording) {
   CMyCamera cam("n", "u", "p");
   cam.cameraHandle = reinterpret_cast<VELMOR_HANDLE>(0x10);
@@ -188,6 +204,7 @@ TEST_F(CameraConnection, PollRestartsOnlyAttemptsThatAreOver) {
       {CONNECTION_STATE_NONE, {3, 34, 65}, {1, 32, 63}},
       {CONNECTION_STATE_WRONG_PASSWORD, {3, 34, 65}, {1, 32, 63}},
       {CONNECTION_STATE_UNKNOWN_UID, {3, 34, 65}, {1, 32, 63}},
+      {CONNECTION_STATE_IDENTITY_CHANGED, {3, 34, 65}, {1, 32, 63}},
       {CONNECTION_STATE_CONNECTING, none, none},
       {CONNECTION_STATE_DISCONNECTED, none, none},
       {CONNECTION_STATE_TIMEOUT, none, none},

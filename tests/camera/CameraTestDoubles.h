@@ -61,6 +61,10 @@ struct FakeLibrary {
       if (h) *h = nullptr;
     };
     api.cameraConnect = [](VELMOR_HANDLE) { Get().Log("connect"); return 1; };
+    api.cameraForgetIdentity = [](const char* uid) {
+      Get().Log(std::string("forget ") + uid);
+      return 0;
+    };
     api.cameraStart = [](VELMOR_HANDLE, int) { Get().Log("start"); return 1; };
     api.cameraStartShow = [](VELMOR_HANDLE, int) { Get().Log("show"); return 1; };
     api.cameraStopAndDisconnect = [](VELMOR_HANDLE) { Get().Log("disconnect"); };

@@ -3,6 +3,8 @@
 #include <QContextMenuEvent>
 #include <algorithm>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include "HomeFixture.h"
@@ -126,6 +128,42 @@ TEST_F(CameraTreeTest, ContextMenuAsksForTheSettingsOfAConnectedCameraOnly) {
   EXPECT_EQ(sent, std::vector<unsigned int>{GetSettingsReq});
   const std::vector<int> hud = HudTexts();
   EXPECT_EQ(std::count(hud.begin(), hud.end(), TextId::kLoading), 1);
+  cameraList.Clear();
+  FakeLibrary::Uninstall();
+}
+
+// "Forget the camera's identity" asks first; only a yes forgets the pin, and
+// the camera is tried again at once.
+TEST_F(CameraTreeTest, ContextMenuForgetsTheIdentityAfterAYes) {
+  FakeLibrary::Install();
+  static int retries = 0;
+  retries = 0;
+  CameraApi().cameraRetryNow = [](VELMOR_HANDLE) { ++retries; return 1; };
+  CMyCamera& camera = AddCamera("Porch", "RVKT-H-001");
+  camera.cameraHandle = CameraApi().createCameraObj("", "", "");
+  QTreeWidgetItem* item = tree_->Insert("Porch", true, false);
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    const QPoint at = tree_->visualItemRect(item).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree_->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(tree_->viewport(), &event);
+    auto* menu = tree_->findChild<QMenu*>("CameraMenu");
+    ASSERT_NE(menu, nullptr);
+    auto* action = menu->findChild<QAction*>("CameraForgetIdentityAction");
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->isEnabled());
+    action->trigger();
+    menu->close();
+    delete menu;
+    auto* box = tree_->findChild<QMessageBox*>("CameraForgetIdentityConfirm");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().contains(QStringLiteral("Porch")));
+    EXPECT_EQ(FakeLibrary::Get().Count("forget RVKT-H-001"), 0) << "nothing before the answer";
+    box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(FakeLibrary::Get().Count("forget RVKT-H-001"), yes ? 1 : 0);
+    EXPECT_EQ(retries, yes ? 1 : 0);
+  }
   cameraList.Clear();
   FakeLibrary::Uninstall();
 }

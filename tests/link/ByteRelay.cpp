@@ -51,9 +51,15 @@ void ByteRelay::Serve(int clientFd) {
     close(clientFd);
     return;
   }
+  // A plain ResolveReq frame is rewritten; everything else (TLS, or a plain
+  // camera link) passes as it is.
   pollfd first{clientFd, POLLIN, 0};
-  uint8_t byte = 0;
-  if (poll(&first, 1, 5000) == 1 && recv(clientFd, &byte, 1, MSG_PEEK) == 1 && byte != 0x16)
+  uint8_t header[8] = {0};
+  const bool resolve = poll(&first, 1, 5000) == 1 &&
+                       recv(clientFd, header, sizeof header, MSG_PEEK | MSG_WAITALL) == sizeof header &&
+                       header[0] == 'R' && header[6] == 0 &&
+                       header[7] == uint8_t(LinkMsgType::ResolveReq);
+  if (resolve)
     Resolve(clientFd, serverFd);  // owns and closes both
   else
     Pump(clientFd, serverFd);

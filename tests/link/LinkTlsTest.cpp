@@ -146,7 +146,10 @@ TEST(LinkTls, AnEavesdropperSeesNeitherTheWifiPasswordNorVideo) {
       return m.Type() == LinkMsgType::IoCtrl && ParseIoCtrl(m, &io, &why) &&
              io.type == answerTypeOf(wifi->type);
     }));
-    client.Abort();
+    // The camera applies the Wi-Fi change by leaving for a while: once it has
+    // dropped the link, bring it back for the next run.
+    ReadUntil(client, 15000, [](const LinkMessage&) { return false; });
+    Control("POST", "/control/camera/CAM-HD/unreachable?ms=0");
     const std::vector<uint8_t> captured = relay.Captured();
     EXPECT_GE(captured.size(), 300u * 1024);
     EXPECT_EQ(Contains(captured, wifiPassword), plain);
@@ -154,8 +157,6 @@ TEST(LinkTls, AnEavesdropperSeesNeitherTheWifiPasswordNorVideo) {
       EXPECT_GT(KeyNalStarts(captured), 0u);
     else
       EXPECT_EQ(KeyNalStarts(captured), 0u);
-    // The camera applies the Wi-Fi change by leaving for a while: bring it back now.
-    Control("POST", "/control/camera/CAM-HD/unreachable?ms=0");
   }
   Control("POST", "/control/camera/CAM-HD/plain?on=0");
 }
