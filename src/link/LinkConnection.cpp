@@ -23,7 +23,7 @@ LinkConnection::LinkConnection(int fd, int sendTimeoutMs, LinkSslPtr ssl)
 void LinkConnection::AttachTls(LinkSslPtr ssl) {
   std::lock_guard<std::mutex> guard(ioLock_);
   ssl_ = std::move(ssl);
-  if (SSL_set_fd(ssl_.get(), fd_) != 1) {
+  if (!AttachLinkSocket(ssl_.get(), fd_)) {
     ssl_.reset();
     MarkClosed("cannot attach TLS: " + LinkTlsErrorText());
   }

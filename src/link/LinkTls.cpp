@@ -1,9 +1,15 @@
 #include "link/LinkTls.h"
 
+#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 
 #include "link/LinkMessages.h"
@@ -13,6 +19,47 @@ namespace {
 constexpr char kExporterLabel[] = "EXPORTER-ravik-link-proof";
 constexpr char kServerNameSuffix[] = ".ravik-link";
 constexpr size_t kLabelDigits = 60;
+
+int SocketFd(BIO* bio) { return int(reinterpret_cast<intptr_t>(BIO_get_data(bio))); }
+
+int BioWrite(BIO* bio, const char* data, int size) {
+  BIO_clear_retry_flags(bio);
+  const ssize_t n = send(SocketFd(bio), data, size_t(size), MSG_NOSIGNAL);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) BIO_set_retry_write(bio);
+  return int(n);
+}
+
+int BioRead(BIO* bio, char* data, int size) {
+  BIO_clear_retry_flags(bio);
+  const ssize_t n = recv(SocketFd(bio), data, size_t(size), 0);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) BIO_set_retry_read(bio);
+  return int(n);
+}
+
+int BioPuts(BIO* bio, const char* text) { return BioWrite(bio, text, int(std::strlen(text))); }
+
+long BioCtrl(BIO* bio, int command, long, void*) {
+  switch (command) {
+    case BIO_CTRL_FLUSH: return 1;  // nothing is buffered here
+    case BIO_C_GET_FD: return SocketFd(bio);
+    default: return 0;
+  }
+}
+
+BIO_METHOD* SocketMethod() {
+  static BIO_METHOD* method = [] {
+    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR,
+                                 "ravik link socket");
+    if (m) {
+      BIO_meth_set_write(m, BioWrite);
+      BIO_meth_set_read(m, BioRead);
+      BIO_meth_set_puts(m, BioPuts);
+      BIO_meth_set_ctrl(m, BioCtrl);
+    }
+    return m;  // lives as long as the process
+  }();
+  return method;
+}
 
 bool OnlyTls13(SSL_CTX* ctx) {
   return SSL_CTX_set_min_proto_version(ctx, TLS1_3_VERSION) == 1 &&
@@ -73,6 +120,16 @@ LinkSslPtr NewLinkClientSsl(const std::string& uid, std::string* why) {
   }
   SSL_set_connect_state(ssl.get());
   return ssl;
+}
+
+bool AttachLinkSocket(SSL* ssl, int fd) {
+  BIO_METHOD* method = SocketMethod();
+  BIO* bio = method ? BIO_new(method) : nullptr;
+  if (!bio) return false;
+  BIO_set_data(bio, reinterpret_cast<void*>(intptr_t(fd)));
+  BIO_set_init(bio, 1);
+  SSL_set_bio(ssl, bio, bio);  // the SSL object owns it; the socket stays with its owner
+  return true;
 }
 
 std::string LinkUidToServerName(const std::string& uid) {

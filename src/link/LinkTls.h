@@ -54,5 +54,10 @@ bool LinkCertificateKeyHash(X509* cert, LinkKeyHash* out);
 // The value both ends derive from the finished handshake for the proof.
 bool LinkExportSessionBinding(SSL* ssl, LinkSessionBinding* out);
 
+// Connects the SSL object to a non-blocking socket through a BIO that sends
+// with MSG_NOSIGNAL: a peer that went away must never raise SIGPIPE in the
+// process that hosts the library.  False with OpenSSL's errors queued.
+bool AttachLinkSocket(SSL* ssl, int fd);
+
 // The OpenSSL error queue of this thread as one line (and emptied).
 std::string LinkTlsErrorText();
