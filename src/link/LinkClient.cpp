@@ -4,6 +4,10 @@
 #include "link/LinkSocket.h"
 #include "util/Hex.h"
 
+namespace {
+constexpr int kCameraSendTimeoutMs = 5000;  // a camera that takes no data for this long is gone
+}  // namespace
+
 const char* LinkConnectResultName(LinkConnectResult result) {
   switch (result) {
     case LinkConnectResult::Connected: return "connected";
@@ -166,7 +170,7 @@ LinkConnectResult LinkClient::DoConnect(const std::string& linkServer, const std
   }
   int fd = ConnectTo(where.host.empty() ? serverHost : where.host, where.port, &failure);
   if (fd < 0) return failure;
-  auto link = std::make_shared<LinkConnection>(fd, 5000, std::move(ssl));
+  auto link = std::make_shared<LinkConnection>(fd, kCameraSendTimeoutMs, std::move(ssl));
   SetCurrent(link);
   LinkSessionBinding binding{};
   const LinkConnectResult secured = SecureCamera(*link, uid, &binding);
@@ -256,8 +260,8 @@ LinkConnectResult LinkClient::SecureCamera(LinkConnection& link, const std::stri
   }
   if (options_.pins && options_.pins->Check(uid, peerKey_) == LinkPinStore::Verdict::Mismatch) {
     // Not even a Hello: a camera that is not the one we know learns nothing.
-    error_ = "camera identity changed: its key " +
-             HexText(peerKey_.data(), peerKey_.size()).substr(0, 16) + "... is not the pinned one";
+    error_ = "its key " + HexText(peerKey_.data(), peerKey_.size()).substr(0, 16) +
+             "... is not the one pinned at its first sign-in";
     link.Abort();
     return LinkConnectResult::IdentityChanged;
   }

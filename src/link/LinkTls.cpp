@@ -62,6 +62,9 @@ BIO_METHOD* SocketMethod() {
 }
 
 bool OnlyTls13(SSL_CTX* ctx) {
+  // A peer that just closes the socket ends the link like any other close:
+  // frames carry their own lengths, so a cut stream cannot pass for a whole one.
+  SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF);
   return SSL_CTX_set_min_proto_version(ctx, TLS1_3_VERSION) == 1 &&
          SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION) == 1;
 }

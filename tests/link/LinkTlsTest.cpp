@@ -46,7 +46,7 @@ TEST(LinkTls, CameraWithAnotherKeyAfterPinningIsRefusedBeforeHello) {
   LinkClient refused;
   EXPECT_EQ(refused.Connect(Server(), "CAM-HD", "hall-pass", options),
             LinkConnectResult::IdentityChanged);
-  EXPECT_NE(refused.LastError().find("camera identity changed"), std::string::npos) << refused.LastError();
+  EXPECT_NE(refused.LastError().find("pinned"), std::string::npos) << refused.LastError();
   // The camera saw a finished handshake and then not one frame: no Hello, no proof.
   EXPECT_TRUE(WaitUntil([&] { return Counter("CAM-HD", "tlsLinksWithoutFrames") == silent + 1; }));
   EXPECT_EQ(Counter("CAM-HD", "hellos"), hellos);
