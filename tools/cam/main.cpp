@@ -3,6 +3,7 @@
 // be reached or the operation failed, 2 for a usage error.
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,9 +38,10 @@ const char* kUsage =
     "  --server HOST:PORT   link server (default: $RAVIK_LINK_SERVER, else 127.0.0.1:8600)\n"
     "  --password TEXT      camera password (default: $RAVIK_CAM_PASSWORD)\n"
     "  --name TEXT          camera name used in file names (default: the UID)\n"
-    "  --pins FILE          the cameras' pinned keys (default: $XDG_DATA_HOME/ravik-cam/CameraPins.txt,\n"
-    "                       else ~/.local/share/ravik-cam/CameraPins.txt); a camera showing\n"
-    "                       another key than its pin is refused (exit 1, \"camera identity changed\")\n"
+    "  --pins FILE          the cameras' pinned keys (default: one file per link server,\n"
+    "                       $XDG_DATA_HOME/ravik-cam/CameraPins-<server>.txt, else under\n"
+    "                       ~/.local/share); a camera showing another key than its pin is\n"
+    "                       refused (exit 1, \"camera identity changed\")\n"
     "  --verbose            write the library's log lines to standard error\n";
 
 struct Options {
@@ -232,8 +234,17 @@ bool ParseIoCtrlType(const std::string& text, long* type, size_t* payloadSize) {
   return ParseInt(text, 0, 0xffffffffL, type);
 }
 
-// The pin file of ravik-cam when --pins names none; its folder is created.
-std::string DefaultPinFile() {
+// The pin file of ravik-cam when --pins names none, one per link server: a
+// UID names a camera only within its deployment, and a simulator started
+// afresh (new keys, new port) must not collide with the pins of an earlier
+// one.  Its folder is created.
+std::string DefaultPinFile(std::string server) {
+  if (server.empty()) {
+    const char* env = std::getenv("RAVIK_LINK_SERVER");
+    server = env && *env ? env : "127.0.0.1:8600";
+  }
+  for (char& c : server)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') c = '_';
   const char* data = std::getenv("XDG_DATA_HOME");
   const char* home = std::getenv("HOME");
   std::string folder = data && *data ? std::string(data)
@@ -241,7 +252,7 @@ std::string DefaultPinFile() {
   folder += "/ravik-cam";
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
-  return folder + "/CameraPins.txt";
+  return folder + "/CameraPins-" + server + ".txt";
 }
 
 }  // namespace
@@ -267,7 +278,7 @@ int main(int argc, char** argv) {
   if (o.args.size() < 2) return std::fputs(kUsage, stderr), 2;
   const std::string& command = o.args[0];
   const std::string& uid = o.args[1];
-  if (o.pins.empty()) o.pins = DefaultPinFile();
+  if (o.pins.empty()) o.pins = DefaultPinFile(o.server);
   if (command == "forget" && o.args.size() == 2) {
     apiInitVelmorVideoSDK();
     apiSetCameraPinFile(o.pins.c_str());
