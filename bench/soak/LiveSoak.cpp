@@ -98,6 +98,19 @@ std::string WorldText(int fps) {
   return Json::writeString(Json::StreamWriterBuilder(), world);
 }
 
+// How many threads of each name a process runs.
+std::map<std::string, int> ThreadNames(pid_t pid) {
+  std::map<std::string, int> names;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    ++names[name];
+  }
+  return names;
+}
+
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 double WallSeconds(Wall::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
 
@@ -231,6 +244,8 @@ class Run {
   std::vector<bool> shown_ = std::vector<bool>(kCameras, false);
   std::vector<Outage> outages_;
   int slowed_ = -1;
+  std::map<std::string, long> jumpsMs_;  // by recording file name: time its time line left out
+  std::map<std::string, int> threadsAtBaseline_;  // by thread name
   int soundSamples_ = 0, soundOpen_ = 0;
   bool soundChecked_ = false;
   ProcessFigures baseline_, last_;
@@ -276,8 +291,9 @@ void Run::SeedStore() {
     db.SaveDeviceInfo(Uid(i), Name(i), CameraPassword(i), "", kUser, 91, 0, 0);
     db.SetVideoWndIndex(Uid(i), i);
   }
-  db.SetVideoWndMode(16);
+  // The layout is a column of the settings row, which SaveAppSetting makes.
   db.SaveAppSetting(1, 5, 1, (root_ / "home/Pictures").string() + "/", videos_.string() + "/");
+  db.SetVideoWndMode(16);
 }
 
 bool Run::StartClient() {
@@ -310,6 +326,18 @@ bool Run::StartClient() {
 
 void Run::HandleLogLines() {
   for (const LogWatch::Line& line : logs_->Take()) {
+    // A recording that went on over an outage closes the gap in its time
+    // line and says so: the file holds a hole its time stamps do not show.
+    const char kJump[] = "the camera clock jumped by ";
+    if (const size_t at = line.text.find(kJump); at != std::string::npos) {
+      const std::string rest = line.text.substr(at + sizeof kJump - 1);
+      const size_t in = rest.find(" ms in ");
+      if (in != std::string::npos) {
+        const std::string path = rest.substr(in + 7, rest.find(';', in) - in - 7);
+        jumpsMs_[fs::path(path).filename().string()] += std::atol(rest.c_str());
+      }
+      continue;
+    }
     const std::string uid = PictureLineUid(line.text);
     if (uid.empty()) continue;
     int camera = -1;
@@ -441,7 +469,10 @@ void Run::Sample(bool afterBaseline) {
   if (!f.ok) return;
   last_ = f;
   if (!afterBaseline) return;
-  if (!baseline_.ok) baseline_ = f;
+  if (!baseline_.ok) {
+    baseline_ = f;
+    threadsAtBaseline_ = ThreadNames(client_->Pid());
+  }
   threadsLow_ = std::min(threadsLow_, f.threads);
   threadsHigh_ = std::max(threadsHigh_, f.threads);
   fdsLow_ = std::min(fdsLow_, f.fds);
@@ -521,7 +552,18 @@ int Run::Go() {
   }
   std::this_thread::sleep_for(5s);
   HandleLogLines();
-  if (client_->Running()) Sample(true);
+  std::map<std::string, int> threadsAtEnd;
+  if (client_->Running()) {
+    Sample(true);
+    threadsAtEnd = ThreadNames(client_->Pid());
+  }
+  for (const auto& [name, count] : threadsAtEnd)
+    if (count != threadsAtBaseline_[name])
+      std::printf("  threads named \"%s\": %d after minute 1, %d at the end\n", name.c_str(), threadsAtBaseline_[name],
+                  count);
+  for (const auto& [name, count] : threadsAtBaseline_)
+    if (!threadsAtEnd.count(name))
+      std::printf("  threads named \"%s\": %d after minute 1, none at the end\n", name.c_str(), count);
   const int status = client_->Running() ? client_->Terminate(120s) : -3;
   return Report(status);
 }
@@ -562,6 +604,12 @@ int Run::Report(int exitStatus) {
   std::map<std::string, int> cameraOf;
   for (int i = 0; i < kCameras; ++i) cameraOf[Name(i)] = i;
   std::vector<std::vector<TimeSpan>> spans(kCameras);
+  struct Inside {
+    int camera;
+    TimeSpan file;
+    double seconds;
+  };
+  std::vector<Inside> inside;  // holes a file's time line closed
   int files = 0, clean = 0, foreign = 0;
   double longest = 0, longestStep = 0;
   for (const auto& entry : fs::directory_iterator(videos_)) {
@@ -580,16 +628,33 @@ int Run::Report(int exitStatus) {
     struct stat st {};
     ::stat(entry.path().c_str(), &st);
     const double end = double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
-    spans[camera->second].push_back({end - f.seconds, end});
+    const auto jump = jumpsMs_.find(name);
+    const double leftOut = jump == jumpsMs_.end() ? 0 : double(jump->second) / 1000;
+    spans[camera->second].push_back({end - f.seconds - leftOut, end});
+    if (leftOut > 0) inside.push_back({camera->second, {end - f.seconds - leftOut, end}, leftOut});
     longest = std::max(longest, f.seconds);
     longestStep = std::max(longestStep, f.longestStep);
   }
   int holes = 0, overLimit = 0;
   double worstExcess = -1e9;
-  for (int i = 0; i < kCameras; ++i) {
+  auto outagesOf = [this](int camera) {
     std::vector<TimeSpan> away;
     for (const Outage& o : outages_)
-      if (o.camera == i) away.push_back({WallSeconds(o.from), WallSeconds(o.back)});
+      if (o.camera == camera) away.push_back({WallSeconds(o.from), WallSeconds(o.back)});
+    return away;
+  };
+  for (const Inside& hole : inside) {
+    double away = 0;
+    for (const TimeSpan& o : outagesOf(hole.camera))
+      if (o.start < hole.file.end && o.end > hole.file.start) away = std::max(away, o.end - o.start);
+    ++holes;
+    worstExcess = std::max(worstExcess, hole.seconds - away);
+    if (hole.seconds - away > kHoleAllowanceSeconds) ++overLimit;
+    std::printf("    %s: %.2f s left out inside one file (the recording went on over an outage of %.2f s)\n",
+                Name(hole.camera).c_str(), hole.seconds, away);
+  }
+  for (int i = 0; i < kCameras; ++i) {
+    const std::vector<TimeSpan> away = outagesOf(i);
     for (const RecordingHole& hole : FindHoles(spans[i], away, kHoleMinimumSeconds)) {
       ++holes;
       worstExcess = std::max(worstExcess, hole.Excess());
@@ -603,7 +668,7 @@ int Run::Report(int exitStatus) {
   std::printf("  recordings: %d files (%d not of a camera), %d decode clean (target: all); longest %.1f s (files cut "
               "at 600 s); longest step inside a file %.2f s\n",
               files, foreign, clean, longest, longestStep);
-  std::printf("  holes between a camera's files: %d of %.1f s or more; longest beyond the camera's outage %.2f s "
+  std::printf("  holes in a camera's recordings: %d of %.1f s or more; longest beyond the camera's outage %.2f s "
               "(target <= %.0f s); over it: %d\n",
               holes, kHoleMinimumSeconds, holes ? worstExcess : 0.0, kHoleAllowanceSeconds, overLimit);
   met = met && files > 0 && clean == files && overLimit == 0;
