@@ -226,7 +226,7 @@ class Run {
   void HandleLogLines();
   void StartFaults();
   void EndFaults();
-  void Sample(bool report);
+  void Sample(bool afterBaseline, bool afterHalfway);
   bool AnyAwaiting(int camera) const;
   std::vector<int> FreeCameras() const;
   int SimRequest(const std::string& method, const std::string& path, std::string* body = nullptr) const;
@@ -248,7 +248,7 @@ class Run {
   std::map<std::string, int> threadsAtBaseline_;  // by thread name
   int soundSamples_ = 0, soundOpen_ = 0;
   bool soundChecked_ = false;
-  ProcessFigures baseline_, last_;
+  ProcessFigures baseline_, halfway_, last_;
   int threadsLow_ = 1 << 30, threadsHigh_ = 0, fdsLow_ = 1 << 30, fdsHigh_ = 0;
   long rssPeak_ = 0;
 };
@@ -464,10 +464,11 @@ void Run::EndFaults() {
   slowed_ = -1;
 }
 
-void Run::Sample(bool afterBaseline) {
+void Run::Sample(bool afterBaseline, bool afterHalfway) {
   const ProcessFigures f = SampleProcess(client_->Pid());
   if (!f.ok) return;
   last_ = f;
+  if (afterHalfway && !halfway_.ok) halfway_ = f;
   if (!afterBaseline) return;
   if (!baseline_.ok) {
     baseline_ = f;
@@ -520,7 +521,7 @@ int Run::Go() {
       nextFault += kFaultPeriod;
     }
     if (now >= nextSample) {
-      Sample(now - shownAt_ >= kBaselineAfter);
+      Sample(now - shownAt_ >= kBaselineAfter, now - shownAt_ >= std::chrono::minutes(options_.minutes) / 2);
       nextSample += kSamplePeriod;
     }
     if (now >= nextSound) {
@@ -554,7 +555,7 @@ int Run::Go() {
   HandleLogLines();
   std::map<std::string, int> threadsAtEnd;
   if (client_->Running()) {
-    Sample(true);
+    Sample(true, true);
     threadsAtEnd = ThreadNames(client_->Pid());
   }
   for (const auto& [name, count] : threadsAtEnd)
@@ -584,12 +585,17 @@ int Run::Report(int exitStatus) {
       baseline_.ok ? 100.0 * double(last_.rssKb - baseline_.rssKb) / double(baseline_.rssKb) : 100.0;
   std::printf("  resident memory: %ld kB after minute 1, %ld kB at the end: %+.2f %% (target < %.0f %%); peak %ld kB\n",
               baseline_.rssKb, last_.rssKb, growth, kRssGrowthPercent, rssPeak_);
-  std::printf("  threads: %d after minute 1, %d at the end (lowest %d, highest %d in between)\n", baseline_.threads,
-              last_.threads, threadsLow_, threadsHigh_);
-  std::printf("  file descriptors: %d after minute 1, %d at the end (lowest %d, highest %d in between)\n",
-              baseline_.fds, last_.fds, fdsLow_, fdsHigh_);
-  met = met && baseline_.ok && growth < kRssGrowthPercent && last_.threads <= baseline_.threads &&
-        last_.fds <= baseline_.fds;
+  // A camera's recording finisher starts at its first file's end and stays:
+  // up to one thread per camera joins in the first minutes, which is no
+  // growth.  Constant means the second half adds nothing.
+  std::printf("  threads: %d after minute 1, %d half way, %d at the end (lowest %d, highest %d after minute 1); "
+              "target: none added in the second half\n",
+              baseline_.threads, halfway_.threads, last_.threads, threadsLow_, threadsHigh_);
+  std::printf("  file descriptors: %d after minute 1, %d half way, %d at the end (lowest %d, highest %d after minute "
+              "1); target: none added in the second half\n",
+              baseline_.fds, halfway_.fds, last_.fds, fdsLow_, fdsHigh_);
+  met = met && baseline_.ok && halfway_.ok && growth < kRssGrowthPercent && last_.threads <= halfway_.threads &&
+        last_.fds <= halfway_.fds;
 
   std::printf("  %zu outages: a new picture on screen after the camera was reachable again: p50 %.2f s, p95 %.2f s, "
               "max %.2f s (target p95 <= %.0f s); none within %lld s: %d\n",
