@@ -1,9 +1,6 @@
 #include "LiveSoak.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,15 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "ClientProcess.h"
 #include "LogWatch.h"
 #include "ProcessFigures.h"
-#include "RecordingHoles.h"
-#include "RecordingReadBack.h"
+#include "RecordingCheck.h"
 #include "store/CameraDB.h"
 #include "support/RavikSimProcess.h"
 #include "support/XvfbServer.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -129,69 +124,6 @@ std::string LoadAverage() {
   return text;
 }
 
-// Runs a command through the shell; what it printed.
-std::string Output(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-    ::pclose(pipe);
-  }
-  return text;
-}
-
-// The client: its own environment on top of this one, its output in a file.
-class Client {
- public:
-  Client(const std::string& program, const std::map<std::string, std::string>& env, const fs::path& output) {
-    std::vector<std::string> pairs;
-    for (char** e = environ; *e; ++e) {
-      const std::string pair = *e;
-      const std::string key = pair.substr(0, pair.find('='));
-      // No session bus: the remembered password stays in Camera.db, and no
-      // keyring of the user's own session is asked.
-      if (!env.count(key) && key != "DBUS_SESSION_BUS_ADDRESS") pairs.push_back(pair);
-    }
-    for (const auto& [key, value] : env) pairs.push_back(key + "=" + value);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (fd >= 0) {
-        ::dup2(fd, 1);
-        ::dup2(fd, 2);
-      }
-      std::vector<char*> envp;
-      for (std::string& p : pairs) envp.push_back(p.data());
-      envp.push_back(nullptr);
-      char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-      ::execve(argv[0], argv, envp.data());
-      ::_exit(127);
-    }
-  }
-  ~Client() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  pid_t Pid() const { return pid_; }
-  bool Running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
-  // SIGTERM and the exit status; -1 for a signal, -2 when it did not end in time.
-  int Terminate(std::chrono::seconds limit) {
-    ::kill(pid_, SIGTERM);
-    const auto deadline = Clock::now() + limit;
-    int status = 0;
-    while (::waitpid(pid_, &status, WNOHANG) != pid_) {
-      if (Clock::now() > deadline) return -2;
-      std::this_thread::sleep_for(50ms);
-    }
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
 struct Outage {
   int camera = 0;
   Wall::time_point from, back;    // the simulator's deadline, taken from the request's start
@@ -237,7 +169,7 @@ class Run {
   fs::path root_, data_, videos_;
   std::unique_ptr<XvfbServer> x_;
   std::unique_ptr<SimProcess> sim_;
-  std::unique_ptr<Client> client_;
+  std::unique_ptr<ClientProcess> client_;
   std::unique_ptr<LogWatch> logs_;
   std::string loadAtStart_;
   Clock::time_point shownAt_;
@@ -250,6 +182,10 @@ class Run {
   bool soundChecked_ = false;
   ProcessFigures baseline_, halfway_, last_;
   int threadsLow_ = 1 << 30, threadsHigh_ = 0, fdsLow_ = 1 << 30, fdsHigh_ = 0;
+  // The highest counts from minute 1 to half way, and in the second half:
+  // descriptors come and go with each reconnection and file cut, so single
+  // samples are compared by the range they move in.
+  int threadsFirstHalf_ = 0, threadsSecondHalf_ = 0, fdsFirstHalf_ = 0, fdsSecondHalf_ = 0;
   long rssPeak_ = 0;
 };
 
@@ -320,7 +256,10 @@ bool Run::StartClient() {
       {"RAVIK_CA_FILE", sim_->CaFile()},
   };
   logs_ = std::make_unique<LogWatch>((data_ / "Log").string());
-  client_ = std::make_unique<Client>(RAVIK_BIN, env, root_ / "ravik.out");
+  // No session bus: the remembered password stays in Camera.db, and no
+  // keyring of the user's own session is asked.
+  client_ = std::make_unique<ClientProcess>(RAVIK_BIN, env, std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS"},
+                                            (root_ / "ravik.out").string());
   return client_->Pid() > 0;
 }
 
@@ -370,18 +309,18 @@ bool Run::WaitForAllPictures() {
 // Sound streams the client has open on the test sound server; -1 without one.
 int Run::SoundStreams() const {
   if (!std::getenv("PULSE_SERVER")) return -1;
-  const std::string list = Output("pactl list short sink-inputs");
+  const std::string list = ShellOutput("pactl list short sink-inputs");
   return int(std::count(list.begin(), list.end(), '\n'));
 }
 
 // Selects the first pane with a click and presses L, as a user would.
 bool Run::StartListening() {
   const std::string display = "DISPLAY=" + x_->Display() + " xdotool ";
-  std::istringstream ids(Output(display + "search --onlyvisible --name '^Ravik'"));
+  std::istringstream ids(ShellOutput(display + "search --onlyvisible --name '^Ravik'"));
   std::string id, window;
   int bestArea = 0, x = 0, y = 0, w = 0, h = 0;
   while (std::getline(ids, id)) {
-    std::istringstream shell(Output(display + "getwindowgeometry --shell " + id));
+    std::istringstream shell(ShellOutput(display + "getwindowgeometry --shell " + id));
     std::string line;
     int gx = 0, gy = 0, gw = 0, gh = 0;
     while (std::getline(shell, line)) {
@@ -402,9 +341,9 @@ bool Run::StartListening() {
   const int cellX = x + kLeftBar + (w - kLeftBar) / 8, cellY = y + h / 8;
   const int before = SoundStreams();
   for (int attempt = 0; attempt < 3; ++attempt) {
-    Output(display + "mousemove " + std::to_string(cellX) + " " + std::to_string(cellY) + " click 1");
+    ShellOutput(display + "mousemove " + std::to_string(cellX) + " " + std::to_string(cellY) + " click 1");
     std::this_thread::sleep_for(500ms);
-    Output(display + "key l");
+    ShellOutput(display + "key l");
     if (before < 0) return true;  // nothing to check it by
     for (int i = 0; i < 50; ++i) {
       std::this_thread::sleep_for(100ms);
@@ -479,6 +418,10 @@ void Run::Sample(bool afterBaseline, bool afterHalfway) {
   fdsLow_ = std::min(fdsLow_, f.fds);
   fdsHigh_ = std::max(fdsHigh_, f.fds);
   rssPeak_ = std::max(rssPeak_, f.rssKb);
+  int& threads = afterHalfway ? threadsSecondHalf_ : threadsFirstHalf_;
+  int& fds = afterHalfway ? fdsSecondHalf_ : fdsFirstHalf_;
+  threads = std::max(threads, f.threads);
+  fds = std::max(fds, f.fds);
 }
 
 struct ReturnFigures {
@@ -583,19 +526,23 @@ int Run::Report(int exitStatus) {
 
   const double growth =
       baseline_.ok ? 100.0 * double(last_.rssKb - baseline_.rssKb) / double(baseline_.rssKb) : 100.0;
-  std::printf("  resident memory: %ld kB after minute 1, %ld kB at the end: %+.2f %% (target < %.0f %%); peak %ld kB\n",
-              baseline_.rssKb, last_.rssKb, growth, kRssGrowthPercent, rssPeak_);
+  const double secondHalf =
+      halfway_.ok ? 100.0 * double(last_.rssKb - halfway_.rssKb) / double(halfway_.rssKb) : 100.0;
+  std::printf("  resident memory: %ld kB after minute 1, %ld kB half way, %ld kB at the end: %+.2f %% since minute 1 "
+              "(target < %.0f %%), %+.2f %% over the second half; peak %ld kB\n",
+              baseline_.rssKb, halfway_.rssKb, last_.rssKb, growth, kRssGrowthPercent, secondHalf, rssPeak_);
   // A camera's recording finisher starts at its first file's end and stays:
   // up to one thread per camera joins in the first minutes, which is no
-  // growth.  Constant means the second half adds nothing.
-  std::printf("  threads: %d after minute 1, %d half way, %d at the end (lowest %d, highest %d after minute 1); "
-              "target: none added in the second half\n",
-              baseline_.threads, halfway_.threads, last_.threads, threadsLow_, threadsHigh_);
-  std::printf("  file descriptors: %d after minute 1, %d half way, %d at the end (lowest %d, highest %d after minute "
-              "1); target: none added in the second half\n",
-              baseline_.fds, halfway_.fds, last_.fds, fdsLow_, fdsHigh_);
-  met = met && baseline_.ok && halfway_.ok && growth < kRssGrowthPercent && last_.threads <= halfway_.threads &&
-        last_.fds <= halfway_.fds;
+  // growth.  Constant means the second half goes no higher than the first.
+  std::printf("  threads: %d after minute 1, %d half way, %d at the end (%d to %d after minute 1; highest %d in the "
+              "first half, %d in the second); target: the second half no higher\n",
+              baseline_.threads, halfway_.threads, last_.threads, threadsLow_, threadsHigh_, threadsFirstHalf_,
+              threadsSecondHalf_);
+  std::printf("  file descriptors: %d after minute 1, %d half way, %d at the end (%d to %d after minute 1; highest %d "
+              "in the first half, %d in the second); target: the second half no higher\n",
+              baseline_.fds, halfway_.fds, last_.fds, fdsLow_, fdsHigh_, fdsFirstHalf_, fdsSecondHalf_);
+  met = met && baseline_.ok && halfway_.ok && growth < kRssGrowthPercent &&
+        threadsSecondHalf_ <= threadsFirstHalf_ && fdsSecondHalf_ <= fdsFirstHalf_;
 
   std::printf("  %zu outages: a new picture on screen after the camera was reachable again: p50 %.2f s, p95 %.2f s, "
               "max %.2f s (target p95 <= %.0f s); none within %lld s: %d\n",
@@ -607,77 +554,25 @@ int Run::Report(int exitStatus) {
     std::printf("  listening: the sound stream was open in %d of %d samples\n", soundOpen_, soundSamples_);
 
   // The recordings, read back once the client has finished them.
-  std::map<std::string, int> cameraOf;
-  for (int i = 0; i < kCameras; ++i) cameraOf[Name(i)] = i;
-  std::vector<std::vector<TimeSpan>> spans(kCameras);
-  struct Inside {
-    int camera;
-    TimeSpan file;
-    double seconds;
-  };
-  std::vector<Inside> inside;  // holes a file's time line closed
-  int files = 0, clean = 0, foreign = 0;
-  double longest = 0, longestStep = 0;
-  for (const auto& entry : fs::directory_iterator(videos_)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.path().extension() != ".mp4") continue;
-    ++files;
-    const auto camera = cameraOf.find(name.substr(0, name.find('_')));
-    const FileFigures f = ReadBack(entry.path().string());
-    if (f.clean) ++clean;
-    else std::printf("    %s: NOT CLEAN (%s)\n", name.c_str(), f.why.c_str());
-    if (camera == cameraOf.end()) {
-      ++foreign;
-      continue;
-    }
-    // The last write is the file's end; its length in time gives the start.
-    struct stat st {};
-    ::stat(entry.path().c_str(), &st);
-    const double end = double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
-    const auto jump = jumpsMs_.find(name);
-    const double leftOut = jump == jumpsMs_.end() ? 0 : double(jump->second) / 1000;
-    spans[camera->second].push_back({end - f.seconds - leftOut, end});
-    if (leftOut > 0) inside.push_back({camera->second, {end - f.seconds - leftOut, end}, leftOut});
-    longest = std::max(longest, f.seconds);
-    longestStep = std::max(longestStep, f.longestStep);
-  }
-  int holes = 0, overLimit = 0;
-  double worstExcess = -1e9;
-  auto outagesOf = [this](int camera) {
-    std::vector<TimeSpan> away;
-    for (const Outage& o : outages_)
-      if (o.camera == camera) away.push_back({WallSeconds(o.from), WallSeconds(o.back)});
-    return away;
-  };
-  for (const Inside& hole : inside) {
-    double away = 0;
-    for (const TimeSpan& o : outagesOf(hole.camera))
-      if (o.start < hole.file.end && o.end > hole.file.start) away = std::max(away, o.end - o.start);
-    ++holes;
-    worstExcess = std::max(worstExcess, hole.seconds - away);
-    if (hole.seconds - away > kHoleAllowanceSeconds) ++overLimit;
-    std::printf("    %s: %.2f s left out inside one file (the recording went on over an outage of %.2f s)\n",
-                Name(hole.camera).c_str(), hole.seconds, away);
-  }
+  RecordingCheckInput input;
+  input.folder = videos_.string();
+  input.leftOutMs = jumpsMs_;
+  input.minimumHole = kHoleMinimumSeconds;
+  input.allowance = kHoleAllowanceSeconds;
   for (int i = 0; i < kCameras; ++i) {
-    const std::vector<TimeSpan> away = outagesOf(i);
-    for (const RecordingHole& hole : FindHoles(spans[i], away, kHoleMinimumSeconds)) {
-      ++holes;
-      worstExcess = std::max(worstExcess, hole.Excess());
-      if (hole.Excess() > kHoleAllowanceSeconds) {
-        ++overLimit;
-        std::printf("    %s: hole of %.2f s with %.2f s away\n", Name(i).c_str(), hole.span.end - hole.span.start,
-                    hole.outage);
-      }
-    }
+    input.cameraNames.push_back(Name(i));
+    input.outages.emplace_back();
+    for (const Outage& o : outages_)
+      if (o.camera == i) input.outages.back().push_back({WallSeconds(o.from), WallSeconds(o.back)});
   }
+  const RecordingCheck check = CheckRecordings(input);
   std::printf("  recordings: %d files (%d not of a camera), %d decode clean (target: all); longest %.1f s (files cut "
               "at 600 s); longest step inside a file %.2f s\n",
-              files, foreign, clean, longest, longestStep);
+              check.files, check.foreign, check.clean, check.longest, check.longestStep);
   std::printf("  holes in a camera's recordings: %d of %.1f s or more; longest beyond the camera's outage %.2f s "
               "(target <= %.0f s); over it: %d\n",
-              holes, kHoleMinimumSeconds, holes ? worstExcess : 0.0, kHoleAllowanceSeconds, overLimit);
-  met = met && files > 0 && clean == files && overLimit == 0;
+              check.holes, kHoleMinimumSeconds, check.worstExcess, kHoleAllowanceSeconds, check.overAllowance);
+  met = met && check.files > 0 && check.clean == check.files && check.overAllowance == 0;
 
   std::printf("  result: %s\n", met ? "every target met" : "TARGET MISSED");
   if (met) {

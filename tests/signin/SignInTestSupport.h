@@ -1,7 +1,8 @@
 #pragma once
 // Shared by the sign-in tests: one QApplication on the offscreen platform,
-// one ravik-sim for the whole program, a fresh Camera.db per test and a
-// recorder for the messages the dialog shows.
+// one ravik-sim for the whole program, a fresh Camera.db per test, a
+// recorder for the messages the dialog shows, a capture of the log lines and
+// a stand-in user for the dialogs start-up shows.
 #include <gtest/gtest.h>
 
 #include <QApplication>
