@@ -407,7 +407,9 @@ void Run::Sample(bool afterBaseline, bool afterHalfway) {
   const ProcessFigures f = SampleProcess(client_->Pid());
   if (!f.ok) return;
   last_ = f;
-  if (afterHalfway && !halfway_.ok) halfway_ = f;
+  // The half-way sample closes the first half.
+  const bool halfwayNow = afterHalfway && !halfway_.ok;
+  if (halfwayNow) halfway_ = f;
   if (!afterBaseline) return;
   if (!baseline_.ok) {
     baseline_ = f;
@@ -418,8 +420,9 @@ void Run::Sample(bool afterBaseline, bool afterHalfway) {
   fdsLow_ = std::min(fdsLow_, f.fds);
   fdsHigh_ = std::max(fdsHigh_, f.fds);
   rssPeak_ = std::max(rssPeak_, f.rssKb);
-  int& threads = afterHalfway ? threadsSecondHalf_ : threadsFirstHalf_;
-  int& fds = afterHalfway ? fdsSecondHalf_ : fdsFirstHalf_;
+  const bool secondHalf = afterHalfway && !halfwayNow;
+  int& threads = secondHalf ? threadsSecondHalf_ : threadsFirstHalf_;
+  int& fds = secondHalf ? fdsSecondHalf_ : fdsFirstHalf_;
   threads = std::max(threads, f.threads);
   fds = std::max(fds, f.fds);
 }

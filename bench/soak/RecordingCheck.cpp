@@ -43,7 +43,7 @@ RecordingCheck CheckRecordings(const RecordingCheckInput& input) {
     }
     const int index = int(camera - input.cameraNames.begin());
     struct stat st {};
-    ::stat(entry.path().c_str(), &st);
+    if (::stat(entry.path().c_str(), &st) != 0 || f.pictures == 0) continue;  // no time span to place
     const double end = double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
     const auto gap = input.leftOutMs.find(name);
     const double leftOut = gap == input.leftOutMs.end() ? 0 : double(gap->second) / 1000;
