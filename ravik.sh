@@ -10,7 +10,9 @@
 #                      and check it with lintian, desktop-file-validate, appstreamcli
 #   ./ravik.sh soak    install packages, build, run the endurance figures
 #                      (SIGKILL while recording and while writing Camera.db,
-#                      connect/disconnect cycles); minutes, not part of test
+#                      connect/disconnect cycles, 30 minutes of the real client
+#                      with 16 cameras); not part of test.  Arguments go to
+#                      ravik-soak (e.g. `soak live --minutes 3`)
 #   ./ravik.sh deps    install the Debian packages only
 #   ./ravik.sh build   configure and build only
 set -euo pipefail
@@ -85,7 +87,7 @@ case "$cmd" in
   test)  deps; build; run_tests "$@" ;;
   demo)  deps; build; demo "$@" ;;
   sanitize) deps; sanitize "$@" ;;
-  soak)  deps; build; "$build/bin/ravik-soak" "${@:-all}" ;;
+  soak)  deps; build; "$top/scripts/with-test-env.sh" "$build/bin/ravik-soak" "${@:-all}" ;;
   package) deps; build; package ;;
   *) echo "usage: $0 demo|test|sanitize|package|soak|deps|build" >&2; exit 2 ;;
 esac

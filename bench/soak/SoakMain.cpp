@@ -11,12 +11,12 @@
 //                                  and hold every acknowledged change
 //   ravik-soak cycles [N]          N connect/disconnect cycles of one camera in
 //                                  this process: threads, descriptors, memory
-//   ravik-soak all                 the three with their default counts
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
-#include <dirent.h>
+//   ravik-soak live [--minutes M] [--fps F]
+//                                  the real client with 16 cameras, all-day
+//                                  recording and listening for M minutes (30)
+//                                  while cameras go away and come back
+//                                  (LiveSoak.h); F: the cameras' frame rate (15)
+//   ravik-soak all [--minutes M]   the four with their default counts
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -28,13 +28,15 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CamSession.h"
+#include "LiveSoak.h"
+#include "ProcessFigures.h"
+#include "RecordingReadBack.h"
 #include "store/CameraDB.h"
 #include "SimProcess.h"
 #include "videolib/VelmorVideoSDK.h"
@@ -60,69 +62,6 @@ std::mt19937& Random() {
 int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(Random()); }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// What a recording file holds once read back: whether every packet read and
-// decoded without an error, its length and its longest keyframe interval.
-struct FileFigures {
-  bool clean = false;
-  double seconds = 0;
-  double longestGop = 0;
-  std::string why;
-};
-
-FileFigures ReadBack(const std::string& path) {
-  FileFigures f;
-  AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) {
-    f.why = "not readable as MP4";
-    return f;
-  }
-  const int stream = avformat_find_stream_info(format, nullptr) < 0
-                         ? -1
-                         : av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (stream < 0) {
-    f.why = "no video stream";
-    avformat_close_input(&format);
-    return f;
-  }
-  const AVStream* video = format->streams[stream];
-  const AVCodec* codec = avcodec_find_decoder(video->codecpar->codec_id);
-  AVCodecContext* decoder = avcodec_alloc_context3(codec);
-  avcodec_parameters_to_context(decoder, video->codecpar);
-  decoder->err_recognition = AV_EF_EXPLODE;
-  avcodec_open2(decoder, codec, nullptr);
-  AVPacket* packet = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  int64_t first = AV_NOPTS_VALUE, last = AV_NOPTS_VALUE, lastKey = AV_NOPTS_VALUE, longestKeyGap = 0;
-  int errors = 0, frames = 0;
-  int rc = 0;
-  while ((rc = av_read_frame(format, packet)) >= 0) {
-    if (packet->stream_index == stream) {
-      const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-      if (first == AV_NOPTS_VALUE || pts < first) first = pts;
-      if (last == AV_NOPTS_VALUE || pts > last) last = pts;
-      if (packet->flags & AV_PKT_FLAG_KEY) {
-        if (lastKey != AV_NOPTS_VALUE) longestKeyGap = std::max(longestKeyGap, pts - lastKey);
-        lastKey = pts;
-      }
-      if (avcodec_send_packet(decoder, packet) < 0) ++errors;
-      while (avcodec_receive_frame(decoder, frame) == 0) ++frames;
-    }
-    av_packet_unref(packet);
-  }
-  avcodec_send_packet(decoder, nullptr);
-  while (avcodec_receive_frame(decoder, frame) == 0) ++frames;
-  const double unit = av_q2d(video->time_base);
-  f.seconds = first == AV_NOPTS_VALUE ? 0 : (last - first) * unit;
-  f.longestGop = longestKeyGap * unit;
-  f.clean = rc == AVERROR_EOF && errors == 0 && frames > 0;
-  if (!f.clean) f.why = frames == 0 ? "no picture" : errors ? "decode errors" : "read error";
-  av_frame_free(&frame);
-  av_packet_free(&packet);
-  avcodec_free_context(&decoder);
-  avformat_close_input(&format);
-  return f;
-}
 
 // Starts a program with its standard output on a pipe; the read end is *out.
 pid_t Spawn(const std::vector<std::string>& words, int* out) {
@@ -282,28 +221,6 @@ int KillStore(const char* self, int runs) {
   return intact == runs && complete == runs ? 0 : 1;
 }
 
-int CountEntries(const char* folder) {
-  int n = 0;
-  if (DIR* d = opendir(folder)) {
-    while (readdir(d)) ++n;
-    closedir(d);
-  }
-  return n - 2;
-}
-
-long ResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  long value = 0;
-  while (status >> key) {
-    if (key == "VmRSS:") {
-      status >> value;
-      return value;
-    }
-  }
-  return 0;
-}
-
 int Cycles(int runs) {
   videolib_test::SimProcess sim;
   std::string error;
@@ -313,12 +230,8 @@ int Cycles(int runs) {
   }
   apiInitVelmorVideoSDK();
   apiSetLinkServer(sim.LinkServer().c_str());
-  struct Sample {
-    int threads, fds;
-    long rssKb;
-  };
-  auto sample = [] { return Sample{CountEntries("/proc/self/task"), CountEntries("/proc/self/fd"), ResidentKb()}; };
-  Sample base{}, end{};
+  auto sample = [] { return SampleProcess(0); };
+  ProcessFigures base, end;
   int opened = 0;
   const int warmUp = std::min(10, runs);
   for (int i = 1; i <= runs; ++i) {
@@ -342,6 +255,17 @@ int Cycles(int runs) {
 
 int Count(int argc, char** argv, int fallback) { return argc > 2 ? std::max(1, std::atoi(argv[2])) : fallback; }
 
+// live [--minutes N] [--fps F]; false on a word it does not know.
+bool LiveOptions(int argc, char** argv, int first, LiveSoakOptions* options) {
+  for (int i = first; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--minutes" && i + 1 < argc) options->minutes = std::max(1, std::atoi(argv[++i]));
+    else if (word == "--fps" && i + 1 < argc) options->fps = std::clamp(std::atoi(argv[++i]), 1, 30);
+    else return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -350,12 +274,17 @@ int main(int argc, char** argv) {
   if (command == "kill-recording") return KillRecording(argv[0], Count(argc, argv, 20));
   if (command == "kill-store") return KillStore(argv[0], Count(argc, argv, 50));
   if (command == "cycles") return Cycles(Count(argc, argv, 100));
-  if (command == "all") {
+  LiveSoakOptions live;
+  if (command == "live" && LiveOptions(argc, argv, 2, &live)) return RunLiveSoak(live);
+  if (command == "all" && LiveOptions(argc, argv, 2, &live)) {
     const int a = KillRecording(argv[0], 20);
     const int b = KillStore(argv[0], 50);
     const int c = Cycles(100);
-    return a || b || c;
+    const int d = RunLiveSoak(live);
+    return a || b || c || d;
   }
-  std::fputs("usage: ravik-soak kill-recording [N] | kill-store [N] | cycles [N] | all\n", stderr);
+  std::fputs("usage: ravik-soak kill-recording [N] | kill-store [N] | cycles [N] | live [--minutes M] [--fps F] | "
+             "all [--minutes M] [--fps F]\n",
+             stderr);
   return 2;
 }

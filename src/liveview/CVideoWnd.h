@@ -43,6 +43,7 @@
 #include "liveview/PaneStatsOverlay.h"
 #include "liveview/PaneVideoSink.h"
 #include "liveview/PaneZoom.h"
+#include "liveview/PictureGapLog.h"
 
 class CSkinButton;
 class ShellActions;
@@ -256,6 +257,7 @@ class CVideoWnd : public QWidget, public ICameraPane {
   PaneZoom zoom_;
   std::optional<QPointF> panFrom_;  // while the left button drags a zoomed picture
   int64_t noticeSecond_ = -1;       // the reconnecting notice's second as last painted
+  PictureGapLog pictureGaps_;
   // Runs while the pane shows a camera: the notice's clock and the statistics' sampling.
   QTimer paneClock_;
 

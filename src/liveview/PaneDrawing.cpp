@@ -10,7 +10,9 @@
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
 #include "util/AppState.h"
+#include "util/Log.h"
 #include "util/WallClock.h"
+#include "videolib/Clock.h"
 
 namespace {
 const QColor kTitleColour(4, 20, 32);
@@ -62,6 +64,8 @@ void CVideoWnd::paintEvent(QPaintEvent*) {
     if (const auto captureUs = renderer_->Draw(painter, PictureRect().topLeft())) {
       sink_.CountShown(*captureUs);
       statsOverlay_.PictureShown(*captureUs > 0 ? WallClockUs() - *captureUs : -1);
+      const std::string line = pictureGaps_.PictureShown(index_, camera->uid, videolib::MonotonicUs());
+      if (!line.empty()) WriteLog("%s", line.c_str());
     }
   }
   PaintOverlays(painter, camera);

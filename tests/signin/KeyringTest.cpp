@@ -1,12 +1,15 @@
 // The remembered password in a real Secret Service: gnome-keyring on a
 // private session bus, its login keyring unlocked with a test password, read
-// back with secret-tool as any other program would.  A program of its own:
-// D-Bus connections are made once per process, and the other sign-in tests
-// start buses of their own.
+// back with secret-tool as any other program would; and the keyring locked,
+// then gone.  A program of its own: D-Bus connections are made once per
+// process, and the other sign-in tests start buses of their own.
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -17,8 +20,34 @@
 #include "signin/RememberedAccount.h"
 #include "signin/StartupSignIn.h"
 #include "util/AppState.h"
+#include "util/Services.h"
 
 namespace {
+
+// A session bus that starts no service on request: once the keyring daemon
+// is stopped no Secret Service is left on it, and a locked keyring finds no
+// prompter to ask anyone for its password.
+QString WriteBusConfig(const QString& folder) {
+  const QString path = folder + QStringLiteral("/bus.conf");
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return QString();
+  file.write(QStringLiteral(
+                 "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                 "<busconfig>\n"
+                 "  <type>session</type>\n"
+                 "  <listen>unix:tmpdir=%1</listen>\n"
+                 "  <auth>EXTERNAL</auth>\n"
+                 "  <policy context=\"default\">\n"
+                 "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                 "    <allow eavesdrop=\"true\"/>\n"
+                 "    <allow own=\"*\"/>\n"
+                 "  </policy>\n"
+                 "</busconfig>\n")
+                 .arg(folder)
+                 .toUtf8());
+  return path;
+}
 
 // dbus-daemon and gnome-keyring-daemon for the whole program, in folders of
 // its own; DBUS_SESSION_BUS_ADDRESS points at them before anything uses D-Bus.
@@ -34,7 +63,12 @@ class PrivateKeyring : public ::testing::Environment {
     QDir(folder_.path()).mkpath(QStringLiteral("data"));
     QDir(folder_.path()).mkpath(QStringLiteral("run"));
     QFile::setPermissions(folder_.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    bus_.start(bus, {"--session", "--nofork", "--print-address=1"});
+    const QString config = WriteBusConfig(folder_.path());
+    if (config.isEmpty()) {
+      missing_ = "the private bus's configuration could not be written";
+      return;
+    }
+    bus_.start(bus, {"--config-file=" + config, "--nofork", "--print-address=1"});
     if (!bus_.waitForStarted(60000) || !bus_.waitForReadyRead(60000)) {
       missing_ = "the private session bus did not start";
       return;
@@ -119,20 +153,58 @@ TEST_F(KeyringTest, TheRememberedPasswordLivesInTheKeyringOnly) {
   EXPECT_FALSE(Lookup(kOwnerUser).contains(QLatin1String(kOwnerPassword)));
 }
 
-// A keyring that is gone by the next start: the login dialog comes with the
-// account filled in and no password, and nothing hangs.
-TEST_F(KeyringTest, AKeyringThatIsGoneFallsBackToTheDialogWithTheAccount) {
+// Locks the keyring that holds the default collection, as the desktop does
+// at a screen lock; true once the service reports it locked.
+bool LockDefaultCollection() {
+  const QString service = QStringLiteral("org.freedesktop.secrets");
+  QDBusInterface secrets(service, QStringLiteral("/org/freedesktop/secrets"),
+                         QStringLiteral("org.freedesktop.Secret.Service"));
+  const QDBusReply<QDBusObjectPath> collection = secrets.call(QStringLiteral("ReadAlias"), QStringLiteral("default"));
+  if (!collection.isValid() || collection.value().path() == QLatin1String("/")) return false;
+  secrets.call(QStringLiteral("Lock"), QVariant::fromValue(QList<QDBusObjectPath>{collection.value()}));
+  QDBusInterface locked(service, collection.value().path(), QStringLiteral("org.freedesktop.Secret.Collection"));
+  return locked.property("Locked").toBool();
+}
+
+// The next start, when the keyring cannot give the password: first locked
+// (nobody there to unlock it), then with no Secret Service on the bus at all.
+// Each time the login dialog comes with the account filled in and no
+// password, nothing is sent, and no keychain call sits out its time-out.
+TEST_F(KeyringTest, ALockedOrMissingKeyringFallsBackToTheDialogWithTheAccount) {
   secrets_ = OpenDesktopSecretStore();
   ASSERT_NE(secrets_, nullptr);
   SaveRememberedAccount(*db_, secrets_.get(), kOwnerUser, kOwnerPassword, 1, 1);
-  g_keyring->StopKeyring();
 
-  const RememberedAccount remembered = ReadRememberedAccount(*db_, secrets_.get());
-  EXPECT_EQ(remembered.userName, kOwnerUser);
-  EXPECT_EQ(remembered.password, "");
-  CDlgSysLogin dialog(TestServices(), nullptr);
-  EXPECT_EQ(dialog.AccountEdit()->GetText().toStdString(), kOwnerUser);
-  EXPECT_EQ(dialog.PasswordEdit()->GetText(), QString());
+  const struct {
+    const char* name;
+    std::function<bool()> happen;
+    bool storeOpens;  // the application still finds a Secret Service to ask
+  } cases[] = {
+      {"locked", LockDefaultCollection, true},
+      {"gone", [] { g_keyring->StopKeyring(); return true; }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.happen());
+    secrets_ = OpenDesktopSecretStore();  // as the application opens it at start
+    EXPECT_EQ(secrets_ != nullptr, c.storeOpens);
+    AppState().loginState = LoginUndecided;
+    Sim().Control("/control/cloud/requests/clear");
+    LogCapture log;
+    std::string account = "(no dialog)";
+    QString password = QStringLiteral("(no dialog)");
+    DialogUser user({[&](CDlgSysLogin& dialog) {
+      account = dialog.AccountEdit()->GetText().toStdString();
+      password = dialog.PasswordEdit()->GetText();
+      PressClose(dialog);
+    }});
+    EXPECT_FALSE(SignInAtStartup(TestServices()));
+    EXPECT_EQ(user.DialogsSeen(), 1);
+    EXPECT_EQ(account, kOwnerUser);
+    EXPECT_EQ(password, QString());
+    EXPECT_EQ(SignInRequestCount(), 0);
+    EXPECT_FALSE(log.Contains("timed out"));
+  }
 }
 
 }  // namespace

@@ -1,23 +1,30 @@
 #pragma once
 // Shared by the sign-in tests: one QApplication on the offscreen platform,
-// one ravik-sim for the whole program, a fresh Camera.db per test and a
-// recorder for the messages the dialog shows.
+// one ravik-sim for the whole program, a fresh Camera.db per test, a
+// recorder for the messages the dialog shows, a capture of the log lines and
+// a stand-in user for the dialogs start-up shows.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "support/RavikSimProcess.h"
 #include "cloud/CloudTools.h"
+#include "signin/CDlgSysLogin.h"
 #include "signin/SecretStore.h"
 #include "store/CameraDB.h"
 #include "util/Services.h"
+#include "util/Log.h"
 #include "util/SignedInAccount.h"
 #include "support/QtWaitUntil.h"
 
@@ -72,3 +79,61 @@ class SignInTest : public ::testing::Test {
   SignedInAccount account_;
   std::vector<std::string> messages_;  // shown by the dialog, in order
 };
+
+// Collects every log line written while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    SetLogSink([this](const std::string& line) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lines_.push_back(line);
+    });
+  }
+  ~LogCapture() { SetLogSink(nullptr); }
+  std::vector<std::string> Lines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+  bool Contains(const std::string& text) {
+    for (const std::string& line : Lines())
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// Plays the user in front of whatever login dialog start-up shows: each
+// dialog that appears is handed to the next step (the last step repeats).
+class DialogUser {
+ public:
+  using Step = std::function<void(CDlgSysLogin&)>;
+  explicit DialogUser(std::vector<Step> steps) : steps_(std::move(steps)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start(50);
+  }
+  int DialogsSeen() const { return seen_; }
+
+ private:
+  void Poll() {
+    auto* dialog = qobject_cast<CDlgSysLogin*>(QApplication::activeModalWidget());
+    if (!dialog || dialog == handled_ || !dialog->isVisible()) return;
+    handled_ = dialog;
+    const Step& step = steps_[std::min<size_t>(seen_, steps_.size() - 1)];
+    ++seen_;
+    step(*dialog);
+  }
+
+  std::vector<Step> steps_;
+  QTimer timer_;
+  // A QPointer: the loop's next dialog may be built at the address of the last.
+  QPointer<CDlgSysLogin> handled_;
+  int seen_ = 0;
+};
+
+inline void PressClose(CDlgSysLogin& dialog) {
+  const QRect bounds = dialog.ControlList().Find(kLoginCloseId)->GetBounds();
+  QTest::mouseClick(&dialog, Qt::LeftButton, Qt::NoModifier, bounds.center());
+}
