@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/MemoryPools.h"
 #include "app/RavikApp.h"
 
 #include <cstdio>
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     case CommandLineAction::Start:
       break;
   }
+  MemoryPools memoryPools;
   CRavikApp app(argc, argv);
   return app.Run();
 }
