@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include "controls/Mirroring.h"
 #include "controls/UiMetrics.h"
 
 namespace {
@@ -27,7 +28,7 @@ class BarGripper : public QWidget {
   QSize minimumSizeHint() const override { return sizeHint(); }
 
  protected:
-  void resizeEvent(QResizeEvent*) override { button_->move(width() - button_->width() - 1, 1); }
+  void resizeEvent(QResizeEvent*) override { MoveWidget(button_, QPoint(width() - button_->width() - 1, 1)); }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.fillRect(rect(), TitleBarColor());
@@ -90,7 +91,7 @@ bool CAutoHideBar::Holds(const CDockPageBar* bar) const {
 QRect CAutoHideBar::TabRect(int index) const {
   constexpr int kTabLength = 120;
   return Vertical() ? QRect(0, 4 + index * (kTabLength + 4), kThickness, kTabLength)
-                    : QRect(4 + index * (kTabLength + 4), 0, kTabLength, kThickness);
+                    : VisualRect(this, QRect(4 + index * (kTabLength + 4), 0, kTabLength, kThickness));
 }
 
 void CAutoHideBar::paintEvent(QPaintEvent*) {
