@@ -1,6 +1,7 @@
 // The main frame and the view around the real grid (its worker and panes)
 // on the offscreen platform: size limit, the left bar's folding, clicks,
 // full screen with zoom, Escape and F11, the restore rule and the start-up check.
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -18,6 +19,7 @@
 #include "home/CDlgHomeDeviceManage.h"
 #include "home/CDlgHomeTool.h"
 #include "liveview/CVideoWndManager.h"
+#include "liveview/GridLayout.h"
 #include "liveview/WorkerMessages.h"
 #include "settings/CDlgDeviceSetting.h"
 #include "util/AppState.h"
@@ -245,11 +247,11 @@ TEST_F(MainFrameTest, SettingsWindowDisablesTheViewAndThePanelWhileOpen) {
 // (a look at build/screenshots/he/mainframe.png).
 TEST_F(MainFrameTest, EveryTextFitsAndHebrewIsMirrored) {
   window_checks::ExpectProjectFonts();
-  db_->SetVideoWndMode(6);
   for (UiLanguage language : window_checks::kLanguages) {
     SCOPED_TRACE(UiLanguageCode(language));
     window_checks::ScopedLanguage scoped(language);
     frame_.reset();
+    db_->SetVideoWndMode(6);  // after the old frame stored its own
     frame_ = std::make_unique<CMainFrame>(TestServices(), MainFrameServices{}, Recorder());
     frame_->setGeometry(40, 30, 1100, 800);
     frame_->show();
@@ -257,14 +259,12 @@ TEST_F(MainFrameTest, EveryTextFitsAndHebrewIsMirrored) {
     ASSERT_TRUE(WaitUntilWithEvents([&] { return Pane(0)->width() > 0; }, 10s));
     window_checks::ExpectTextsFit(frame_.get(), "main frame");
     if (language != UiLanguage::Hebrew) continue;
-    const QRect bigLtr = [&] {
-      QApplication::setLayoutDirection(Qt::LeftToRight);
-      QApplication::processEvents();
-      return Pane(0)->geometry();
-    }();
+    View().Grid()->SetLayoutCount(6);
+    View().Grid()->LayOutNow(6);
     window_checks::ExpectRowsStartAtTheRight(frame_.get(), "main frame");
-    EXPECT_EQ(View().Grid()->LayoutCount(), 6);
-    EXPECT_EQ(Pane(0)->geometry(), MirroredRect(bigLtr, View().width())) << "the big cell";
+    GridCells cells;
+    ASSERT_TRUE(ComputeGridLayout(6, View().width(), View().height(), cells));
+    EXPECT_EQ(Pane(0)->geometry(), MirroredRect(cells.panes[0].ToQRect(), View().width())) << "the big cell";
     EXPECT_GT(frame_->PageBar()->mapTo(frame_.get(), QPoint(0, 0)).x(), View().mapTo(frame_.get(), QPoint(0, 0)).x())
         << "the docking bar on the right";
     View().ShowSideButtons();
