@@ -15,6 +15,7 @@
 #include "camera/IoCtrlTypes.h"
 #include "controls/CSkinButton.h"
 #include "controls/HudService.h"
+#include "controls/CSkinTab.h"
 #include "controls/Mirroring.h"
 #include "home/CDlgHomeDeviceManage.h"
 #include "home/CDlgHomeTool.h"
@@ -257,7 +258,12 @@ TEST_F(MainFrameTest, EveryTextFitsAndHebrewIsMirrored) {
     frame_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
     ASSERT_TRUE(WaitUntilWithEvents([&] { return Pane(0)->width() > 0; }, 10s));
-    window_checks::ExpectTextsFit(frame_.get(), "main frame");
+    // Each page of the home panel in turn (the others are hidden).
+    CSkinTab* tabs = frame_->HomeTool()->Panel()->TabBar();
+    for (int tab = tabs->Count() - 1; tab >= 0; --tab) {
+      tabs->SetSelectedIndex(tab);
+      window_checks::ExpectTextsFit(frame_.get(), "main frame");
+    }
     if (language != UiLanguage::Hebrew) continue;
     View().Grid()->SetLayoutCount(6);
     View().Grid()->LayOutNow(6);
