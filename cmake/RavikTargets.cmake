@@ -44,6 +44,8 @@ function(ravik_test name)
   target_compile_options(${name} PRIVATE ${RAVIK_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # Where tests write what is meant for a look (screenshots).
+  target_compile_definitions(${name} PRIVATE RAVIK_BUILD_DIR="${CMAKE_BINARY_DIR}")
   set(home ${CMAKE_BINARY_DIR}/test-homes/${name})
   add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E env
     HOME=${home} XDG_CONFIG_HOME=${home}/.config XDG_DATA_HOME=${home}/.local/share

@@ -78,7 +78,7 @@ CMainFrame::CMainFrame(const Services& services, MainFrameServices windows, Work
   SetView(view_);
 
   pageBar_ = new CMainDockPageBar(this);
-  addDockWidget(Qt::LeftDockWidgetArea, pageBar_);
+  addDockWidget(LeadingDockArea(layoutDirection()), pageBar_);
   EnableAutoHide();
   setDockOptions(dockOptions() & ~QMainWindow::AllowTabbedDocks);
   connect(pageBar_, &CSizingControlBar::collapseRequested, pageBar_, &CMainDockPageBar::Collapse);
@@ -118,6 +118,9 @@ void CMainFrame::changeEvent(QEvent* event) {
       if (post_) post_(WM_GRID_SWITCH_ACCOUNT, 0, 0);
     }
   }
+  // Docked areas are not mirrored by Qt: the bar moves to the leading side itself.
+  if (event->type() == QEvent::LayoutDirectionChange && pageBar_ && !pageBar_->isHidden())
+    addDockWidget(LeadingDockArea(layoutDirection()), pageBar_);
   CAutoHideFrame::changeEvent(event);
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/CMainFrame.h"
 #include "controls/CSkinButton.h"
+#include "controls/Mirroring.h"
 #include "controls/HudService.h"
 #include "controls/UiMetrics.h"
 #include "liveview/CVideoWndManager.h"
@@ -45,6 +46,7 @@ CRavikView::CRavikView(QWidget* parent, const Services& services, GridUiHooks ho
     auto* button = new CSkinButton(this, id);
     button->SetImages(ResourcePath(QString::fromLatin1(image)), ResourcePath(QString::fromLatin1(image)), false);
     button->setGeometry(0, 0, kSideButtonWidth, kSideButtonHeight);
+    button->SetShowsDirection(true);
     button->setAttribute(Qt::WA_TransparentForMouseEvents);
     button->hide();
     return button;
@@ -139,11 +141,26 @@ void CRavikView::resizeEvent(QResizeEvent* event) {
     // A zoomed pane keeps covering the screen through a new layout.
     if (grid_->ZoomedIndex() >= 0) grid_->Zoom(grid_->ZoomedIndex());
   }
+  PlaceSideButtons();
+}
+
+void CRavikView::PlaceSideButtons() {
   const int y = height() / 2 - kSideButtonHeight;
-  collapseButton_->move(0, y);
-  expandButton_->move(0, y);
+  // At the leading edge by the kit's rule: on the right of a right-to-left
+  // view, beside the docking bar, with its arrow mirrored.
+  MoveWidget(collapseButton_, QPoint(0, y));
+  MoveWidget(expandButton_, QPoint(0, y));
   clickArea_ = collapseButton_->geometry();
-  hoverArea_ = clickArea_.adjusted(0, -30, -10, 30);
+  hoverArea_ = VisualRect(this, LayoutGeometry(collapseButton_).adjusted(0, -30, -10, 30));
+}
+
+void CRavikView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LayoutDirectionChange && width() > 0 && height() > 0) {
+    grid_->SetGridRect(rect());
+    if (grid_->ZoomedIndex() >= 0) grid_->Zoom(grid_->ZoomedIndex());
+  }
+  if (event->type() == QEvent::LayoutDirectionChange) PlaceSideButtons();
 }
 
 bool CRavikView::PressAt(const QPoint& point) {

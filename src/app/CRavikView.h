@@ -59,6 +59,8 @@ class CRavikView : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // A new direction lays the grid out again (its cells follow the rule).
+  void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -66,6 +68,7 @@ class CRavikView : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void PlaceSideButtons();
   bool PressAt(const QPoint& point);
   void MoveAt(const QPoint& point);
   void ToggleLeftBar();

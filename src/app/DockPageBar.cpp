@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include "controls/Mirroring.h"
 #include "controls/UiMetrics.h"
 
 namespace {
@@ -27,7 +28,7 @@ class BarGripper : public QWidget {
   QSize minimumSizeHint() const override { return sizeHint(); }
 
  protected:
-  void resizeEvent(QResizeEvent*) override { button_->move(width() - button_->width() - 1, 1); }
+  void resizeEvent(QResizeEvent*) override { MoveWidget(button_, QPoint(width() - button_->width() - 1, 1)); }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.fillRect(rect(), TitleBarColor());
@@ -90,7 +91,7 @@ bool CAutoHideBar::Holds(const CDockPageBar* bar) const {
 QRect CAutoHideBar::TabRect(int index) const {
   constexpr int kTabLength = 120;
   return Vertical() ? QRect(0, 4 + index * (kTabLength + 4), kThickness, kTabLength)
-                    : QRect(4 + index * (kTabLength + 4), 0, kTabLength, kThickness);
+                    : VisualRect(this, QRect(4 + index * (kTabLength + 4), 0, kTabLength, kThickness));
 }
 
 void CAutoHideBar::paintEvent(QPaintEvent*) {
@@ -102,8 +103,12 @@ void CAutoHideBar::paintEvent(QPaintEvent*) {
     // The arrow points into the frame: where the bar comes out.
     painter.setPen(Qt::white);
     painter.setFont(MakeUiFont(14, 700));
-    const QString arrow = side_ == Qt::LeftDockWidgetArea    ? QStringLiteral("\u25B6")
-                          : side_ == Qt::RightDockWidgetArea ? QStringLiteral("\u25C0")
+    // Strips sit in a grid layout, which Qt mirrors: the left strip shows on
+    // the right of a right-to-left frame.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const bool left = side_ == Qt::LeftDockWidgetArea, right = side_ == Qt::RightDockWidgetArea;
+    const QString arrow = (left && !rtl) || (right && rtl) ? QStringLiteral("\u25B6")
+                          : left || right                  ? QStringLiteral("\u25C0")
                           : side_ == Qt::TopDockWidgetArea   ? QStringLiteral("\u25BC")
                                                              : QStringLiteral("\u25B2");
     painter.drawText(tab, Qt::AlignCenter, arrow);
@@ -116,6 +121,10 @@ void CAutoHideBar::mousePressEvent(QMouseEvent* event) {
       emit expandRequested(bars_[i]);
       return;
     }
+}
+
+Qt::DockWidgetArea LeadingDockArea(Qt::LayoutDirection direction) {
+  return direction == Qt::RightToLeft ? Qt::RightDockWidgetArea : Qt::LeftDockWidgetArea;
 }
 
 CAutoHideFrame::CAutoHideFrame(QWidget* parent) : QMainWindow(parent) {
@@ -153,7 +162,12 @@ CAutoHideBar* CAutoHideFrame::AutoHideStrip(Qt::DockWidgetArea side) const {
 }
 
 void CAutoHideFrame::HideIntoStrip(CDockPageBar* bar) {
-  CAutoHideBar* strip = AutoHideStrip(dockWidgetArea(bar));
+  // The strip on the bar's side as shown: the grid of strips is mirrored in
+  // right-to-left, the docking areas are not.
+  Qt::DockWidgetArea side = dockWidgetArea(bar);
+  if (layoutDirection() == Qt::RightToLeft && (side == Qt::LeftDockWidgetArea || side == Qt::RightDockWidgetArea))
+    side = side == Qt::LeftDockWidgetArea ? Qt::RightDockWidgetArea : Qt::LeftDockWidgetArea;
+  CAutoHideBar* strip = AutoHideStrip(side);
   if (!strip) strip = AutoHideStrip(Qt::LeftDockWidgetArea);
   if (!strip) return;
   strip->AddBar(bar);

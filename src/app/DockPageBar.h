@@ -14,6 +14,9 @@
 
 class QGridLayout;
 
+// Where the page bar docks: the leading side (the right in right-to-left).
+Qt::DockWidgetArea LeadingDockArea(Qt::LayoutDirection direction);
+
 // A resizable docked bar with a gripper.  The gripper's button asks for the
 // bar to be hidden into its frame's auto-hide strip (collapseRequested).
 class CSizingControlBar : public QDockWidget {

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "controls/Mirroring.h"
 #include "controls/UiMetrics.h"
 #include "liveview/WorkerMessages.h"
 #include "platform/Folders.h"
@@ -24,7 +25,7 @@ QString Text(int id) { return QString::fromStdString(LoadText(id)); }
 template <typename W>
 W* Place(W* widget, int id, const QString& kind, const QRect& rect) {
   widget->setObjectName(kind + QString::number(id));
-  widget->setGeometry(rect);
+  PlaceWidget(widget, rect);
   return widget;
 }
 
@@ -72,7 +73,8 @@ void CDlgAppSetting::BuildControls() {
   videoFolder_ = Place(new QLineEdit(this), 1106, "edit", du(14, 96, 188, 12));
   auto* videoButton = Place(new QPushButton(Text(kChangeFolder), this), 1118, "button", du(221, 95, 50, 14));
   autoQuality_ = Place(new QCheckBox(Text(kAutomaticQuality), this), 60042, "check", du(14, 116, 250, 10));
-  autoQuality_->resize(std::max(autoQuality_->width(), autoQuality_->sizeHint().width()), autoQuality_->height());
+  PlaceWidget(autoQuality_, QRect(LayoutGeometry(autoQuality_).topLeft(),
+                                  QSize(std::max(autoQuality_->width(), autoQuality_->sizeHint().width()), autoQuality_->height())));
   // They only show the values; the arrows and the buttons change them.
   for (QLineEdit* edit : {minutes_, picFolder_, videoFolder_}) edit->setEnabled(false);
   for (QPushButton* button : {picButton, videoButton}) {
@@ -80,7 +82,8 @@ void CDlgAppSetting::BuildControls() {
     // Wide enough for the longer captions of some languages, kept inside the dialog.
     const int width = std::max(button->width(), button->sizeHint().width());
     const int right = DialogUnitsToPixels(0, 0, 277 - 6, 0).width();
-    button->setGeometry(std::min(button->x(), right - width), button->y(), width, button->height());
+    const QRect placed = LayoutGeometry(button);
+    PlaceWidget(button, QRect(std::min(placed.x(), right - width), placed.y(), width, button->height()));
   }
 
   connect(autoHide_, &QCheckBox::clicked, this, &CDlgAppSetting::ToggleAutoHide);
@@ -100,15 +103,15 @@ void CDlgAppSetting::LayOutFirstLine() {
   const int t = box.width();
   const int e = minutes_->width();
   const int middle = kLineTop + box.height() / 2;
-  autoHide_->setGeometry(kLineLeft, kLineTop, t, box.height());
-  minutes_->move(kLineLeft + t, middle - minutes_->height() / 2);
-  spin_->move(kLineLeft + t + 1 + e, middle - spin_->height() / 2);
+  PlaceWidget(autoHide_, QRect(kLineLeft, kLineTop, t, box.height()));
+  MoveWidget(minutes_, QPoint(kLineLeft + t, middle - minutes_->height() / 2));
+  MoveWidget(spin_, QPoint(kLineLeft + t + 1 + e, middle - spin_->height() / 2));
   const int half = spin_->height() / 2;
   up_->setGeometry(0, 0, spin_->width(), half);
   down_->setGeometry(0, half, spin_->width(), spin_->height() - half);
   const int afterLeft = kLineLeft + t + 1 + 2 * e;
   const QSize text = after_->sizeHint();
-  after_->setGeometry(afterLeft, middle - text.height() / 2, text.width(), text.height());
+  PlaceWidget(after_, QRect(afterLeft, middle - text.height() / 2, text.width(), text.height()));
 }
 
 void CDlgAppSetting::Fill() {

@@ -21,13 +21,14 @@ int CArea::RowAlpha(int topPercent, int bottomPercent, int row, int height) {
 }
 
 void CArea::Draw(QPainter& painter) {
-  const int height = bounds_.height();
+  const QRect bounds = GetBounds();
+  const int height = bounds.height();
   painter.save();
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   for (int i = 0; i < height; ++i) {
     QColor row = fillColor_;
     row.setAlpha(RowAlpha(topTransparency_, bottomTransparency_, i, height));
-    painter.fillRect(QRect(bounds_.left(), bounds_.top() + i, bounds_.width(), 1), row);
+    painter.fillRect(QRect(bounds.left(), bounds.top() + i, bounds.width(), 1), row);
   }
   painter.restore();
 }
@@ -37,9 +38,11 @@ CPhotoFrame::CPhotoFrame(IControlHost* host, int id, const QRect& bounds, const 
     : CControlBase(host, id, bounds, text, visible, disabled, false) {}
 
 void CPhotoFrame::Draw(QPainter& painter) {
-  if (picture_.IsLoaded()) painter.drawImage(bounds_.adjusted(1, 1, -1, -1), picture_.Image());
+  // A picture of a thing: placed by the rule, never flipped.
+  const QRect bounds = GetBounds();
+  if (picture_.IsLoaded()) painter.drawImage(bounds.adjusted(1, 1, -1, -1), picture_.Image());
   if (picture_.IsLoaded() && frame_.IsLoaded()) {
     DrawNinePart(painter, frame_.Image(), 0, frame_.Image().width(), frame_.Image().height(),
-                 bounds_);
+                 bounds);
   }
 }

@@ -13,17 +13,14 @@ CEditEx::CEditEx(IControlHost* host, int id, const QRect& bounds, const QString&
       editFont_(MakeUiFont(14)),
       realText_(text) {
   if (passwordStyle_) text_ = Masked(realText_);
-  SetBounds(bounds.left(), bounds.top(), bounds.left() + bounds.width(),
-            bounds.top() + bounds.height());
 }
 
 CEditEx::~CEditEx() {
   if (editor_) editor_->deleteLater();
 }
 
-void CEditEx::SetBounds(int left, int top, int right, int bottom) {
-  CControlBase::SetBounds(left, top, right, bottom);
-  textBounds_ = RectLTRB(left + 6, top + 4, right - 3, bottom - 4);
+QRect CEditEx::LayoutTextRect(const QRect& bounds) const {
+  return bounds.adjusted(6, 4, -3, -4);
 }
 
 void CEditEx::SetText(const QString& text) {
@@ -83,7 +80,7 @@ void CEditEx::BeginEdit() {
   editor->setObjectName(QStringLiteral("edit%1").arg(kEditorId));
   editor->setFrame(false);
   editor->setFont(editFont_);
-  editor->setGeometry(textBounds_.adjusted(-1, 2, 0, 0));
+  editor->setGeometry(ToVisual(LayoutTextRect(bounds_).adjusted(-1, 2, 0, 0)));
   editor->setAttribute(Qt::WA_MacShowFocusRect, false);
   editor->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: rgb(0,28,48); "
                                        "lineedit-password-character: 42; }"));
@@ -108,7 +105,7 @@ void CEditEx::Draw(QPainter& painter) {
   if (image_.IsLoaded()) {
     const int frame = hover_ ? 1 : 0;
     DrawNinePart(painter, image_.Image(), frame * image_.FrameWidth(), image_.FrameWidth(),
-                 image_.ImageHeight(), bounds_);
+                 image_.ImageHeight(), GetBounds());
   }
-  DrawText(painter, textBounds_, text_, editFont_, Qt::AlignLeft);
+  DrawText(painter, TextRect(), text_, editFont_, Qt::AlignLeft);
 }

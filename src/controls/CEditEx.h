@@ -17,7 +17,6 @@ class CEditEx : public CControlBase {
   ~CEditEx() override;
 
   bool LoadImageFile(const QString& path) { return image_.Load(path); }
-  void SetBounds(int left, int top, int right, int bottom) override;
   void SetText(const QString& text) override;
   QString GetText() override;
   bool Deactivate() override;
@@ -35,9 +34,13 @@ class CEditEx : public CControlBase {
   QLineEdit* Editor() const { return editor_.data(); }
   bool IsPasswordStyle() const { return passwordStyle_; }
   bool IsHover() const { return hover_; }
-  QRect TextBounds() const { return textBounds_; }
-  // What the field shows (stars for a password).
-  QString ShownText() const { return text_; }
+  // As shown; ShownText() is what the field shows (stars for a password).
+  QRect TextBounds() const { return TextRect(); }
+  bool ShowsUserText() const override { return true; }
+
+ protected:
+  QRect LayoutTextRect(const QRect& bounds) const override;
+  const QFont& TextFontOf() const override { return editFont_; }
 
  private:
   void ReadEditor();
@@ -46,7 +49,6 @@ class CEditEx : public CControlBase {
   FramedImage image_{2};
   bool passwordStyle_;
   bool hover_ = false;
-  QRect textBounds_;
   QFont editFont_;
   QPointer<QLineEdit> editor_;  // parented to the host window while open
   QString realText_;

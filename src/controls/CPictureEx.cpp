@@ -3,8 +3,10 @@
 #include <QFile>
 #include <QPainter>
 
+#include "controls/Mirroring.h"
+
 CPictureEx::CPictureEx(QWidget* parent, int id, const QRect& rect) : QWidget(parent), id_(id) {
-  setGeometry(rect);
+  PlaceWidget(this, rect);
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "controls/CImageEx.h"
+#include "controls/Mirroring.h"
 
 CSkinButton::CSkinButton(QWidget* parent, int id) : QAbstractButton(parent), id_(id) {
   setCursor(Qt::PointingHandCursor);
@@ -41,8 +42,9 @@ int CSkinButton::State() const {
 }
 
 void CSkinButton::PaintPicture(QPainter& painter, const QRect& rect, int state) const {
-  const QImage& picture = state == 1 ? hoverImage_ : normalImage_;
-  if (picture.isNull()) return;
+  const QImage& stored = state == 1 ? hoverImage_ : normalImage_;
+  if (stored.isNull()) return;
+  const QImage picture = showsDirection_ ? DirectionPicture(stored, layoutDirection()) : stored;
   if (imageBox_.width() < rect.width() && imageBox_.height() < rect.height()) {
     const QPoint at(rect.left() + (rect.width() - imageBox_.width()) / 2,
                     rect.top() + (rect.height() - imageBox_.height()) / 2);

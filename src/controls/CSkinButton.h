@@ -15,6 +15,10 @@ class CSkinButton : public QAbstractButton {
   // picture's size, keeping its position.
   void SetImages(const QString& normalPath, const QString& hoverPath, bool autoSize);
 
+  // The pictures show a direction (an arrow): drawn mirrored when the
+  // button lays out right to left.  Pictures of things are never mirrored.
+  void SetShowsDirection(bool shows) { showsDirection_ = shows; update(); }
+
   int ImageWidth() const;
   int ImageHeight() const;
   // The button's rectangle with the parent's top-left corner as origin,
@@ -41,6 +45,7 @@ class CSkinButton : public QAbstractButton {
   bool hovering_ = false;
   bool tracking_ = true;  // off while disabled
   bool autoSize_ = false;
+  bool showsDirection_ = false;
   QImage normalImage_;
   QImage hoverImage_;
   QRect imageBox_{0, 0, 16, 16};

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "controls/Mirroring.h"
+
 CSkinStatic::CSkinStatic(QWidget* parent, int id) : QWidget(parent), id_(id) {}
 
 void CSkinStatic::SetLabel(const QString& text, int xOffset, const QColor& textColor) {
@@ -22,13 +24,14 @@ void CSkinStatic::Paint(QPainter& painter, const QRect& rect, bool withBrush) co
     painter.fillRect(rect, *brush_);
   }
   if (text_.isEmpty()) return;
-  QRect textRect = rect;
-  textRect.setLeft(rect.left() + xOffset_);
+  // The offset lies on the leading side: the right in right-to-left.
+  const QRect textRect = VisualRect(layoutDirection(), rect.width(), QRect(xOffset_, 0, rect.width() - xOffset_, rect.height()))
+                             .translated(rect.topLeft());
   painter.save();
   painter.setFont(EffectiveFont());
   painter.setPen(textColor_);
   painter.drawText(textRect,
-                   static_cast<int>(alignment_ | Qt::AlignVCenter | Qt::TextSingleLine), text_);
+                   static_cast<int>(alignment_ | Qt::AlignVCenter | (wraps_ ? Qt::TextWordWrap : Qt::TextSingleLine)), text_);
   painter.restore();
 }
 

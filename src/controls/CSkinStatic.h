@@ -19,6 +19,9 @@ class CSkinStatic : public QWidget {
   QString Text() const { return text_; }
   // Left, centre or right; the text is always vertically centred.
   void SetAlignment(Qt::Alignment alignment) { alignment_ = alignment; }
+  // Off: one line.  On: the text wraps at word boundaries.
+  void SetWordWrap(bool wraps) { wraps_ = wraps; update(); }
+  bool WordWrap() const { return wraps_; }
   // Without a font the parent's font is used.
   void SetTextFont(const QFont& font) { font_ = font; }
   void SetBrush(const QBrush& brush) { brush_ = brush; }
@@ -26,6 +29,9 @@ class CSkinStatic : public QWidget {
   // Stretch cut of the background (0, 0: the whole picture scaled).
   void SetStretch(int cx, int cy) { cx_ = cx; cy_ = cy; }
   int Id() const { return id_; }
+  QFont TextFont() const { return EffectiveFont(); }
+  // The part of the control the text runs in (its own coordinates).
+  QRect TextRoom() const { return rect().adjusted(xOffset_, 0, 0, 0); }
 
   // Draws the background picture and the text at the control's place onto
   // the parent's painter (the brush is only for its own painting); nothing
@@ -44,6 +50,7 @@ class CSkinStatic : public QWidget {
   int xOffset_ = 0;
   QColor textColor_{Qt::black};
   Qt::Alignment alignment_ = Qt::AlignLeft;
+  bool wraps_ = false;
   std::optional<QFont> font_;
   std::optional<QBrush> brush_;
   CBitmapEx background_;

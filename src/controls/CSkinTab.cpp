@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "controls/CImageEx.h"
+#include "controls/Mirroring.h"
 
 CSkinTab::CSkinTab(QWidget* parent, int id) : QWidget(parent), id_(id) {
   setMouseTracking(true);
@@ -35,7 +36,8 @@ QSize CSkinTab::HeaderSize() const {
 QRect CSkinTab::TabRect(int index) const {
   if (Count() == 0) return {};
   const int tabWidth = width() / Count();
-  return QRect(index * tabWidth, 0, tabWidth, height());
+  // The first tab leads: on the right of a right-to-left strip.
+  return VisualRect(this, QRect(index * tabWidth, 0, tabWidth, height()));
 }
 
 QRect CSkinTab::PictureRect(int index) const {

@@ -2,12 +2,17 @@
 // Windowless, image-skinned controls that live inside a host widget.  The
 // host owns them, paints them onto its own painter and feeds them the mouse
 // input it receives; a control reports a press or click back by a
-// synchronous call carrying its id.  UI thread only.
+// synchronous call carrying its id.  Bounds are given in the host's
+// left-to-right coordinates and shown through the mirroring rule
+// (Mirroring.h) when the host lays out right to left.
+//
+// Threads: user-interface thread only.
 #include <QFont>
 #include <QImage>
 #include <QRect>
 #include <QString>
 
+class CControlList;
 class QPainter;
 class QWidget;
 
@@ -21,6 +26,8 @@ class IControlHost {
   virtual void OnControlNotify(int id, int first, int second) = 0;
   // The control's look changed outside a mouse operation.
   virtual void RepaintControl(const QRect& bounds) = 0;
+  // The controls it hosts, for walks over a window's texts.
+  virtual const CControlList* HostedControls() const { return nullptr; }
 };
 
 class CControlBase {
@@ -34,9 +41,27 @@ class CControlBase {
   virtual void Draw(QPainter& painter) = 0;
   // The control stops being the active one; true when its look changed.
   virtual bool Deactivate() { return false; }
+  // Left-to-right coordinates.
   virtual void SetBounds(int left, int top, int right, int bottom);
-  virtual QRect GetBounds() const { return bounds_; }
+  // As shown: mirrored in a right-to-left host.
+  virtual QRect GetBounds() const { return ToVisual(bounds_); }
+  QRect LayoutBounds() const { return bounds_; }
   virtual void SetText(const QString& text);
+  // Lets the control grow within limit (left-to-right coordinates, holding
+  // the bounds) so that its text fits: first wider toward its trailing
+  // edge, then, when still too wide, taller with the text wrapped.  The
+  // size follows every later text.
+  void SetGrowLimit(const QRect& limit);
+  // Where the text goes and in which font, as shown; an empty text or
+  // rectangle when the control shows no text.
+  QRect TextRect() const { return ToVisual(LayoutTextRect(bounds_)); }
+  const QFont& TextFont() const { return TextFontOf(); }
+  QString ShownText() const { return text_; }
+  // Whether the text is shown whole: on one line, or wrapped within the
+  // rectangle when the control may wrap.
+  bool TextFits() const;
+  // Text the user typed rather than one of the string tables.
+  virtual bool ShowsUserText() const { return false; }
   virtual QString GetText() { return text_; }
   // Host client coordinates; true when the look changed and the host
   // should repaint the bounds.
@@ -53,22 +78,33 @@ class CControlBase {
   const QFont& Font() const { return font_; }
 
  protected:
-  bool Contains(int x, int y) const { return bounds_.contains(x, y); }
+  bool Contains(int x, int y) const { return GetBounds().contains(x, y); }
+  // A rectangle of the host's left-to-right coordinates as shown.
+  QRect ToVisual(const QRect& layoutRect) const;
+  // The text's part of bounds (left-to-right); the whole bounds by default.
+  virtual QRect LayoutTextRect(const QRect& bounds) const { return bounds; }
+  virtual const QFont& TextFontOf() const { return font_; }
+  // Grows the bounds within the limit until the text fits.
+  void FitText();
   void Notify(int first, int second);
   void RequestRepaint();
-  // Single line, vertically centred, cut with an ellipsis, in the control
-  // text colour; `align` is the horizontal alignment.
+  // Vertically centred in the control text colour; `align` is the
+  // horizontal alignment (the leading edge follows the direction).  One
+  // line cut with an ellipsis, unless the control grew to wrap its text.
   void DrawText(QPainter& painter, const QRect& rect, const QString& text, const QFont& font,
                 Qt::Alignment align) const;
 
   IControlHost* host_;
   int id_;
-  QRect bounds_;
+  QRect bounds_;       // left to right, grown for the text
+  QRect givenBounds_;  // left to right, as given
   bool visible_;
   bool disabled_;
   bool interactive_;
   QString text_;
   QFont font_;
+  QRect growLimit_;  // empty: fixed bounds
+  bool wraps_ = false;
 };
 
 // An image holding `frames` state pictures side by side, as the skinned

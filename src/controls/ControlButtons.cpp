@@ -43,16 +43,16 @@ bool CPushControl::ButtonUp(int, int x, int y) {
 void CButtonEx::Draw(QPainter& painter) {
   if (image_.IsLoaded()) {
     DrawNinePart(painter, image_.Image(), state_ * image_.FrameWidth(), image_.FrameWidth(),
-                 image_.ImageHeight(), bounds_);
+                 image_.ImageHeight(), GetBounds());
   }
-  QRect textRect = bounds_;
+  QRect textRect = GetBounds();
   if (state_ == 2) textRect.adjust(2, 2, 0, 0);
   DrawText(painter, textRect, text_, font_, Qt::AlignHCenter);
 }
 
 void CImageButton::Draw(QPainter& painter) {
   if (!image_.IsLoaded()) return;
-  painter.drawImage(bounds_, image_.Image(),
+  painter.drawImage(GetBounds(), image_.Image(),
                     QRect(state_ * image_.FrameWidth(), 0, image_.FrameWidth(), image_.ImageHeight()));
 }
 
@@ -95,15 +95,20 @@ bool CCheckButton::ButtonUp(int, int x, int y) {
   return state_ != before;
 }
 
+QRect CCheckButton::LayoutTextRect(const QRect& bounds) const {
+  QRect textRect = bounds;
+  textRect.setLeft(bounds.left() + image_.FrameWidth() + 3);
+  return textRect;
+}
+
 void CCheckButton::Draw(QPainter& painter) {
+  // The box leads and the text follows it, both placed by the rule: the box
+  // on the right of a right-to-left host.  A box grown taller for wrapped
+  // text stays level with the first line.
   const int w = image_.FrameWidth(), h = image_.ImageHeight();
   if (image_.IsLoaded()) {
-    painter.drawImage(QRect(bounds_.left(), bounds_.top(), w, h), image_.Image(),
+    painter.drawImage(ToVisual(QRect(bounds_.left(), bounds_.top(), w, h)), image_.Image(),
                       QRect(state_ * w, 0, w, h));
   }
-  if (!text_.isEmpty()) {
-    QRect textRect = bounds_;
-    textRect.setLeft(bounds_.left() + w + 3);
-    DrawText(painter, textRect, text_, font_, Qt::AlignLeft);
-  }
+  if (!text_.isEmpty()) DrawText(painter, TextRect(), text_, font_, Qt::AlignLeft);
 }

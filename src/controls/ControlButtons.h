@@ -50,6 +50,9 @@ class CCheckButton : public CControlBase {
   bool ButtonUp(int keyFlags, int x, int y) override;
   void Draw(QPainter& painter) override;
 
+ protected:
+  QRect LayoutTextRect(const QRect& bounds) const override;
+
  private:
   int RestingState() const { return ticked_ ? 2 : 0; }
   int HotState() const { return ticked_ ? 4 : 1; }

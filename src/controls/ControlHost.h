@@ -53,6 +53,7 @@ class CControlHostWidget : public QWidget, public IControlHost {
   QWidget* HostWindow() override { return this; }
   void OnControlNotify(int id, int first, int second) override;
   void RepaintControl(const QRect& bounds) override;
+  const CControlList* HostedControls() const override { return &controls_; }
 
  signals:
   void controlNotified(int id, int first, int second);

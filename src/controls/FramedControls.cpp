@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include "controls/Mirroring.h"
 #include "controls/UiMetrics.h"
 
 CGroupBoxEx::CGroupBoxEx(const QString& caption, QWidget* parent)
@@ -28,14 +29,19 @@ void CGroupBoxEx::paintEvent(QPaintEvent*) {
   }
   // The caption's white background hides the frame line behind it.
   const QString caption = QStringLiteral(" ") + caption_ + QStringLiteral(" ");
-  const QFont font = captionFont_ ? *captionFont_ : MakeUiFont(15, 700);
+  const QFont font = CaptionFont();
   painter.setFont(font);
   const QFontMetrics metrics(font);
-  const QRect textRect(15, 2, metrics.horizontalAdvance(caption), metrics.height());
+  const QRect textRect =
+      VisualRect(this, QRect(15, 2, metrics.horizontalAdvance(caption), metrics.height()));
   painter.fillRect(textRect, Qt::white);
   painter.setPen(captionColor_.value_or(SkinQColor()));
   painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption);
 }
+
+QFont CGroupBoxEx::CaptionFont() const { return captionFont_ ? *captionFont_ : MakeUiFont(15, 700); }
+
+QRect CGroupBoxEx::CaptionRoom() const { return QRect(15, 2, width() - 30, height() - 2); }
 
 CStaticEx::CStaticEx(QWidget* parent, const QColor& background)
     : QWidget(parent), background_(background) {}

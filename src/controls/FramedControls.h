@@ -20,6 +20,9 @@ class CGroupBoxEx : public QWidget {
   // The owner switches the look when the page's controls take the focus.
   void SetHighlighted(bool highlighted) { highlighted_ = highlighted; update(); }
   bool IsHighlighted() const { return highlighted_; }
+  QFont CaptionFont() const;
+  // Where the caption may run without leaving the frame (left-to-right).
+  QRect CaptionRoom() const;
 
   // Frame thicknesses and the normal colour; the highlight is the skin colour.
   static constexpr int kHighlightWidth = 2;

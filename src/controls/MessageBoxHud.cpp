@@ -8,6 +8,7 @@
 #include "controls/CPictureEx.h"
 #include "controls/CSkinButton.h"
 #include "controls/CSkinStatic.h"
+#include "controls/Mirroring.h"
 #include "controls/UiMetrics.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
@@ -32,14 +33,16 @@ CMessageBoxHud::CMessageBoxHud(QWidget* owner, const QString& title, const QStri
   setModal(false);
   setFont(MakeUiFont(16));
   resize(DialogUnitsToPixels(0, 0, 306, 30).size());
-  okButton_->setGeometry(DialogUnitsToPixels(267, 5, 36, 22));
-  text_->setGeometry(DialogUnitsToPixels(137, 0, 115, 30));
-  icon_->setGeometry(DialogUnitsToPixels(0, 0, 33, 30));
-  progress_->setGeometry(DialogUnitsToPixels(0, 0, 305, 10));
+  PlaceWidget(okButton_, DialogUnitsToPixels(267, 5, 36, 22));
+  PlaceWidget(text_, DialogUnitsToPixels(137, 0, 115, 30));
+  PlaceWidget(icon_, DialogUnitsToPixels(0, 0, 33, 30));
+  PlaceWidget(progress_, DialogUnitsToPixels(0, 0, 305, 10));
 
   setWindowTitle(title);
   text_->SetLabel(text, 0, Qt::black);
   text_->SetAlignment(Qt::AlignHCenter);
+  // A long message (or a long translation) wraps rather than being cut.
+  text_->SetWordWrap(true);
   progress_->hide();
   icon_->setEnabled(false);
   okButton_->setText(QString::fromStdString(LoadText(TextId::kOk)));
@@ -75,12 +78,12 @@ void CMessageBoxHud::Arrange() {
     case HudText:
       icon_->hide();
       okButton_->hide();
-      text_->setGeometry(0, 0, W, H);
+      PlaceWidget(text_, QRect(0, 0, W, H));
       break;
     case HudBusy:
       icon_->hide();
       okButton_->hide();
-      text_->setGeometry(iw, 0, W - iw, H);
+      PlaceWidget(text_, QRect(iw, 0, W - iw, H));
       animation_ = new CPictureEx(this, kAnimationId,
                                   QRect((iw - kAnimationSize) / 2, (ih - kAnimationSize) / 2,
                                         kAnimationSize, kAnimationSize));
@@ -93,7 +96,7 @@ void CMessageBoxHud::Arrange() {
       const QString icon = style_ == HudSuccess ? QStringLiteral("icon_msghint_success.png")
                                                 : QStringLiteral("icon_msghint_error.png");
       icon_->SetImages(ResourcePath(icon), ResourcePath(icon), false);
-      text_->setGeometry(iw, 0, W - ow - iw, th);
+      PlaceWidget(text_, QRect(iw, 0, W - ow - iw, th));
       break;
     }
   }

@@ -10,6 +10,7 @@
 #include "controls/CPictureEx.h"
 #include "controls/CSkinButton.h"
 #include "controls/CSkinTab.h"
+#include "controls/Mirroring.h"
 #include "controls/UiMetrics.h"
 #include "home/CTreeCtrlCamera.h"
 #include "home/HomeGeometry.h"
@@ -121,7 +122,7 @@ void CDlgHomeDeviceManage::CreateUserPage() {
   userPage_ = new CImagePage(this, kUserPageId, Res("bg_leftbar_devicelist.bmp"));
   auto makeText = [this](int x, int y) {
     auto* label = new QLabel(userPage_);
-    label->setGeometry(x, y, 200, 25);
+    PlaceWidget(label, QRect(x, y, 200, 25));
     label->setFont(MakeUiFont(14));
     label->setStyleSheet(QStringLiteral("color: white;"));
     return label;
@@ -133,7 +134,7 @@ void CDlgHomeDeviceManage::CreateUserPage() {
   for (const auto& [id, textId, x] : {std::tuple{kCheckUpdateLink, TextId::kCheckUpdate, 10},
                                        std::tuple{kSignOutLink, TextId::kSignOut, 120}}) {
     auto* link = new CLinkText(userPage_, id, Text(textId));
-    link->setGeometry(x, 75, 100, 25);
+    PlaceWidget(link, QRect(x, 75, 100, 25));
     connect(link, &CLinkText::clicked, this, &CDlgHomeDeviceManage::OnCommand);
   }
 }
@@ -168,6 +169,10 @@ CSkinButton* CDlgHomeDeviceManage::Button(int id) const {
 }
 
 void CDlgHomeDeviceManage::LayOutMovePad() {
+  // The pad stands for the video's directions, and video is never mirrored:
+  // it keeps its places in every language, so that each arrow still points
+  // the way it moves the picture.  (Mirroring both the places and the arrows
+  // would show the same pad with the commands swapped.)
   const QRect page = devicePage_->rect();
   movePad_->move(page.center().x() - kMovePadSize / 2 + 1, page.center().y() - kMovePadSize / 2 + 1);
   CSkinButton* refresh = Button(kRefreshButton);
@@ -180,6 +185,9 @@ void CDlgHomeDeviceManage::LayOutMovePad() {
   CSkinButton* down = Button(kMoveDownButton);
   CSkinButton* left = Button(kMoveLeftButton);
   CSkinButton* right = Button(kMoveRightButton);
+  for (QWidget* w : {static_cast<QWidget*>(movePad_), static_cast<QWidget*>(refresh), static_cast<QWidget*>(up),
+                     static_cast<QWidget*>(down), static_cast<QWidget*>(left), static_cast<QWidget*>(right)})
+    KeepVideoOrientation(w);
   up->move(mid.center().x() - up->width() / 2 + 1, mid.top() - up->height());
   down->move(mid.center().x() - down->width() / 2 + 1, mid.bottom() + 1);
   left->move(mid.left() - left->width(), mid.center().y() - left->height() / 2 + 1);
@@ -191,14 +199,14 @@ void CDlgHomeDeviceManage::LayOutMovePad() {
 
 void CDlgHomeDeviceManage::LayOutPages() {
   const PanelAreas areas = ComputePanelAreas(width(), height());
-  tree_->setGeometry(areas.tree);
+  PlaceWidget(tree_, areas.tree);
   for (QWidget* page : {static_cast<QWidget*>(functionPage_), static_cast<QWidget*>(devicePage_),
                         static_cast<QWidget*>(userPage_)})
-    page->setGeometry(areas.pages);
-  tabBar_->setGeometry(areas.tabBar);
+    PlaceWidget(page, areas.pages);
+  PlaceWidget(tabBar_, areas.tabBar);
   for (const auto& [id, button] : buttons_) {
     const QRect cell = FunctionButtonRect(id, areas.pages.width());
-    if (!cell.isEmpty()) button->setGeometry(cell);
+    if (!cell.isEmpty()) PlaceWidget(button, cell);
   }
   LayOutMovePad();
 }

@@ -6,6 +6,7 @@
 
 #include "camera/CMyCamera.h"
 #include "controls/CSkinTab.h"
+#include "controls/Mirroring.h"
 #include "home/CDlgHomeDeviceManage.h"
 #include "home/CTreeCtrlCamera.h"
 #include "home/HomeIds.h"
@@ -32,7 +33,7 @@ CDlgHomeTool::CDlgHomeTool(QWidget* parent, const Services& services, WorkerPost
 void CDlgHomeTool::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // The header keeps its own size; the panel takes the whole client area.
-  tab_->setGeometry(0, 0, tab_->HeaderSize().width(), 0);
+  PlaceWidget(tab_, QRect(0, 0, tab_->HeaderSize().width(), 0));
   panel_->setGeometry(rect());
   update();
 }

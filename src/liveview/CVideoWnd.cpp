@@ -7,6 +7,7 @@
 #include "camera/CMyCamera.h"
 #include "util/Log.h"
 #include "controls/CSkinButton.h"
+#include "controls/Mirroring.h"
 #include "liveview/CameraSettingsMenu.h"
 #include "liveview/CpuPaneRenderer.h"
 #include "liveview/GridWorker.h"
@@ -227,12 +228,13 @@ void CVideoWnd::LayOutButtons() {
     laidOutTitleWidth_ = title.width();
     const int r = title.right() + 1;
     const int t = title.top() + 2;
-    Button(kButtonClose)->move(r - 25, t);
-    Button(kButtonRecord)->move(r - 50, t);
-    Button(kButtonCapture)->move(r - 75, t);
-    Button(kButtonListen)->move(r - 100, t);
-    Button(kButtonSpeak)->move(r - 125, t);
-    Button(kButtonQuality)->move(5, t);
+    // Left-to-right places; the kit's rule mirrors them in a right-to-left pane.
+    MoveWidget(Button(kButtonClose), QPoint(r - 25, t));
+    MoveWidget(Button(kButtonRecord), QPoint(r - 50, t));
+    MoveWidget(Button(kButtonCapture), QPoint(r - 75, t));
+    MoveWidget(Button(kButtonListen), QPoint(r - 100, t));
+    MoveWidget(Button(kButtonSpeak), QPoint(r - 125, t));
+    MoveWidget(Button(kButtonQuality), QPoint(5, t));
   }
   ApplyButtonState();
 }

@@ -6,6 +6,7 @@
 
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
+#include "controls/Mirroring.h"
 #include "liveview/WorkerMessages.h"
 #include "store/CameraDB.h"
 #include "util/AppState.h"
@@ -93,6 +94,13 @@ void CVideoWndManager::LayOutNow(int layoutCount) {
     r.right += gridRect_.left();
     r.top += gridRect_.top();
     r.bottom += gridRect_.top();
+    // A right-to-left view shows the grid mirrored by the kit's rule (the big
+    // cell at the top right, the side buttons' pane on the right); pane
+    // rectangles, hit tests and gaps all use the shown places.
+    if (view_ && !r.IsEmpty()) {
+      const QRect shown = VisualRect(view_, r.ToQRect());
+      r = PaneRect{shown.left(), shown.top(), shown.left() + shown.width(), shown.top() + shown.height()};
+    }
     if (zoomed_ < 0 || zoomed_ == i) panes_[i]->SetPaneRect(r);
     panes_[i]->AddTooltipsOnce();
     panes_[i]->SetUnderSideButtons(i == cells.sideButtonPane);

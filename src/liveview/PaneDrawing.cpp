@@ -5,6 +5,7 @@
 
 #include "camera/CMyCamera.h"
 #include "controls/CSkinButton.h"
+#include "controls/Mirroring.h"
 #include "liveview/CVideoWnd.h"
 #include "liveview/PaneArt.h"
 #include "strings/StringTable.h"
@@ -81,6 +82,10 @@ void CVideoWnd::paintEvent(QPaintEvent*) {
 void CVideoWnd::PaintTitleBar(QPainter& painter, CMyCamera* camera, bool connected) {
   const PaneArt& art = SharedPaneArt();
   const QRect title = TitleRect();
+  // Laid out left to right and shown through the kit's rule: a right-to-left
+  // pane reads from its right edge.  The icons are pictures of things and
+  // keep their faces.
+  const auto shown = [this](const QRect& r) { return VisualRect(this, r); };
   painter.fillRect(title, kTitleColour);
   QFont font(QStringLiteral("MS Shell Dlg"));
   font.setPixelSize(14);
@@ -92,17 +97,17 @@ void CVideoWnd::PaintTitleBar(QPainter& painter, CMyCamera* camera, bool connect
   const int qualityWidth = model == kModelWithoutQuality ? 0 : (quality.isNull() ? 16 : quality.width());
   int x = title.left() + kGap;
   if (connected) {
-    if (model != kModelWithoutQuality) DrawIcon(painter, quality, QRect(x, title.top(), qualityWidth, title.height()));
+    if (model != kModelWithoutQuality) DrawIcon(painter, quality, shown(QRect(x, title.top(), qualityWidth, title.height())));
     x += qualityWidth + kGap;
     const int networkType = camera->networkType;
     const int bars = apiGetSignalLevel(networkType, camera->signalValue);
-    DrawIcon(painter, art.signal[SignalIconIndex(networkType, bars)], QRect(x, title.top(), kIconField, title.height()));
+    DrawIcon(painter, art.signal[SignalIconIndex(networkType, bars)], shown(QRect(x, title.top(), kIconField, title.height())));
     x += kIconField + kGap;
-    DrawIcon(painter, art.battery[BatteryIconIndex(camera->batteryLevel)], QRect(x, title.top(), kIconField, title.height()));
+    DrawIcon(painter, art.battery[BatteryIconIndex(camera->batteryLevel)], shown(QRect(x, title.top(), kIconField, title.height())));
     x += kIconField + kGap;
     const int rateWidth = painter.fontMetrics().horizontalAdvance(QStringLiteral("999KB/s"));
     painter.setPen(Qt::white);
-    painter.drawText(QRect(x, title.top(), rateWidth, title.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(shown(QRect(x, title.top(), rateWidth, title.height())), Qt::AlignLeft | Qt::AlignVCenter,
                      QString::fromStdString(RateText(camera->bitRate1, camera->bitRate2)));
     x += rateWidth;
   } else if (camera) {
@@ -113,7 +118,7 @@ void CVideoWnd::PaintTitleBar(QPainter& painter, CMyCamera* camera, bool connect
     const QString state = QString::fromStdString(
         LoadText(identityChanged ? TextId::kCameraIdentityChanged : TextId::kConnecting));
     const int stateWidth = identityChanged ? painter.fontMetrics().horizontalAdvance(state) + kGap : 80;
-    painter.drawText(QRect(x, title.top(), stateWidth, title.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(shown(QRect(x, title.top(), stateWidth, title.height())), Qt::AlignLeft | Qt::AlignVCenter,
                      state);
     x += stateWidth;
   }
@@ -130,7 +135,8 @@ void CVideoWnd::PaintTitleBar(QPainter& painter, CMyCamera* camera, bool connect
              Button(kButtonSpeak)->geometry());
   }
   if (camera) {
-    const QRect nameBox(x + kGap, title.top(), closeBox.left() - kGap - (x + kGap), title.height());
+    const int nameEnd = LayoutGeometry(Button(kButtonClose)).left() - kGap;
+    const QRect nameBox = shown(QRect(x + kGap, title.top(), nameEnd - (x + kGap), title.height()));
     if (nameBox.width() > 0) {
       painter.setPen(Qt::white);
       const QString name = QString::fromStdString(camera->DeviceName());
@@ -152,12 +158,15 @@ void CVideoWnd::PaintRecordingOverlay(QPainter& painter, CMyCamera& camera) {
   const int right = width() - 10;
   const int textWidth = metrics.horizontalAdvance(text);
   painter.setPen(Qt::white);
-  painter.drawText(QRect(right - textWidth, top, textWidth, metrics.height()), Qt::AlignRight | Qt::AlignVCenter, text);
+  // The time sits at the trailing top corner: top left in a right-to-left pane.
+  painter.drawText(VisualRect(this, QRect(right - textWidth, top, textWidth, metrics.height())),
+                   Qt::AlignCenter, text);
   if (seconds % 2 != 0) return;
   const QImage& dot = SharedPaneArt().recordingDot;
   const QSize dotSize = dot.isNull() ? QSize(10, 10) : dot.size();
-  const QRect dotBox(right - textWidth - 3 - dotSize.width(), top + (metrics.height() - dotSize.height()) / 2,
-                     dotSize.width(), dotSize.height());
+  const QRect dotBox = VisualRect(this, QRect(right - textWidth - 3 - dotSize.width(),
+                                              top + (metrics.height() - dotSize.height()) / 2,
+                                              dotSize.width(), dotSize.height()));
   if (dot.isNull()) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(QColor(230, 30, 30));

@@ -9,6 +9,8 @@
 #include "camera/CMyCamera.h"
 #include "camera/IoCtrlAnswers.h"
 #include "controls/FramedControls.h"
+#include "controls/Mirroring.h"
+#include "controls/TextFit.h"
 #include "controls/UiMetrics.h"
 #include "settings/PageControls.h"
 #include "settings/SettingsNotice.h"
@@ -51,6 +53,32 @@ int SlotOfAnswer(uint32_t type) {
 CDlgAlarmSetting::CDlgAlarmSetting(QWidget* parent, CMyCamera& camera) : CSettingsPage(parent, camera) {
   BuildControls();
   Highlight(0);
+}
+
+// Longer translations: a control grows toward the free room after it (the
+// page's edge, the group's frame), and what follows a grown control on its
+// line moves after it; the group widens to keep a grown control inside.
+void CDlgAlarmSetting::FitLongerTexts() {
+  auto du = DialogUnitsToPixels;
+  const int pageRight = du(0, 0, 299, 0).width() - 1;
+  const int groupInside = du(0, 0, 294, 0).width() - 7;
+  const auto limit = [](QWidget* w, int right) {
+    const QRect r = LayoutGeometry(w);
+    return QRect(r.left(), r.top(), right - r.left() + 1, r.height());
+  };
+  FitWidgetText(mobileUpload_, limit(mobileUpload_, pageRight - 7));
+  const QRect group = LayoutGeometry(groups_[0]);
+  const int needed = LayoutGeometry(mobileUpload_).right() + 7;
+  if (needed > group.right()) PlaceWidget(groups_[0], QRect(group.left(), group.top(), needed - group.left() + 1, group.height()));
+  FitWidgetText(customize_, limit(customize_, groupInside));
+  for (QComboBox* combo : {recordLength_, callCount_}) {
+    const QRect r = LayoutGeometry(combo);
+    PlaceWidget(combo, QRect(r.topLeft(), QSize(std::max(r.width(), combo->sizeHint().width()), r.height())));
+  }
+  FitWidgetText(callTimesBox_, limit(callTimesBox_, groupInside));
+  const QRect box = LayoutGeometry(callTimesBox_);
+  const QRect count = LayoutGeometry(callCount_);
+  if (count.left() <= box.right() + 4) MoveWidget(callCount_, QPoint(box.right() + 5, count.top()));
 }
 
 void CDlgAlarmSetting::BuildControls() {
@@ -100,6 +128,7 @@ void CDlgAlarmSetting::BuildControls() {
     numbers_[i]->setMaxLength(int(kPhoneDigits));
   }
   numbersButton_ = Place(new QPushButton(Text(kSetting), this), 1094, "button", du(236, 271, 50, 15));
+  FitLongerTexts();
 
   connect(motionNotify_, &QCheckBox::clicked, this, &CDlgAlarmSetting::ToggleMotionNotify);
   connect(recordMode_, &QCheckBox::clicked, this, &CDlgAlarmSetting::ToggleRecordMode);

@@ -66,6 +66,7 @@ class CDlgAlarmSetting : public CSettingsPage {
   enum PhoneOperation { kPhoneCallSwitch = 0, kSmsSwitch = 1, kCallCount = 2, kNumbers = 3 };
 
   void BuildControls();
+  void FitLongerTexts();
   void SetSlotRowsVisible(bool visible);
 
   QCheckBox* motionNotify_ = nullptr;

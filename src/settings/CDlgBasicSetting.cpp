@@ -13,6 +13,7 @@
 #include "camera/CMyCamera.h"
 #include "camera/IoCtrlRequests.h"
 #include "cloud/CameraServerTool.h"
+#include "controls/Mirroring.h"
 #include "controls/FramedControls.h"
 #include "controls/UiMetrics.h"
 #include "settings/SettingsNotice.h"
@@ -40,7 +41,7 @@ QString PackedVersionText(uint32_t packed) {
 template <typename W>
 W* Place(W* widget, int id, const QString& kind, const QRect& rect) {
   widget->setObjectName(kind + QString::number(id));
-  widget->setGeometry(rect);
+  PlaceWidget(widget, rect);
   return widget;
 }
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "camera/CMyCamera.h"
 #include "camera/VideoLibraryApi.h"
+#include "controls/Mirroring.h"
 #include "controls/HudService.h"
 #include "controls/UiMetrics.h"
 #include "settings/CDlgAlarmSetting.h"
@@ -41,9 +42,8 @@ CDlgDeviceSetting::CDlgDeviceSetting(QWidget* parent, CMyCamera& camera, Setting
 
   tree_ = new CTreeCtrlSetting(this);
   const QRect treeRect = DialogUnitsToPixels(0, 0, kTreeWidthDu, kTemplateHeightDu);
-  // Right-to-left languages put the tree on the right.
-  auto mirrored = [&](const QRect& r) { return QStyle::visualRect(layoutDirection(), QRect(QPoint(), all.size()), r); };
-  tree_->setGeometry(mirrored(treeRect));
+  // Right-to-left languages put the tree on the right (the kit's rule).
+  PlaceWidget(tree_, treeRect);
   BuildTree(camera.kind);
 
   const QRect area(treeRect.right() + 1, 0, all.width() - treeRect.width(), all.height());
@@ -53,7 +53,7 @@ CDlgDeviceSetting::CDlgDeviceSetting(QWidget* parent, CMyCamera& camera, Setting
   const char* names[] = {"BasicPage", "NetworkPage", "AlarmPage", "StoragePage"};
   for (size_t i = 0; i < pages_.size(); ++i) {
     pages_[i]->setObjectName(QLatin1String(names[i]));
-    pages_[i]->setGeometry(mirrored(area));
+    PlaceWidget(pages_[i], area);
     pages_[i]->Fill();
   }
   ShowPage(SettingsPage::Basic);

@@ -1,5 +1,6 @@
 #include "settings/CSettingsPage.h"
 
+#include "controls/Mirroring.h"
 #include "controls/FramedControls.h"
 #include "strings/StringTable.h"
 
@@ -13,7 +14,7 @@ CSettingsPage::CSettingsPage(QWidget* parent, CMyCamera& camera) : QWidget(paren
 CGroupBoxEx* CSettingsPage::AddGroup(int controlId, int captionTextId, const QRect& rect) {
   auto* group = new CGroupBoxEx(QString::fromStdString(LoadText(captionTextId)), this);
   group->setObjectName(QStringLiteral("group%1").arg(controlId));
-  group->setGeometry(rect);
+  PlaceWidget(group, rect);
   group->lower();
   groups_.push_back(group);
   return group;

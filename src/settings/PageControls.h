@@ -10,6 +10,8 @@
 
 #include "strings/StringTable.h"
 
+#include "controls/Mirroring.h"
+
 namespace settings_page {
 
 inline QString Text(int textId) { return QString::fromStdString(LoadText(textId)); }
@@ -17,7 +19,7 @@ inline QString Text(int textId) { return QString::fromStdString(LoadText(textId)
 template <typename W>
 W* Place(W* widget, int controlId, const QString& kind, const QRect& rect) {
   widget->setObjectName(kind + QString::number(controlId));
-  widget->setGeometry(rect);
+  PlaceWidget(widget, rect);
   return widget;
 }
 

@@ -12,6 +12,7 @@
 #include "controls/CPictureEx.h"
 #include "controls/CSkinStatic.h"
 #include "controls/ControlButtons.h"
+#include "controls/Mirroring.h"
 #include "controls/UiMetrics.h"
 #include "signin/LoginInput.h"
 #include "signin/RememberedAccount.h"
@@ -100,13 +101,17 @@ void CDlgSysLogin::CreateControls() {
   autoLogonBox_ = controls_.Add(std::make_unique<CCheckButton>(
       this, kLoginAutoLogonId, RectLTRB(234, 207, 354, 224), Text(TextId::kAutomaticLogon), true, false));
   autoLogonBox_->LoadImageFile(ResourcePath(QStringLiteral("Login_CheckBox.png")));
+  // Longer translations widen a box toward the next one (or the edge), then
+  // wrap above the band.
+  rememberBox_->SetGrowLimit(RectLTRB(113, 207, 230, H - 38));
+  autoLogonBox_->SetGrowLimit(RectLTRB(234, 207, W - 4, H - 38));
 
   auto* signIn = controls_.Add(std::make_unique<CButtonEx>(
       this, kLoginSignInId, RectLTRB(W - 76, H - 31, W - 7, H - 5), Text(TextId::kSignIn), true, false));
   signIn->LoadImageFile(ResourcePath(QStringLiteral("Login_btn.png")));
 
   titleText_ = new CSkinStatic(this, kLoginTitleId);
-  titleText_->setGeometry(RectLTRB(2, 2, 150, 20));
+  PlaceWidget(titleText_, RectLTRB(2, 2, 150, 20));
   titleText_->SetLabel(QStringLiteral("%1(%2)").arg(Text(TextId::kProductTitle),
                                                     QString::fromStdString(GetFileVersionText())),
                        0, Qt::white);
@@ -116,7 +121,7 @@ void CDlgSysLogin::CreateControls() {
   busyPicture_->Load(ResourcePath(QStringLiteral("gif_laoding_black_1_25.gif")));
 
   busyText_ = new CSkinStatic(this, kLoginBusyTextId);
-  busyText_->setGeometry(RectLTRB(37, H - 31, 135, H - 6));
+  PlaceWidget(busyText_, RectLTRB(37, H - 31, 135, H - 6));
   busyText_->SetLabel(Text(TextId::kSigningIn), 0, Qt::white);
   busyText_->SetTextFont(font_);
 }

@@ -58,6 +58,7 @@ class CDlgSysLogin : public QDialog, public IControlHost {
   QWidget* HostWindow() override { return this; }
   void OnControlNotify(int id, int first, int second) override;
   void RepaintControl(const QRect& bounds) override;
+  const CControlList* HostedControls() const override { return &controls_; }
 
   // What a click on "Sign In" or the Enter key does.
   void StartSignIn();

@@ -12,6 +12,7 @@
 #include "cloud/CameraServerTool.h"
 #include "cloud/CloudSettings.h"
 #include "cloud/CloudTools.h"
+#include "controls/Mirroring.h"
 #include "controls/UiMetrics.h"
 #include "platform/Folders.h"
 #include "strings/StringTable.h"
@@ -47,17 +48,17 @@ CDlgAppUpgrade::CDlgAppUpgrade(QWidget* owner, std::string fileName, std::string
   setFixedSize(DialogUnitsToPixels(0, 0, 311, 98).size());
   bar_ = new QProgressBar(this);
   bar_->setObjectName(QStringLiteral("progress1179"));
-  bar_->setGeometry(DialogUnitsToPixels(12, 11, 262, 12));
+  PlaceWidget(bar_, DialogUnitsToPixels(12, 11, 262, 12));
   bar_->setRange(0, 100);
   bar_->setValue(0);
   bar_->setTextVisible(false);
   percentText_ = new QLabel(QStringLiteral("0%"), this);
   percentText_->setObjectName(QStringLiteral("label1128"));
-  percentText_->setGeometry(DialogUnitsToPixels(279, 11, 20, 11));
+  PlaceWidget(percentText_, DialogUnitsToPixels(279, 11, 20, 11));
   percentText_->setAlignment(Qt::AlignCenter);
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("label1178"));
-  status_->setGeometry(DialogUnitsToPixels(12, 43, 286, 36));
+  PlaceWidget(status_, DialogUnitsToPixels(12, 43, 286, 36));
   status_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   status_->setWordWrap(true);
 }

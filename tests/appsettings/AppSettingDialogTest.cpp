@@ -24,6 +24,7 @@
 #include "util/AppState.h"
 #include "util/SerialWorker.h"
 #include "support/QtTestEnvironment.h"
+#include "support/WindowLanguageChecks.h"
 
 namespace {
 
@@ -287,6 +288,22 @@ TEST_F(AppSettingDialogTest, AutomaticQualityCaptionFitsInEveryLanguage) {
     EXPECT_GT(box.top(), d.VideoFolderEdit()->geometry().bottom()) << "below the folders";
   }
   SetUiLanguage(before);
+}
+
+// Every text whole in every language; in Hebrew the dialog reads from the
+// right (a look at build/screenshots/he/appsettings.png).
+TEST_F(AppSettingDialogTest, EveryTextFitsAndHebrewIsMirrored) {
+  window_checks::ExpectProjectFonts();
+  for (UiLanguage language : window_checks::kLanguages) {
+    SCOPED_TRACE(UiLanguageCode(language));
+    window_checks::ScopedLanguage scoped(language);
+    CDlgAppSetting& d = Open();
+    window_checks::ExpectTextsFit(&d, "application settings");
+    if (language != UiLanguage::Hebrew) continue;
+    window_checks::ExpectRowsStartAtTheRight(&d, "application settings");
+    EXPECT_GT(d.AutoHideCheck()->geometry().left(), d.MinutesEdit()->geometry().right()) << "the box leads";
+    window_checks::SaveHebrewShot(&d, QStringLiteral("appsettings"));
+  }
 }
 
 }  // namespace

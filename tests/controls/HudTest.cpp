@@ -14,7 +14,9 @@
 #include "controls/MessageBoxHud.h"
 #include "controls/UiMetrics.h"
 #include "strings/StringTable.h"
+#include "strings/TextIds.h"
 #include "support/QtWaitUntil.h"
+#include "support/WindowLanguageChecks.h"
 
 namespace {
 
@@ -170,6 +172,32 @@ TEST_F(HudTest, OkButtonCloses) {
   ASSERT_TRUE(WaitUntilWithEvents([] { return CurrentHud() != nullptr; }));
   QTest::mouseClick(CurrentHud()->OkButton(), Qt::LeftButton);
   EXPECT_TRUE(WaitUntilWithEvents([] { return CurrentHud() == nullptr; }));
+}
+
+// The notices the windows raise, in every language and style: the text is
+// whole (it wraps); in Hebrew the icon leads at the right and OK ends at the
+// left (a look at build/screenshots/he/hud.png).
+TEST_F(HudTest, EveryNoticeFitsAndHebrewIsMirrored) {
+  const int texts[] = {TextId::kCameraOffline,     TextId::kFullDayRecording,   TextId::kIsLatestVersion,
+                       TextId::kLatestVersionFailed, TextId::kMicrophoneFailed, TextId::kRefreshListDone,
+                       TextId::kSettingInProgress, TextId::kSettingsListFailed, TextId::kSpeakerFailed};
+  for (UiLanguage language : window_checks::kLanguages) {
+    SCOPED_TRACE(UiLanguageCode(language));
+    window_checks::ScopedLanguage scoped(language);
+    for (int id : texts) {
+      for (HudStyle style : {HudText, HudBusy, HudSuccess, HudError}) {
+        CMessageBoxHud hud(owner.get(), "MessageBoxHud", QString::fromStdString(LoadText(id)), 0, style);
+        hud.setObjectName(QStringLiteral("hud-text%1-style%2").arg(id).arg(int(style)));
+        hud.show();
+        window_checks::ExpectTextsFit(&hud, "HUD");
+        if (language != UiLanguage::Hebrew || id != TextId::kSettingsListFailed || style != HudError) continue;
+        window_checks::ExpectRowsStartAtTheRight(&hud, "HUD");
+        EXPECT_EQ(hud.IconButton()->geometry().right(), hud.width() - 1);
+        EXPECT_EQ(hud.OkButton()->geometry().left(), hud.width() - LayoutGeometry(hud.OkButton()).right() - 1);
+        window_checks::SaveHebrewShot(&hud, QStringLiteral("hud"));
+      }
+    }
+  }
 }
 
 }  // namespace

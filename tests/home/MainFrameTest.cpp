@@ -1,6 +1,7 @@
 // The main frame and the view around the real grid (its worker and panes)
 // on the offscreen platform: size limit, the left bar's folding, clicks,
 // full screen with zoom, Escape and F11, the restore rule and the start-up check.
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -14,12 +15,16 @@
 #include "camera/IoCtrlTypes.h"
 #include "controls/CSkinButton.h"
 #include "controls/HudService.h"
+#include "controls/CSkinTab.h"
+#include "controls/Mirroring.h"
 #include "home/CDlgHomeDeviceManage.h"
 #include "home/CDlgHomeTool.h"
 #include "liveview/CVideoWndManager.h"
+#include "liveview/GridLayout.h"
 #include "liveview/WorkerMessages.h"
 #include "settings/CDlgDeviceSetting.h"
 #include "util/AppState.h"
+#include "support/WindowLanguageChecks.h"
 
 namespace {
 
@@ -234,6 +239,59 @@ TEST_F(MainFrameTest, SettingsWindowDisablesTheViewAndThePanelWhileOpen) {
   EXPECT_FALSE(pane->PostToSettingsWindow(ThreadMessage{SetStatusLedResp, 1, 0, {}}));
   EXPECT_FALSE(pane->HasSettingsWindow());
   pane->SetCamera(nullptr);
+}
+
+// The frame with six panes in every language: every text of the frame and
+// its home panel fits; in Hebrew the frame reads from the right: the docking
+// bar on the right, the big cell at the top right, the side buttons beside
+// the bar with their arrow mirrored, each pane's title bar from the right
+// (a look at build/screenshots/he/mainframe.png).
+TEST_F(MainFrameTest, EveryTextFitsAndHebrewIsMirrored) {
+  window_checks::ExpectProjectFonts();
+  for (UiLanguage language : window_checks::kLanguages) {
+    SCOPED_TRACE(UiLanguageCode(language));
+    window_checks::ScopedLanguage scoped(language);
+    frame_.reset();
+    db_->SetVideoWndMode(6);  // after the old frame stored its own
+    frame_ = std::make_unique<CMainFrame>(TestServices(), MainFrameServices{}, Recorder());
+    frame_->setGeometry(40, 30, 1100, 800);
+    frame_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+    ASSERT_TRUE(WaitUntilWithEvents([&] { return Pane(0)->width() > 0; }, 10s));
+    // Each page of the home panel in turn (the others are hidden).
+    CSkinTab* tabs = frame_->HomeTool()->Panel()->TabBar();
+    for (int tab = tabs->Count() - 1; tab >= 0; --tab) {
+      tabs->SetSelectedIndex(tab);
+      window_checks::ExpectTextsFit(frame_.get(), "main frame");
+    }
+    if (language != UiLanguage::Hebrew) continue;
+    View().Grid()->SetLayoutCount(6);
+    View().Grid()->LayOutNow(6);
+    window_checks::ExpectRowsStartAtTheRight(frame_.get(), "main frame");
+    GridCells cells;
+    ASSERT_TRUE(ComputeGridLayout(6, View().width(), View().height(), cells));
+    EXPECT_EQ(Pane(0)->geometry(), MirroredRect(cells.panes[0].ToQRect(), View().width())) << "the big cell";
+    EXPECT_GT(frame_->PageBar()->mapTo(frame_.get(), QPoint(0, 0)).x(), View().mapTo(frame_.get(), QPoint(0, 0)).x())
+        << "the docking bar on the right";
+    View().ShowSideButtons();
+    QApplication::processEvents();
+    const auto buttons = View().findChildren<CSkinButton*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(buttons.empty());
+    for (CSkinButton* button : buttons) EXPECT_EQ(button->geometry().right(), View().width() - 1) << "side button";
+    // Its arrow is drawn mirrored: the picture shown is the stored one flipped.
+    CSkinButton* side = buttons.front();
+    QImage shown(side->size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    side->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+    QImage stored(side->size(), QImage::Format_ARGB32_Premultiplied);
+    stored.fill(Qt::transparent);
+    {
+      QPainter painter(&stored);
+      painter.drawImage(QRect(QPoint(), side->size()), side->NormalImage().mirrored(true, false));
+    }
+    EXPECT_EQ(shown, stored);
+    window_checks::SaveHebrewShot(frame_.get(), QStringLiteral("mainframe"));
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "settings/SettingsTiming.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
+#include "support/WindowLanguageChecks.h"
 
 namespace {
 
@@ -409,6 +410,38 @@ TEST_F(SettingsWindowTest, ScreenshotsOfEveryPageInEveryLanguage) {
   }
   SetUiLanguage(before);
   QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// Every page's texts whole in every language; in Hebrew every page reads
+// from the right (a look at build/screenshots/he/settings-<page>.png).
+TEST_F(SettingsWindowTest, EveryTextFitsAndHebrewIsMirrored) {
+  window_checks::ExpectProjectFonts();
+  const struct {
+    const char* name;
+    int textId;
+  } pages[] = {{"basic", TextId::kCameraName},
+               {"network", TextId::kNetworkSettings},
+               {"alarm", TextId::kEnableAlarm},
+               {"storage", TextId::kSdCardStorage}};
+  for (UiLanguage language : window_checks::kLanguages) {
+    SCOPED_TRACE(UiLanguageCode(language));
+    window_checks::ScopedLanguage scoped(language);
+    CameraSettings s = Record();
+    firmware_.pallunNotes = "2.0.1";
+    Open(Camera("092", s));
+    for (const auto& page : pages) {
+      SCOPED_TRACE(page.name);
+      Select(page.textId);
+      Settle();
+      window_checks::ExpectTextsFit(window_.get(), page.name);
+      if (language != UiLanguage::Hebrew) continue;
+      window_checks::ExpectRowsStartAtTheRight(window_.get(), page.name);
+      EXPECT_GT(window_->Tree()->geometry().left(), window_->width() / 2) << "the tree on the right";
+      window_checks::SaveHebrewShot(window_.get(), QStringLiteral("settings-%1").arg(QLatin1String(page.name)));
+    }
+    window_.reset();
+    cameraList.Clear();
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "signin/StartupSignIn.h"
 #include "strings/StringTable.h"
 #include "support/DatabaseWriteLock.h"
+#include "support/WindowLanguageChecks.h"
 #include "util/AppState.h"
 
 namespace {
@@ -463,6 +464,34 @@ TEST_F(LoginDialogTest, ScreenshotsInFourLanguages) {
     EXPECT_EQ(dialog.RememberBox()->GetText().toStdString(), LoadText(157));
   }
   SetUiLanguage(UiLanguage::English);
+}
+
+// Every text whole in every language (the Polish check boxes grow, then
+// wrap); in Hebrew the dialog reads from the right, each check box with its
+// box on the right (a look at build/screenshots/he/login.png).
+TEST_F(LoginDialogTest, EveryTextFitsAndHebrewIsMirrored) {
+  window_checks::ExpectProjectFonts();
+  for (UiLanguage language : window_checks::kLanguages) {
+    SCOPED_TRACE(UiLanguageCode(language));
+    window_checks::ScopedLanguage scoped(language);
+    CDlgSysLogin dialog(TestServices(), nullptr);
+    dialog.show();
+    window_checks::ExpectTextsFit(&dialog, "login dialog");
+    for (CCheckButton* box : {dialog.RememberBox(), dialog.AutoLogonBox()})
+      EXPECT_LT(box->GetBounds().bottom(), CDlgSysLogin::kHeight - 36) << "above the band";
+    EXPECT_FALSE(dialog.RememberBox()->GetBounds().intersects(dialog.AutoLogonBox()->GetBounds()));
+    if (language != UiLanguage::Hebrew) continue;
+    window_checks::ExpectRowsStartAtTheRight(&dialog, "login dialog");
+    const QImage shot = dialog.grab().toImage();
+    const QRect remember = dialog.RememberBox()->GetBounds();
+    const QRect text = dialog.RememberBox()->TextRect();
+    EXPECT_LT(dialog.AutoLogonBox()->GetBounds().right(), remember.left()) << "the first box at the right";
+    EXPECT_EQ(text.left(), remember.left()) << "the text left of its box";
+    EXPECT_LT(text.right(), remember.right() - 12);
+    // The box picture differs from the background right of the text.
+    EXPECT_NE(shot.pixel(remember.right() - 6, remember.top() + 8), shot.pixel(remember.left() - 4, remember.top() + 8));
+    window_checks::SaveHebrewShot(&dialog, QStringLiteral("login"));
+  }
 }
 
 }  // namespace

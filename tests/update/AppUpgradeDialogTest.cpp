@@ -34,6 +34,7 @@
 #include "update/AppUpdateCheck.h"
 #include "update/CDlgAppUpgrade.h"
 #include "update/InstallCommand.h"
+#include "support/WindowLanguageChecks.h"
 
 namespace {
 
@@ -350,6 +351,14 @@ TEST_F(AppUpgradeDialogTest, ReadsInEveryLanguage) {
     EXPECT_GE(dialog.PercentLabel()->width(), dialog.PercentLabel()->sizeHint().width());
     const QString code = QLatin1String(UiLanguageCode(language));
     EXPECT_TRUE(dialog.grab().save(QStringLiteral(RAVIK_SCREENSHOT_DIR "/upgrade-%1.png").arg(code)));
+    window_checks::ExpectTextsFit(&dialog, "upgrade dialog");
+    if (language == UiLanguage::Hebrew) {
+      // The bar leads at the right, the percentage follows it on the left.
+      window_checks::ExpectRowsStartAtTheRight(&dialog, "upgrade dialog");
+      EXPECT_LT(dialog.PercentLabel()->geometry().right(), dialog.width() / 2);
+      window_checks::SaveHebrewShot(&dialog, QStringLiteral("upgrade"));
+      QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
     sim_->Control("/control/cloud/clear");  // lets the download finish
   }
   SetUiLanguage(UiLanguage::English);
