@@ -149,7 +149,9 @@ void CDlgHomeDeviceManage::FinishRefresh(int code, const std::vector<DeviceEntry
 
   std::vector<CMyCamera*> gone;
   cameraList.ForEach([&](CMyCamera& camera) {
-    if (!acceptedUids.count(camera.uid) && !leaving_.count(camera.serial)) gone.push_back(&camera);
+    // Local cameras are not the cloud's to remove.
+    if (!camera.IsLocal() && !acceptedUids.count(camera.uid) && !leaving_.count(camera.serial))
+      gone.push_back(&camera);
     return true;
   });
   for (CMyCamera* camera : gone) {
