@@ -43,6 +43,11 @@ CDlgHomeDeviceManage::CDlgHomeDeviceManage(QWidget* parent, const Services& serv
   tree_ = new CTreeCtrlCamera(this, db_, post_);
   tree_->SetItemMetrics(kTreeRowHeight, kTreeIconSize);
   tree_->SetCameraFinder([this](const std::string& uid) { return FindListedCamera(uid); });
+  connect(tree_, &CTreeCtrlCamera::addLocalCameraRequested, this, [this] { AddLocalCamera(); });
+  connect(tree_, &CTreeCtrlCamera::editLocalCameraRequested, this,
+          [this](const QString& uid) { EditLocalCamera(uid.toStdString()); });
+  connect(tree_, &CTreeCtrlCamera::removeLocalCameraRequested, this,
+          [this](const QString& uid) { RemoveLocalCamera(uid.toStdString()); });
   CreateFunctionPage();
   CreateDevicePage();
   CreateUserPage();
