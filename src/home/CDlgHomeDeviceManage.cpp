@@ -241,7 +241,8 @@ void CDlgHomeDeviceManage::RefillTree(bool reopen) {
   });
   for (const Listed& entry : listed) {
     const bool reopenHere = reopen && db_ && db_->GetVideoWndIndex(entry.camera->uid) >= 0;
-    tree_->Insert(entry.name, reopenHere, entry.share);
+    QTreeWidgetItem* item = tree_->Insert(entry.name, reopenHere, entry.share);
+    if (entry.camera->IsLocal()) tree_->SetLanMark(item);
     if (reopenHere)
       Post(WM_GRID_OPEN_IN_PANE, static_cast<uintptr_t>(db_->GetVideoWndIndex(entry.camera->uid)),
            CCameraList::IdentityOf(entry.camera));

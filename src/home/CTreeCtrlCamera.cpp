@@ -173,6 +173,12 @@ void CTreeCtrlCamera::contextMenuEvent(QContextMenuEvent* event) {
   event->accept();
 }
 
+void CTreeCtrlCamera::SetLanMark(QTreeWidgetItem* item) {
+  if (!records_.count(item)) return;
+  records_[item].lanMark = true;
+  viewport()->update();
+}
+
 void CTreeCtrlCamera::RemoveItem(const std::string& name) {
   QTreeWidgetItem* item = Find(MakeTreeItemText(name));
   if (!item) return;
@@ -260,6 +266,8 @@ void CTreeCtrlCamera::PaintItem(QPainter& painter, QTreeWidgetItem* item, const 
   QString text = QString::fromStdString(record ? record->name : NameOfTreeItemText(item->text(0).toStdString()));
   if (record && record->shareMark)
     text = QStringLiteral("%1 (%2)").arg(text, QString::fromStdString(LoadText(TextId::kShare)));
+  if (record && record->lanMark)
+    text = QStringLiteral("%1 (%2)").arg(text, QString::fromStdString(LoadText(TextId::kLanMark)));
 
   painter.setFont(topLevel ? MakeUiFont(16, 600) : MakeUiFont(12));
   painter.setPen(topLevel || !record ? QColor(Qt::white) : record->textColor);

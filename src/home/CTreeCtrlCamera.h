@@ -28,6 +28,7 @@ struct CameraItemRecord {
   int reserved = 0;
   bool open = false;
   bool shareMark = false;
+  bool lanMark = false;  // a camera on the local network
 };
 
 class CTreeCtrlCamera : public QTreeWidget {
@@ -54,6 +55,8 @@ class CTreeCtrlCamera : public QTreeWidget {
   void SetAll(int value);
   void ClearItems();
 
+  // Marks an item as a camera on the local network ("LAN" after its name).
+  void SetLanMark(QTreeWidgetItem* item);
   // Takes the item of that name out of the list (a local camera removed).
   void RemoveItem(const std::string& name);
 

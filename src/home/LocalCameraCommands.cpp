@@ -57,7 +57,7 @@ void CDlgHomeDeviceManage::SaveLocalCamera(LocalCameraRecord record, const std::
     }
   }
   AddLocalCameras({record}, cameraList, services_.commands);
-  tree_->Insert(record.name, false, false);
+  tree_->SetLanMark(tree_->Insert(record.name, false, false));
   tree_->viewport()->update();
 }
 

@@ -103,7 +103,9 @@ TEST_F(LocalCameraDialogTest, AddTestAndSaveListsTheCameraAfterTheCloudsAndStore
   EXPECT_EQ(order, (std::vector<std::string>{"Cloud one", "Porch"}));
   ASSERT_NE(local, nullptr);
   EXPECT_EQ(local->local->secondUrl, server_->Url("/second"));
-  EXPECT_NE(panel.Tree()->Find(MakeTreeItemText("Porch")), nullptr);
+  QTreeWidgetItem* item = panel.Tree()->Find(MakeTreeItemText("Porch"));
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(panel.Tree()->Record(item)->lanMark);
   const auto stored = db_->LoadLocalCameras("home@ravik.test");
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].uid, local->uid);
@@ -157,7 +159,9 @@ TEST_F(LocalCameraDialogTest, RemoveTakesItOutOfTheListTheTreeAndTheFile) {
   EXPECT_EQ(db_->LoadLocalCameras("home@ravik.test").size(), 1u);
   AddStoredLocalCameras(db_.get(), "home@ravik.test", cameraList, nullptr);
   panel.RefillTree(false);
-  ASSERT_NE(panel.Tree()->Find(MakeTreeItemText("Garage")), nullptr);
+  QTreeWidgetItem* garage = panel.Tree()->Find(MakeTreeItemText("Garage"));
+  ASSERT_NE(garage, nullptr);
+  EXPECT_TRUE(panel.Tree()->Record(garage)->lanMark);
   panel.RemoveLocalCamera(record.uid);
   auto* ask = panel.findChild<QMessageBox*>();
   ASSERT_NE(ask, nullptr);
