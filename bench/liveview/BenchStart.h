@@ -12,16 +12,22 @@
 #include "util/AppState.h"
 #include "videolib/VelmorVideoSDK.h"
 
+// The library with its thread messages delivered, the panes' figures
+// collected, and a signed-in state (local cameras need no simulator).
+inline void StartBenchLibrary() {
+  apiInitVelmorVideoSDK();
+  InstallVideoLibraryPoster();
+  EnablePaneStats(true);
+  AppState().loginState = LoginSignedIn;
+}
+
 inline bool StartBenchGrid(videolib_test::SimProcess& sim, const std::string& world) {
   std::string error;
   if (!sim.Start(RAVIK_SIM_PATH, world, &error)) {
     std::fprintf(stderr, "ravik-sim did not start: %s\n", error.c_str());
     return false;
   }
-  apiInitVelmorVideoSDK();
+  StartBenchLibrary();
   apiSetLinkServer(sim.LinkServer().c_str());
-  InstallVideoLibraryPoster();
-  EnablePaneStats(true);
-  AppState().loginState = LoginSignedIn;
   return true;
 }

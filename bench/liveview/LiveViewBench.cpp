@@ -6,8 +6,13 @@
 // in the grid, its reference the SD stream), and 20 zooms of one pane each
 // time how long the HD picture takes to reach the screen.
 //
-// Usage: liveview_bench [seconds per layout, default 10]
+// With --local the 16 cameras are local (RTSP) cameras instead, all fed by
+// one GStreamer RTSP server on this machine, once with H.264 and once with
+// H.265 at 1280x720 25 fps; the reference decodes each codec's recording.
+//
+// Usage: liveview_bench [--local] [seconds per layout, default 10]
 #include <sys/resource.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <QApplication>
@@ -30,6 +35,8 @@
 #include "camera/CameraList.h"
 #include "camera/CommandChannel.h"
 #include "camera/LibraryPoster.h"
+#include "camera/LocalCameras.h"
+#include "support/RtspTestServer.h"
 #include "util/MessageThread.h"
 #include "liveview/CVideoWndManager.h"
 #include "liveview/WorkerMessages.h"
@@ -285,12 +292,98 @@ std::vector<int64_t> MeasureZoomToHd(CVideoWndManager& grid, const std::vector<C
   return timesUs;
 }
 
+void PrintHead() {
+  std::printf("\n%-5s %-7s %-10s %-9s %-9s %-9s %-8s %-8s %-8s %-8s %-11s %-11s %-8s %-7s %-9s %-8s %-7s\n", "panes",
+            "qual", "pane", "in/pane", "fps/pane", "fps(min)", "skipped", "p50 ms", "p95 ms", "p99 ms", "cpu ms/shown", "ref ms/frame",
+            "cpu/ref", "UI busy", "peak MB", "copies/f", "threads");
+}
+
+void PrintRow(const LayoutFigures& f, const std::string& recording) {
+  const ReferenceFigures ref =
+      RunFfmpegReference(recording, f.paneSize.width(), f.paneSize.height());
+  const double cpuPerShown = f.shown > 0 ? f.cpuSeconds / f.shown : 0;
+  // The reference decodes every frame once; the client decoded f.decoded frames in the window.
+  const double refTotal = ref.CpuPerFrame() * static_cast<double>(f.decoded);
+  char paneText[32];
+  std::snprintf(paneText, sizeof paneText, "%dx%d", f.paneSize.width(), f.paneSize.height());
+  std::printf("%-5s %-7d %-10s %-9.1f %-9.1f %-9.1f %-8lld %-8.1f %-8.1f %-8.1f %-11.2f %-11.2f %-8.2f %-7.1f%% %-9.0f %-8.2f %-7d\n",
+              f.autoQuality ? "auto" : "HD", f.layout, paneText, f.decodedFps, f.meanFps, f.minFps, static_cast<long long>(f.skipped), f.p50, f.p95, f.p99,
+              cpuPerShown * 1000, ref.ok ? ref.CpuPerFrame() * 1000 : -1.0, refTotal > 0 ? f.cpuSeconds / refTotal : 0,
+              f.busy * 100, f.peakMB, f.decoded > 0 ? double(f.copies) / double(f.decoded) : 0.0, f.threads);
+  if (!ref.ok) std::printf("  reference failed: %s\n", ref.error.c_str());
+}
+
+// 16 local cameras from one RTSP server, per codec; the server's streams
+// are encoded here first.
+int RunLocal(int seconds, QWidget& view, BusyMeter& busy) {
+  const std::string dir = (std::filesystem::temp_directory_path() /
+                           ("ravik-liveview-local-" + std::to_string(::getpid()))).string();
+  std::filesystem::create_directories(dir);
+  std::printf("liveview_bench --local: encoding the server's 1280x720 25 fps streams...\n");
+  std::fflush(stdout);
+  const std::string h264 = RtspTestServer::MakeStream(dir, "h264", 1280, 720, 4);
+  const std::string h265 = RtspTestServer::MakeStream(dir, "h265", 1280, 720, 4);
+  RtspTestServer server;
+  if (h264.empty() || h265.empty() ||
+      !server.Start({{"/h264", h264}, {"/h265", h265}}, "bench", "bench-pass", dir)) {
+    std::fprintf(stderr, "the RTSP server did not start: %s\n", server.Error().c_str());
+    return 1;
+  }
+  StartBenchLibrary();
+  std::printf("liveview_bench --local: %d s per run, view %dx%d, 16 local cameras 1280x720 at 25 fps "
+              "from one RTSP server (GStreamer, same machine)\n",
+              seconds, kViewWidth, kViewHeight);
+  struct Run {
+    const char* codec;
+    const char* path;
+    LayoutFigures figures;
+    std::string recording;
+  };
+  std::vector<Run> runs = {{"H.264", "/h264", {}, {}}, {"H.265", "/h265", {}, {}}};
+  for (Run& run : runs) {
+    cameraList.Clear();
+    std::vector<LocalCameraRecord> records;
+    for (int i = 0; i < kCameras; ++i) {
+      records.push_back({"lan-bench-" + std::to_string(i), "LAN " + std::to_string(i), "bench-pass",
+                         "bench@ravik.test", server.Url(run.path), "", "bench"});
+    }
+    AddLocalCameras(records, cameraList, nullptr);
+    run.figures = MeasureLayout(view, kCameras, seconds, busy, &run.recording);
+    std::fflush(stdout);
+  }
+  PrintHead();
+  for (const Run& run : runs) {
+    std::printf("%s:\n", run.codec);
+    PrintRow(run.figures, run.recording);
+  }
+  std::printf("\nlatency here: first packet's arrival, carried on by the stream's own clock, to the paint "
+              "(an RTSP camera's capture clock is not known);\ncpu/ref: whole-process CPU against FFmpeg's "
+              "one-thread decode+scale of a recording of the same codec made in this run.  Targets: fps >= 24 each, p95 <= 60 ms,\n"
+              "cpu/ref <= 1.3.  The RTSP server's own CPU is not counted.\n");
+  for (const Run& run : runs)
+    if (!run.recording.empty()) std::filesystem::remove(run.recording);
+  cameraList.Clear();
+  apiReleaseVelmorVideoSDK();
+  server.Stop();
+  std::filesystem::remove_all(dir);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
+  const bool local = argc > 1 && std::string(argv[1]) == "--local";
+  const int secondsArg = local ? 2 : 1;
+  const int seconds = argc > secondsArg ? std::max(2, std::atoi(argv[secondsArg])) : 10;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  if (local) {
+    QWidget view;
+    view.resize(kViewWidth, kViewHeight);
+    view.show();
+    BusyMeter busy;
+    return RunLocal(seconds, view, busy);
+  }
 
   videolib_test::SimProcess sim;
   if (!StartBenchGrid(sim, World())) return 1;
@@ -330,23 +423,8 @@ int main(int argc, char** argv) {
                                     zoomTimes = MeasureZoomToHd(grid, cameras, kZooms);
                                   }));
 
-  std::printf("\n%-5s %-7s %-10s %-9s %-9s %-9s %-8s %-8s %-8s %-8s %-11s %-11s %-8s %-7s %-9s %-8s %-7s\n", "panes",
-              "qual", "pane", "in/pane", "fps/pane", "fps(min)", "skipped", "p50 ms", "p95 ms", "p99 ms", "cpu ms/shown", "ref ms/frame",
-              "cpu/ref", "UI busy", "peak MB", "copies/f", "threads");
-  for (const LayoutFigures& f : results) {
-    const ReferenceFigures ref =
-        RunFfmpegReference(f.autoQuality ? sdRecording : recording, f.paneSize.width(), f.paneSize.height());
-    const double cpuPerShown = f.shown > 0 ? f.cpuSeconds / f.shown : 0;
-    // The reference decodes every frame once; the client decoded f.decoded frames in the window.
-    const double refTotal = ref.CpuPerFrame() * static_cast<double>(f.decoded);
-    char paneText[32];
-    std::snprintf(paneText, sizeof paneText, "%dx%d", f.paneSize.width(), f.paneSize.height());
-    std::printf("%-5s %-7d %-10s %-9.1f %-9.1f %-9.1f %-8lld %-8.1f %-8.1f %-8.1f %-11.2f %-11.2f %-8.2f %-7.1f%% %-9.0f %-8.2f %-7d\n",
-                f.autoQuality ? "auto" : "HD", f.layout, paneText, f.decodedFps, f.meanFps, f.minFps, static_cast<long long>(f.skipped), f.p50, f.p95, f.p99,
-                cpuPerShown * 1000, ref.ok ? ref.CpuPerFrame() * 1000 : -1.0, refTotal > 0 ? f.cpuSeconds / refTotal : 0,
-                f.busy * 100, f.peakMB, f.decoded > 0 ? double(f.copies) / double(f.decoded) : 0.0, f.threads);
-    if (!ref.ok) std::printf("  reference failed: %s\n", ref.error.c_str());
-  }
+  PrintHead();
+  for (const LayoutFigures& f : results) PrintRow(f, f.autoQuality ? sdRecording : recording);
   // Automatic quality against HD forced, 16 cameras each.
   const LayoutFigures& hd16 = results[2];
   const LayoutFigures& auto16 = results[3];

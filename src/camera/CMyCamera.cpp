@@ -163,7 +163,7 @@ bool CMyCamera::SendSetAlarmPhoneReq(const std::vector<std::string>& numbers) {
 void CMyCamera::SendSyncTimeReq() { Send(BuildSyncTimeReq(std::time(nullptr))); }
 
 bool CMyCamera::CanRequestSettingsWindow() const {
-  return connected.load() != 0 && cameraHandle.load() != nullptr;
+  return !IsLocal() && connected.load() != 0 && cameraHandle.load() != nullptr;
 }
 
 bool CMyCamera::RequestSettingsWindow() {
@@ -195,5 +195,11 @@ int CMyCamera::StartRecordingForMP4(const std::string& folder) {
 }
 
 void CMyCamera::SendSetStreamQualityReq(int32_t quality, int timeoutSeconds) {
+  if (IsLocal()) {
+    // No request to answer: the library switches between the two URLs at once.
+    const int second = quality == kQualitySD ? 1 : 0;
+    if (CameraApi().useSecondStream(cameraHandle.load(), second)) usingSecondStream = second;
+    return;
+  }
   Send(BuildSetStreamQualityReq(quality), timeoutSeconds);
 }

@@ -26,6 +26,13 @@
 
 class CommandChannel;
 
+// Where a camera on the local network streams (see LocalCameras.h).
+struct LocalCameraUrls {
+  std::string mainUrl;
+  std::string secondUrl;  // empty: no second stream
+  std::string user;
+};
+
 class CMyCamera {
  public:
   CMyCamera(const std::string& deviceName, const std::string& uid, const std::string& devicePass);
@@ -109,6 +116,11 @@ class CMyCamera {
   const std::string uid;
   const std::string devicePass;
   std::string typeCode;  // set once by the creator
+  // Set once by the creator for a camera on the local network: its RTSP
+  // streams stand in for the link; it has no settings, talk-back or status
+  // values, and its quality choice is the choice of stream.
+  std::optional<LocalCameraUrls> local;
+  bool IsLocal() const { return local.has_value(); }
   // Where requests go and answers are awaited; set once by the creator.  A
   // camera without one sends nothing (logged).
   CommandChannel* commands = nullptr;
@@ -120,6 +132,7 @@ class CMyCamera {
 
   // --- live state ---
   std::atomic<VELMOR_HANDLE> cameraHandle{nullptr};
+  std::atomic<int> usingSecondStream{0};  // a local camera shows its second stream
   std::atomic<int> inPane{0};
   std::atomic<int> videoWndIndex{-1};
   std::atomic<int> connected{0};

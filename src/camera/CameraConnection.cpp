@@ -108,7 +108,15 @@ void AttachCamera(ICameraPane& pane, CMyCamera& camera, bool keep) {
     camera.pictureWidth = camera.pictureHeight = 0;
     camera.bitRate1 = camera.bitRate2 = 0;
     camera.networkType = camera.batteryLevel = 0;
-    if (!camera.cameraHandle && !camera.uid.empty() && !camera.devicePass.empty()) {
+    if (!camera.cameraHandle && camera.local) {
+      // A local camera may have no password at all.
+      const std::string name = camera.DeviceName();
+      const LocalCameraUrls& urls = *camera.local;
+      camera.cameraHandle = api.createLocalCameraObj(name.c_str(), urls.mainUrl.c_str(),
+                                                     urls.secondUrl.c_str(), urls.user.c_str(),
+                                                     camera.devicePass.c_str());
+      camera.usingSecondStream = 0;
+    } else if (!camera.cameraHandle && !camera.uid.empty() && !camera.devicePass.empty()) {
       std::string name = camera.DeviceName();
       camera.cameraHandle =
           api.createCameraObj(name.c_str(), camera.uid.c_str(), camera.devicePass.c_str());

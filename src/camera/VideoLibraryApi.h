@@ -8,6 +8,9 @@
 
 struct VideoLibraryApi {
   VELMOR_HANDLE (*createCameraObj)(const char*, const char*, const char*) = apiCreateCameraObj;
+  VELMOR_HANDLE (*createLocalCameraObj)(const char*, const char*, const char*, const char*,
+                                        const char*) = apiCreateLocalCameraObj;
+  int (*useSecondStream)(VELMOR_HANDLE, int) = apiCameraUseSecondStream;
   void (*releaseCameraObj)(VELMOR_HANDLE*) = apiReleaseCameraObj;
   int (*cameraConnect)(VELMOR_HANDLE) = apiCameraConnect;
   int (*cameraStart)(VELMOR_HANDLE, int) = apiCameraStart;

@@ -44,6 +44,11 @@ CDlgHomeDeviceManage::CDlgHomeDeviceManage(QWidget* parent, const Services& serv
   tree_ = new CTreeCtrlCamera(this, db_, post_);
   tree_->SetItemMetrics(kTreeRowHeight, kTreeIconSize);
   tree_->SetCameraFinder([this](const std::string& uid) { return FindListedCamera(uid); });
+  connect(tree_, &CTreeCtrlCamera::addLocalCameraRequested, this, [this] { AddLocalCamera(); });
+  connect(tree_, &CTreeCtrlCamera::editLocalCameraRequested, this,
+          [this](const QString& uid) { EditLocalCamera(uid.toStdString()); });
+  connect(tree_, &CTreeCtrlCamera::removeLocalCameraRequested, this,
+          [this](const QString& uid) { RemoveLocalCamera(uid.toStdString()); });
   CreateFunctionPage();
   CreateDevicePage();
   CreateUserPage();
@@ -244,7 +249,8 @@ void CDlgHomeDeviceManage::RefillTree(bool reopen) {
   });
   for (const Listed& entry : listed) {
     const bool reopenHere = reopen && db_ && db_->GetVideoWndIndex(entry.camera->uid) >= 0;
-    tree_->Insert(entry.name, reopenHere, entry.share);
+    QTreeWidgetItem* item = tree_->Insert(entry.name, reopenHere, entry.share);
+    if (entry.camera->IsLocal()) tree_->SetLanMark(item);
     if (reopenHere)
       Post(WM_GRID_OPEN_IN_PANE, static_cast<uintptr_t>(db_->GetVideoWndIndex(entry.camera->uid)),
            CCameraList::IdentityOf(entry.camera));

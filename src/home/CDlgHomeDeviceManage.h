@@ -23,6 +23,7 @@
 #include "controls/ReplyGuard.h"
 #include "home/WorkerPost.h"
 #include "util/Services.h"
+#include "store/StoreRecords.h"
 
 class CCameraDB;
 class CImagePage;
@@ -77,6 +78,13 @@ class CDlgHomeDeviceManage : public QWidget {
   // worker for removal (they leave the list as soon as it gets to them).
   CMyCamera* FindListedCamera(const std::string& uid);
 
+  // Cameras on the local network (LocalCameraCommands.cpp): the dialog for
+  // a new one or to edit one, opened window-modal (no nested event loop);
+  // its saved record is stored and the camera listed after the others.
+  void AddLocalCamera();
+  void EditLocalCamera(const std::string& uid);
+  void RemoveLocalCamera(const std::string& uid);
+
  signals:
   void refreshFinished(int code);
 
@@ -95,6 +103,10 @@ class CDlgHomeDeviceManage : public QWidget {
   void ShowRefreshAnimation();
   void Post(unsigned int message, uintptr_t wParam, intptr_t lParam);
   void PruneLeaving();
+  // Hands a listed camera to the worker, which closes its pane and removes
+  // it (directly when nothing can be posted).
+  void RemoveListedCamera(CMyCamera* camera);
+  void SaveLocalCamera(LocalCameraRecord record, const std::string& replacedUid);
   // Writes the deviceInfo rows of cameras a refresh added on the account
   // tool's request thread, then emits refreshFinished(0) here.
   void StoreNewCameras(const std::vector<DeviceEntry>& added, uint64_t epoch);

@@ -4,6 +4,7 @@
 #include <QDrag>
 #include <QHeaderView>
 #include <QLinearGradient>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -152,9 +153,40 @@ void CTreeCtrlCamera::SetHovered(QTreeWidgetItem* item) {
 
 void CTreeCtrlCamera::contextMenuEvent(QContextMenuEvent* event) {
   CMyCamera* camera = CameraOfItem(itemAt(event->pos()));
-  if (!camera) return event->ignore();
-  PopUpCameraSettingsMenu(this, event->globalPos(), *camera);
+  if (camera && !camera->IsLocal()) {
+    PopUpCameraSettingsMenu(this, event->globalPos(), *camera);
+    event->accept();
+    return;
+  }
+  // Empty space, or a camera on the local network: adding, editing, removing.
+  QMenu menu(this);
+  menu.addAction(QString::fromStdString(LoadText(TextId::kAddLocalCamera)), this,
+                 [this] { emit addLocalCameraRequested(); });
+  if (camera) {
+    const QString uid = QString::fromStdString(camera->uid);
+    menu.addAction(QString::fromStdString(LoadText(TextId::kLocalCameraEdit)), this,
+                   [this, uid] { emit editLocalCameraRequested(uid); });
+    menu.addAction(QString::fromStdString(LoadText(TextId::kLocalCameraRemove)), this,
+                   [this, uid] { emit removeLocalCameraRequested(uid); });
+  }
+  menu.exec(event->globalPos());
   event->accept();
+}
+
+void CTreeCtrlCamera::SetLanMark(QTreeWidgetItem* item) {
+  if (!records_.count(item)) return;
+  records_[item].lanMark = true;
+  viewport()->update();
+}
+
+void CTreeCtrlCamera::RemoveItem(const std::string& name) {
+  QTreeWidgetItem* item = Find(MakeTreeItemText(name));
+  if (!item) return;
+  if (hovered_ == item) hovered_ = nullptr;
+  records_.erase(item);
+  const QSignalBlocker quiet(this);
+  delete item;  // the tree owned it
+  viewport()->update();
 }
 
 void CTreeCtrlCamera::mousePressEvent(QMouseEvent* event) {
@@ -234,6 +266,8 @@ void CTreeCtrlCamera::PaintItem(QPainter& painter, QTreeWidgetItem* item, const 
   QString text = QString::fromStdString(record ? record->name : NameOfTreeItemText(item->text(0).toStdString()));
   if (record && record->shareMark)
     text = QStringLiteral("%1 (%2)").arg(text, QString::fromStdString(LoadText(TextId::kShare)));
+  if (record && record->lanMark)
+    text = QStringLiteral("%1 (%2)").arg(text, QString::fromStdString(LoadText(TextId::kLanMark)));
 
   painter.setFont(topLevel ? MakeUiFont(16, 600) : MakeUiFont(12));
   painter.setPen(topLevel || !record ? QColor(Qt::white) : record->textColor);

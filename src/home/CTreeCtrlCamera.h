@@ -28,6 +28,7 @@ struct CameraItemRecord {
   int reserved = 0;
   bool open = false;
   bool shareMark = false;
+  bool lanMark = false;  // a camera on the local network
 };
 
 class CTreeCtrlCamera : public QTreeWidget {
@@ -54,9 +55,21 @@ class CTreeCtrlCamera : public QTreeWidget {
   void SetAll(int value);
   void ClearItems();
 
+  // Marks an item as a camera on the local network ("LAN" after its name).
+  void SetLanMark(QTreeWidgetItem* item);
+  // Takes the item of that name out of the list (a local camera removed).
+  void RemoveItem(const std::string& name);
+
   CMyCamera* CameraOfItem(QTreeWidgetItem* item) const;
   const CameraItemRecord* Record(QTreeWidgetItem* item) const;
   QTreeWidgetItem* HoveredItem() const { return hovered_; }
+
+ signals:
+  // From the context menu: add a camera on the local network, or edit or
+  // remove one (by uid).  Local cameras have no settings menu.
+  void addLocalCameraRequested();
+  void editLocalCameraRequested(const QString& uid);
+  void removeLocalCameraRequested(const QString& uid);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

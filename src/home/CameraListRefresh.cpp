@@ -110,6 +110,19 @@ CMyCamera* CDlgHomeDeviceManage::FindListedCamera(const std::string& uid) {
   return found;
 }
 
+void CDlgHomeDeviceManage::RemoveListedCamera(CMyCamera* camera) {
+  // Even a camera without a pane goes through the worker: a message about
+  // it (an open from the tree) may still wait in the worker's queue, and
+  // the worker must meet the camera before it is deleted, never after.
+  leaving_.insert(camera->serial);
+  if (!post_ || !post_(WM_GRID_OPEN_CLOSE, static_cast<uintptr_t>(ActionRemove),
+                       CCameraList::IdentityOf(camera))) {
+    leaving_.erase(camera->serial);
+    if (camera->commands) camera->commands->DropPendingCommands(camera->uid);
+    cameraList.Remove(camera);
+  }
+}
+
 void CDlgHomeDeviceManage::FinishRefresh(int code, const std::vector<DeviceEntry>& accepted, uint64_t epoch) {
   // A reply for an account that was signed out since (the list, the tree
   // and deviceInfo now belong to the next one) changes nothing.
@@ -149,21 +162,14 @@ void CDlgHomeDeviceManage::FinishRefresh(int code, const std::vector<DeviceEntry
 
   std::vector<CMyCamera*> gone;
   cameraList.ForEach([&](CMyCamera& camera) {
-    if (!acceptedUids.count(camera.uid) && !leaving_.count(camera.serial)) gone.push_back(&camera);
+    // Local cameras are not the cloud's to remove.
+    if (!camera.IsLocal() && !acceptedUids.count(camera.uid) && !leaving_.count(camera.serial))
+      gone.push_back(&camera);
     return true;
   });
   for (CMyCamera* camera : gone) {
     WriteLog("Camera %s left the account's list", camera->uid.c_str());
-    // Even a camera without a pane goes through the worker: a message about
-    // it (an open from the tree) may still wait in the worker's queue, and
-    // the worker must meet the camera before it is deleted, never after.
-    leaving_.insert(camera->serial);
-    if (!post_ || !post_(WM_GRID_OPEN_CLOSE, static_cast<uintptr_t>(ActionRemove),
-                         CCameraList::IdentityOf(camera))) {
-      leaving_.erase(camera->serial);
-      if (camera->commands) camera->commands->DropPendingCommands(camera->uid);
-      cameraList.Remove(camera);
-    }
+    RemoveListedCamera(camera);
     changed = true;
   }
   if (changed) tree_->viewport()->update();

@@ -249,7 +249,14 @@ void CVideoWnd::ApplyButtonState() {
   Button(kButtonListen)->setEnabled(s.listen);
   Button(kButtonCapture)->setEnabled(s.capture);
   Button(kButtonRecord)->setEnabled(s.record);
-  Button(kButtonSpeak)->setEnabled(s.speak);
+  // Nothing to speak to over RTSP: the button stays off and says why.
+  const bool local = camera && camera->IsLocal();
+  Button(kButtonSpeak)->setEnabled(s.speak && !local);
+  const QString noSpeak = Text(TextId::kLocalCameraNoSpeak);
+  if (local)
+    Button(kButtonSpeak)->setToolTip(noSpeak);
+  else if (Button(kButtonSpeak)->toolTip() == noSpeak)
+    Button(kButtonSpeak)->setToolTip(Text(TextId::kStartSpeaking));
   Button(kButtonQuality)->setEnabled(s.quality);
   // Buttons are click areas over the icons the pane draws; a hidden title
   // bar or a zoomed pane has none to click.

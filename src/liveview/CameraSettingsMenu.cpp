@@ -15,6 +15,10 @@ QMenu* PopUpCameraSettingsMenu(QWidget* owner, const QPoint& globalPos, const CM
   QAction* settings = menu->addAction(QString::fromStdString(LoadText(TextId::kCameraSettings)));
   settings->setObjectName(QStringLiteral("CameraSettingsAction"));
   settings->setEnabled(camera.CanRequestSettingsWindow());
+  if (camera.IsLocal()) {
+    settings->setToolTip(QString::fromStdString(LoadText(TextId::kLocalCameraNoSettings)));
+    menu->setToolTipsVisible(true);
+  }
   const int64_t identity = CCameraList::IdentityOf(&camera);
   QObject::connect(settings, &QAction::triggered, menu, [identity] {
     cameraList.WithCamera(identity, [](CMyCamera& c) { c.RequestSettingsWindow(); });

@@ -99,12 +99,22 @@ void CVideoWnd::PaintTitleBar(QPainter& painter, CMyCamera* camera, bool connect
   if (connected) {
     if (model != kModelWithoutQuality) DrawIcon(painter, quality, shown(QRect(x, title.top(), qualityWidth, title.height())));
     x += qualityWidth + kGap;
-    const int networkType = camera->networkType;
-    const int bars = apiGetSignalLevel(networkType, camera->signalValue);
-    DrawIcon(painter, art.signal[SignalIconIndex(networkType, bars)], shown(QRect(x, title.top(), kIconField, title.height())));
-    x += kIconField + kGap;
-    DrawIcon(painter, art.battery[BatteryIconIndex(camera->batteryLevel)], shown(QRect(x, title.top(), kIconField, title.height())));
-    x += kIconField + kGap;
+    if (camera->IsLocal()) {
+      // A camera on the local network has no Wi-Fi signal or battery to
+      // tell: a LAN mark stands in the place of both.
+      const QRect mark(x, title.top() + 3, 2 * kIconField + kGap, title.height() - 6);
+      painter.setPen(Qt::white);
+      painter.drawRoundedRect(shown(mark).adjusted(0, 0, -1, -1), 3, 3);
+      painter.drawText(shown(mark), Qt::AlignCenter, QString::fromStdString(LoadText(TextId::kLanMark)));
+      x += 2 * (kIconField + kGap);
+    } else {
+      const int networkType = camera->networkType;
+      const int bars = apiGetSignalLevel(networkType, camera->signalValue);
+      DrawIcon(painter, art.signal[SignalIconIndex(networkType, bars)], shown(QRect(x, title.top(), kIconField, title.height())));
+      x += kIconField + kGap;
+      DrawIcon(painter, art.battery[BatteryIconIndex(camera->batteryLevel)], shown(QRect(x, title.top(), kIconField, title.height())));
+      x += kIconField + kGap;
+    }
     const int rateWidth = painter.fontMetrics().horizontalAdvance(QStringLiteral("999KB/s"));
     painter.setPen(Qt::white);
     painter.drawText(shown(QRect(x, title.top(), rateWidth, title.height())), Qt::AlignLeft | Qt::AlignVCenter,

@@ -43,7 +43,8 @@ void PaneVideoSink::Push(VELMOR_HANDLE h, const uint8_t* pixels, int width, int 
 void PaneVideoSink::FrameInfo(VELMOR_HANDLE h, int height, int videoBits, int audioBits) {
   CMyCamera* camera = camera_();
   if (!h || !camera) return;
-  camera->isHD = height >= 720 ? 1 : 0;
+  // A local camera's quality is its stream: the main one counts as HD.
+  camera->isHD = camera->IsLocal() ? (camera->usingSecondStream ? 0 : 1) : (height >= 720 ? 1 : 0);
   camera->bitRate1 = videoBits;
   camera->bitRate2 = audioBits;
   VelmorDeviceInfo device{};

@@ -2,6 +2,7 @@
 
 #include "camera/CameraList.h"
 #include "camera/CommandChannel.h"
+#include "camera/LocalCameras.h"
 #include "cloud/DeviceEntries.h"
 #include "cloud/CloudTools.h"
 #include "platform/Folders.h"
@@ -14,6 +15,8 @@ size_t AddCameras(const Services& services, const Json::Value& reply,
                   const std::string& userName, EntryCheck check) {
   const std::vector<DeviceEntry> entries = AcceptedDeviceEntries(reply, check);
   AddCamerasFromDeviceEntries(entries, cameraList, services.database, userName, services.commands);
+  // The account's local cameras come after the cloud's; the cloud's list knows nothing of them.
+  AddStoredLocalCameras(services.database, userName, cameraList, services.commands);
   return entries.size();
 }
 

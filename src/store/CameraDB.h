@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "store/CppSQLite3DB.h"
 #include "store/StoreRecords.h"
@@ -75,6 +76,8 @@ public:
     void ReadUserInfo(std::string* userName, std::string* password, int* savePwdFlag, int* autoLogin);
 
     // --- cameras of the account (deviceInfo) ---
+    // Removes the cloud's cameras; local cameras (isLocal 1) stay, as the
+    // cloud's list knows nothing of them.
     bool ClearDeviceInfo();
     // Inserts the camera or, for a known uid, updates name, pwdNew (stored
     // scrambled), pwdOld, isShare and isLocal; its userName, type and
@@ -107,6 +110,15 @@ public:
     // earlier releases made keep exactly their columns and rows.
     int GetOption(const std::string& name, int fallback);  // fallback without a row or a table
     bool SetOption(const std::string& name, int value);
+
+    // --- local cameras (deviceInfo with isLocal 1, plus localCameraUrl) ---
+    // localCameraUrl is a table of its own, made by the first save, so the
+    // five tables keep exactly their columns.  Inserts or updates both rows
+    // in one transaction.
+    bool SaveLocalCamera(const LocalCameraRecord& camera);
+    // The local cameras of one account, in the order they were added.
+    std::vector<LocalCameraRecord> LoadLocalCameras(const std::string& userName);
+    bool DeleteLocalCamera(const std::string& uid);
 
 private:
     void CreateSchema();

@@ -45,7 +45,9 @@ void CCameraDB::ReadUserInfo(std::string* userName, std::string* password, int* 
     });
 }
 
-bool CCameraDB::ClearDeviceInfo() { return Execute("ClearDeviceInfo", "DELETE FROM deviceInfo"); }
+bool CCameraDB::ClearDeviceInfo() {
+    return Execute("ClearDeviceInfo", "DELETE FROM deviceInfo WHERE isLocal IS NOT 1");
+}
 
 bool CCameraDB::SaveDeviceInfo(const std::string& uid, const std::string& name, const std::string& pwdNew,
                                const std::string& pwdOld, const std::string& userName, int type, int isShare,

@@ -23,3 +23,16 @@ struct AppSettingValues {
     std::string savePicPath;
     std::string saveVideoPath;
 };
+
+// A camera on the local network: its deviceInfo row (isLocal 1, userName the
+// account it belongs to, the password kept as the cloud cameras' are) and
+// its localCameraUrl row.
+struct LocalCameraRecord {
+    std::string uid;        // made by the client ("lan-..."), never shown
+    std::string name;
+    std::string password;   // plain text in memory only
+    std::string userName;   // the Ravik account
+    std::string mainUrl;    // rtsp://host[:port]/path, no user information
+    std::string secondUrl;  // empty when there is none
+    std::string user;       // the camera's user name, may be empty
+};

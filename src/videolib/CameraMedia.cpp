@@ -98,7 +98,7 @@ void CameraObject::ToCacheAndRecorder(const MediaUnitPtr& unit) {
     gop_.Add(unit);
     if (recorder_) {
       if (unit->keyFrame && !recordParameterSets_.empty() &&
-          ParameterSets(unit->Data(), unit->Size()) != recordParameterSets_)
+          ParameterSets(unit->codec, unit->Data(), unit->Size()) != recordParameterSets_)
         recordError = RestartRecordingLocked(unit);  // the stream changed size: a new file
       else
         recorder_->Push(unit);
@@ -201,21 +201,23 @@ void CameraObject::OnAudio(const LinkMessage& message, int64_t receiptUs) {
   for (size_t i = 0; i < view.size; ++i)
     unit->samples[i] = view.codec == LinkAudioCodec::G711A ? G711DecodeA(view.data[i])
                                                             : G711DecodeMu(view.data[i]);
+  TakeSound(unit, receiptUs);
+  std::lock_guard<std::mutex> guard(callbacks_.lock);
+  if (callbacks_.audioFrame.fn)
+    callbacks_.audioFrame.fn(handle_, view.data, int(view.size), callbacks_.audioFrame.user);
+  if (callbacks_.audioSample.fn) callbacks_.audioSample.fn(handle_, callbacks_.audioSample.user);
+}
+
+void CameraObject::TakeSound(const MediaUnitPtr& unit, int64_t receiptUs) {
   // Half duplex: while we speak to the camera its sound is not played, or the
   // speaker would reach the microphone and the camera would hear itself.
   if (listening_ && !speaking_) {
     SoundDevices::Instance().Play(this, unit->samples.data(), unit->samples.size());
     playedLevel_.Set(SoundLevel(unit->samples.data(), unit->samples.size()), receiptUs / 1000);
   }
-  {
-    std::lock_guard<std::mutex> guard(media_);
-    gop_.Add(unit);
-    if (recorder_) recorder_->Push(unit);
-  }
-  std::lock_guard<std::mutex> guard(callbacks_.lock);
-  if (callbacks_.audioFrame.fn)
-    callbacks_.audioFrame.fn(handle_, view.data, int(view.size), callbacks_.audioFrame.user);
-  if (callbacks_.audioSample.fn) callbacks_.audioSample.fn(handle_, callbacks_.audioSample.user);
+  std::lock_guard<std::mutex> guard(media_);
+  gop_.Add(unit);
+  if (recorder_) recorder_->Push(unit);
 }
 
 void CameraObject::OnStatus(const LinkMessage& message) {
@@ -308,7 +310,7 @@ int CameraObject::StartRecordingLocked(const std::string& folder, const std::str
   const int h = lastPicture_->height > 0 ? lastPicture_->height : height;
   const std::string path = TimedFilePath(folder, name, std::time(nullptr), ".mp4");
   if (!writer->Open(path, *units.front(), w, h)) return RECORD_FAILED;
-  recordParameterSets_ = ParameterSets(units.front()->Data(), units.front()->Size());
+  recordParameterSets_ = ParameterSets(units.front()->codec, units.front()->Data(), units.front()->Size());
   ++recordingNumber_;
   recorder_ = MakeRecorderLocked(std::move(writer));
   for (size_t i = 1; i < units.size(); ++i) recorder_->Push(units[i]);
@@ -337,7 +339,7 @@ int CameraObject::RestartRecordingLocked(const MediaUnitPtr& key) {
     return writer->ErrorCode() ? writer->ErrorCode() : EIO;
   }
   finisher_.Add(std::move(old), false);  // one recording goes on in the new file
-  recordParameterSets_ = ParameterSets(key->Data(), key->Size());
+  recordParameterSets_ = ParameterSets(key->codec, key->Data(), key->Size());
   recorder_ = MakeRecorderLocked(std::move(writer));
   recordPath_ = path;
   return 0;

@@ -5,6 +5,7 @@
 #include "link/G711.h"
 #include "link/LinkClient.h"
 #include "util/Log.h"
+#include "util/UrlCredentials.h"
 #include "util/WallClock.h"
 #include "videolib/Clock.h"
 #include "videolib/LibraryLog.h"
@@ -50,6 +51,14 @@ CameraObject::CameraObject(VELMOR_HANDLE handle, std::string name, std::string u
     : handle_(handle),
       name_(std::move(name)), uid_(std::move(uid)), password_(std::move(password)) {}
 
+CameraObject::CameraObject(VELMOR_HANDLE handle, std::string name, LocalStreams streams,
+                           std::string password)
+    : handle_(handle),
+      name_(std::move(name)),
+      uid_(RedactUrl(streams.mainUrl)),
+      password_(std::move(password)),
+      local_(std::make_unique<const LocalStreams>(std::move(streams))) {}
+
 CameraObject::~CameraObject() {
   StopRecording();
   StopListening();
@@ -70,6 +79,7 @@ void CameraObject::Connect() {
     guard.lock();
   }
   stop_ = false;
+  stopRequested_ = false;
   retryNow_ = false;
   attemptOver_ = false;
   lastReportedLink_ = lastReportedChannel_ = -1;
@@ -94,6 +104,7 @@ void CameraObject::StopAndDisconnect() {
   {
     std::lock_guard<std::mutex> guard(control_);
     stop_ = true;
+    stopRequested_ = true;
     if (client_) client_->Abort();
     thread = std::move(thread_);
   }
@@ -168,6 +179,7 @@ void CameraObject::Run() {
     std::atomic<bool>& over;
     ~MarkOver() { over = true; }
   } markOver{attemptOver_};
+  if (local_) return RunLocal();
   RetrySchedule schedule(RandomJitter());
   bool everConnected = false;
   Report(STATUS_KIND_CONNECTION, CONNECTION_STATE_CONNECTING, CHANNEL_STATE_NONE);
@@ -301,6 +313,11 @@ void CameraObject::StopListening() {
 
 bool CameraObject::StartSpeaking() {
   if (speaking_) return true;
+  if (local_) {
+    // RTSP carries no talk-back channel.
+    WriteLog("videolib: camera %s is a local camera and cannot be spoken to", uid_.c_str());
+    return false;
+  }
   // The microphone's thread sends directly: a link send of 256 bytes does not block.
   auto sink = [this](const int16_t* samples, size_t count) {
     auto client = Client();

@@ -1,6 +1,7 @@
 #pragma once
 // One camera object of the library: its connection thread (connect, sign in,
-// stream, retry on RetrySchedule inside one attempt), the media handling
+// stream, retry on RetrySchedule inside one attempt; a local camera's thread
+// opens its RTSP URL instead of the link, CameraLocal.cpp), the media handling
 // of what arrives (decode, newest picture, snapshot, recording, decoded
 // queue, frame information), sound and IOCtrl.
 //
@@ -43,10 +44,22 @@ struct LinkMessage;
 
 namespace videolib {
 
+class RtspSource;
+
+// Where a local camera streams: its main URL and an optional second
+// (lower-resolution) one, with the user the password belongs to.
+struct LocalStreams {
+  std::string mainUrl;
+  std::string secondUrl;
+  std::string user;
+};
+
 class CameraObject {
  public:
   // handle: what the callbacks are given as the camera.
   CameraObject(VELMOR_HANDLE handle, std::string name, std::string uid, std::string password);
+  // A local camera; its URLs stand for the UID in the log, redacted.
+  CameraObject(VELMOR_HANDLE handle, std::string name, LocalStreams streams, std::string password);
   ~CameraObject();
   CameraObject(const CameraObject&) = delete;
   CameraObject& operator=(const CameraObject&) = delete;
@@ -63,6 +76,10 @@ class CameraObject {
   // ended for good): then only a connect starts one.
   bool RetryNow();
   int ConnectionState() const { return linkState_.load(); }
+  bool IsLocal() const { return local_ != nullptr; }
+  // A local camera with a second stream switches to it (or back to the main
+  // one) at once; false when there is no such stream.
+  bool UseSecondStream(bool second);
   bool SendIoCtrl(unsigned int type, const uint8_t* payload, int size);
   void SetName(const std::string& name);
 
@@ -98,9 +115,17 @@ class CameraObject {
   bool WaitBackOff(int64_t ms);              // false when stopping; RetryNow ends it early
   std::shared_ptr<LinkClient> Client();
 
+  // A local camera's connection thread (CameraLocal.cpp).
+  void RunLocal();
+  void StreamLocal(RtspSource& source);  // until the stream ends, stop or a switch
+  bool StopRequested() const { return stopRequested_.load() || switchStream_.load(); }
+
   // Media handlers, connection thread only (CameraMedia.cpp).
   void OnVideo(LinkMessage&& message, int64_t receiptUs);  // takes the payload
   void OnAudio(const LinkMessage& message, int64_t receiptUs);
+  // Sound as 8 kHz samples, from either transport: played while listened
+  // to, and kept for a recording.
+  void TakeSound(const MediaUnitPtr& unit, int64_t receiptUs);
   void OnStatus(const LinkMessage& message);
   void OnIoCtrl(const LinkMessage& message);
   // Every video unit goes to kVideoSinks, in order, through Dispatch: a sink
@@ -136,6 +161,10 @@ class CameraObject {
   std::string name_;
   const std::string uid_;
   const std::string password_;
+  const std::unique_ptr<const LocalStreams> local_;  // null for a link camera
+  std::atomic<bool> useSecond_{false};
+  std::atomic<bool> switchStream_{false};   // the stream in use is to change
+  std::atomic<bool> stopRequested_{false};  // stop_, readable without control_
   std::shared_ptr<LinkClient> client_;  // the link of the running attempt
   std::thread thread_;
   bool stop_ = false;

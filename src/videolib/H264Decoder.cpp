@@ -36,34 +36,50 @@ bool Aligned(const uint8_t* p, int alignment) {
 
 }  // namespace
 
-H264Decoder::H264Decoder() {
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-  if (!codec) {
-    WriteLog("videolib: no H.264 decoder in libavcodec");
+H264Decoder::H264Decoder() { Open(VideoCodec::H264); }
+
+H264Decoder::~H264Decoder() { Close(); }
+
+void H264Decoder::Close() {
+  sws_freeContext(convert_);
+  convert_ = nullptr;
+  av_packet_free(&packet_);
+  av_frame_free(&frame_);
+  avcodec_free_context(&context_);
+}
+
+void H264Decoder::UseCodec(VideoCodec codec) {
+  if (codec == codec_ && context_) return;
+  Close();
+  Open(codec);
+  waitKey_ = true;
+  consecutiveErrors_ = 0;
+}
+
+void H264Decoder::Open(VideoCodec codec) {
+  codec_ = codec;
+  const bool h265 = codec == VideoCodec::H265;
+  const AVCodec* decoder = avcodec_find_decoder(h265 ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
+  if (!decoder) {
+    WriteLog("videolib: no %s decoder in libavcodec", h265 ? "H.265" : "H.264");
     return;
   }
-  context_ = avcodec_alloc_context3(codec);
+  context_ = avcodec_alloc_context3(decoder);
   context_->thread_count = 1;
   // One thread, so no frame threading: said outright, because libavcodec
   // refuses frame threading with our own buffer callback and warns of it.
   context_->thread_type = FF_THREAD_SLICE;
   context_->flags |= AV_CODEC_FLAG_LOW_DELAY;
   context_->opaque = this;
-  context_->get_buffer2 = &H264Decoder::GetBuffer;
-  if (avcodec_open2(context_, codec, nullptr) < 0) {
-    WriteLog("videolib: cannot open the H.264 decoder");
+  // Decoding in place is only done where its layout rules are known to hold.
+  if (!h265) context_->get_buffer2 = &H264Decoder::GetBuffer;
+  if (avcodec_open2(context_, decoder, nullptr) < 0) {
+    WriteLog("videolib: cannot open the %s decoder", h265 ? "H.265" : "H.264");
     avcodec_free_context(&context_);
     return;
   }
   frame_ = av_frame_alloc();
   packet_ = av_packet_alloc();
-}
-
-H264Decoder::~H264Decoder() {
-  sws_freeContext(convert_);
-  av_packet_free(&packet_);
-  av_frame_free(&frame_);
-  avcodec_free_context(&context_);
 }
 
 void H264Decoder::Reset() {
@@ -105,11 +121,13 @@ int H264Decoder::GetBuffer(AVCodecContext* context, AVFrame* frame, int flags) {
 }
 
 PicturePtr H264Decoder::Decode(const MediaUnitPtr& unit) {
-  if (!context_ || !unit || unit->Size() == 0) return nullptr;
+  if (!unit || unit->Size() == 0) return nullptr;
+  UseCodec(unit->codec);
+  if (!context_) return nullptr;
   if (unit->padding < AV_INPUT_BUFFER_PADDING_SIZE)
     return Decode(unit->Data(), unit->Size(), unit->captureTimeUs, unit->receiptTimeUs);
   if (waitKey_) {
-    if (!HasIdr(unit->Data(), unit->Size())) return nullptr;
+    if (!HasKeyPicture(codec_, unit->Data(), unit->Size())) return nullptr;
     waitKey_ = false;
   }
   av_packet_unref(packet_);
@@ -124,7 +142,7 @@ PicturePtr H264Decoder::Decode(const uint8_t* data, size_t size, int64_t capture
                                int64_t receiptTimeUs) {
   if (!context_ || !data || size == 0) return nullptr;
   if (waitKey_) {
-    if (!HasIdr(data, size)) return nullptr;
+    if (!HasKeyPicture(codec_, data, size)) return nullptr;
     waitKey_ = false;
   }
   // Copied into a padded packet: the bitstream reader may read past the end.

@@ -1,12 +1,14 @@
 #pragma once
-// libavcodec H.264 decoding of Annex B access units into pooled I420
-// pictures.  Single-threaded decoding on purpose: each camera already has a
+// libavcodec H.264 (and, for local cameras, H.265) decoding of Annex B
+// access units into pooled I420 pictures; a unit of the other codec reopens
+// the decoder for it.  Single-threaded decoding on purpose: each camera already has a
 // thread of its own, and frame threading would add a frame of latency.
 // Nothing is copied on the usual path: a padded unit is handed to libavcodec
 // by reference, and the decoder writes straight into a pooled picture when
 // the picture's contiguous layout is the one it would use anyway (plane
 // widths on its stride alignment, no coded rows beyond the shown ones, as
-// with 720p).  Other units and sizes are copied, and the copies counted.
+// with 720p).  Other units and sizes, and H.265, are copied, and the
+// copies counted.
 // Threads: owned and called by one thread.
 #include <cstdint>
 #include <memory>
@@ -29,10 +31,13 @@ class H264Decoder {
   H264Decoder& operator=(const H264Decoder&) = delete;
 
   bool Ok() const { return context_ != nullptr; }
+  VideoCodec Codec() const { return codec_; }
   // Decodes one access unit; returns the picture it completed, or null (more
   // data needed, or a decode error, counted in Errors()).
   PicturePtr Decode(const MediaUnitPtr& unit);
   PicturePtr Decode(const uint8_t* data, size_t size, int64_t captureTimeUs, int64_t receiptTimeUs);
+  // Opens the decoder for codec unless it is open for it already.
+  void UseCodec(VideoCodec codec);
   int64_t Errors() const { return errors_; }
   // Bitstream copies into padded packets, and pictures whose planes were copied.
   int64_t BitstreamCopies() const { return bitstreamCopies_; }
@@ -45,7 +50,10 @@ class H264Decoder {
   static int GetBuffer(AVCodecContext* context, AVFrame* frame, int flags);
   PicturePtr Send(int64_t captureTimeUs, int64_t receiptTimeUs);  // packet_ filled
   PicturePtr Convert(const AVFrame& frame);
+  void Open(VideoCodec codec);
+  void Close();
 
+  VideoCodec codec_ = VideoCodec::H264;
   AVCodecContext* context_ = nullptr;
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 // What travels from the link to the sinks (decoder, recorder, GOP cache):
-// one H.264 access unit or one block of audio samples, shared, never copied.
+// one H.264 or H.265 access unit or one block of audio samples, shared, never copied.
 // Threads: immutable once made; any thread may read it.
 #include <cstddef>
 #include <cstdint>
@@ -9,9 +9,14 @@
 
 namespace videolib {
 
+// The two video codecs a camera may send: the link's cameras send H.264,
+// local (RTSP) cameras either.
+enum class VideoCodec { H264, H265 };
+
 struct MediaUnit {
   enum Kind { Video, Audio } kind = Video;
   bool keyFrame = false;
+  VideoCodec codec = VideoCodec::H264;
   int64_t captureTimeUs = 0;        // camera clock
   int64_t receiptTimeUs = 0;        // our monotonic clock
   // Video: the Annex B access unit is bytes[offset, bytes.size() - padding).

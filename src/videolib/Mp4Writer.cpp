@@ -46,7 +46,7 @@ int Mp4Writer::ErrorCode() const { return error_; }
 
 bool Mp4Writer::Open(const std::string& path, const MediaUnit& first, int width, int height) {
   path_ = path;
-  const std::vector<uint8_t> parameterSets = ParameterSets(first.Data(), first.Size());
+  const std::vector<uint8_t> parameterSets = ParameterSets(first.codec, first.Data(), first.Size());
   if (first.kind != MediaUnit::Video || parameterSets.empty()) {
     WriteLog("videolib: a recording must start at a key frame with parameter sets");
     return false;
@@ -60,7 +60,14 @@ bool Mp4Writer::Open(const std::string& path, const MediaUnit& first, int width,
   video_->time_base = {1, 90000};
   AVCodecParameters* vp = video_->codecpar;
   vp->codec_type = AVMEDIA_TYPE_VIDEO;
-  vp->codec_id = AV_CODEC_ID_H264;
+  if (first.codec == VideoCodec::H265) {
+    vp->codec_id = AV_CODEC_ID_HEVC;
+    // hvc1: parameter sets only in the sample description, the tag Apple's
+    // and most other players ask for (hev1 is refused by some).
+    vp->codec_tag = MKTAG('h', 'v', 'c', '1');
+  } else {
+    vp->codec_id = AV_CODEC_ID_H264;
+  }
   vp->width = width;
   vp->height = height;
   vp->extradata = static_cast<uint8_t*>(av_mallocz(parameterSets.size() + AV_INPUT_BUFFER_PADDING_SIZE));
@@ -113,7 +120,7 @@ bool Mp4Writer::Open(const std::string& path, const MediaUnit& first, int width,
   headerWritten_ = true;
   wholeBytes_ = headerBytes_ = avio_tell(format_->pb);
   held_ = av_packet_alloc();
-  timeline_.emplace(ReorderDepthOf(parameterSets.data(), parameterSets.size()));
+  timeline_.emplace(ReorderDepthOf(first.codec, parameterSets.data(), parameterSets.size()));
   return WriteVideo(first);
 }
 

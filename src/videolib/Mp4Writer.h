@@ -1,5 +1,5 @@
 #pragma once
-// Writes received H.264 access units (no re-encoding) and 8 kHz audio (encoded
+// Writes received H.264 or H.265 access units (no re-encoding; H.265 as hvc1) and 8 kHz audio (encoded
 // to AAC) into a fragmented MP4 file.  Fragments of at most half a second are
 // flushed to the file as they complete, so a file cut short by a crash plays
 // up to its last fragment.

@@ -207,4 +207,52 @@ int ReorderDepthOf(const uint8_t* annexB, size_t size) {
   return depth;
 }
 
+bool ReadH265ReorderDepth(const uint8_t* sps, size_t size, int* depth) {
+  if (size < 3) return false;
+  BitReader r(Unescape(sps + 2, size - 2));  // past the two-byte NAL header
+  r.Bits(4);                                 // sps_video_parameter_set_id
+  const uint32_t subLayers = r.Bits(3);      // sps_max_sub_layers_minus1
+  r.Bit();                                   // temporal_id_nesting
+  // profile_tier_level: the general part, then per sub-layer presence flags.
+  r.Bits(32); r.Bits(32); r.Bits(32);  // 88 bits of general profile, 8 of level
+  bool profile[8] = {}, level[8] = {};
+  for (uint32_t i = 0; i < subLayers; ++i) {
+    profile[i] = r.Bit();
+    level[i] = r.Bit();
+  }
+  if (subLayers > 0)
+    for (uint32_t i = subLayers; i < 8; ++i) r.Bits(2);
+  for (uint32_t i = 0; i < subLayers; ++i) {
+    if (profile[i]) { r.Bits(32); r.Bits(32); r.Bits(24); }
+    if (level[i]) r.Bits(8);
+  }
+  r.Ue();  // sps_seq_parameter_set_id
+  if (r.Ue() == 3) r.Bit();  // chroma_format_idc, separate_colour_plane
+  r.Ue(); r.Ue();            // picture width and height
+  if (r.Bit()) { r.Ue(); r.Ue(); r.Ue(); r.Ue(); }  // conformance window
+  r.Ue(); r.Ue(); r.Ue();    // bit depths, log2_max_pic_order_cnt_lsb_minus4
+  const bool allLayers = r.Bit();
+  uint32_t reorder = 0;
+  for (uint32_t i = allLayers ? 0 : subLayers; i <= subLayers && !r.bad; ++i) {
+    r.Ue();  // max_dec_pic_buffering_minus1
+    reorder = r.Ue();
+    r.Ue();  // max_latency_increase_plus1
+  }
+  if (r.bad) return false;
+  *depth = int(std::min<uint32_t>(reorder, kMaxReorderDepth));
+  return true;
+}
+
+int ReorderDepthOf(VideoCodec codec, const uint8_t* annexB, size_t size) {
+  if (codec == VideoCodec::H264) return ReorderDepthOf(annexB, size);
+  int depth = kMaxReorderDepth;
+  bool found = false;
+  ForEachNalOf(codec, annexB, size, [&](int type, const uint8_t* nal, size_t n) {
+    if (type != kH265Sps || found) return;
+    found = true;
+    if (!ReadH265ReorderDepth(nal, n, &depth)) depth = kMaxReorderDepth;
+  });
+  return depth;
+}
+
 }  // namespace videolib

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "videolib/MediaUnit.h"
+
 namespace videolib {
 
 // Largest depth any stream can declare.
@@ -26,5 +28,10 @@ bool ReadReorderDepth(const uint8_t* sps, size_t size, int* depth);
 // The depth of the first SPS in an Annex B byte stream; kMaxReorderDepth when
 // there is none or it cannot be read (a safe, if wasteful, answer).
 int ReorderDepthOf(const uint8_t* annexB, size_t size);
+
+// H.265: sps_max_num_reorder_pics of the highest sub-layer.
+bool ReadH265ReorderDepth(const uint8_t* sps, size_t size, int* depth);
+// Either codec's depth, as ReorderDepthOf.
+int ReorderDepthOf(VideoCodec codec, const uint8_t* annexB, size_t size);
 
 }  // namespace videolib

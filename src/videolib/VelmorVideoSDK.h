@@ -272,6 +272,52 @@ void apiRegCB_OnRecvTimeLine(VELMOR_HANDLE h, PFN_OnRecvTimeLine cb, void* user)
 void apiRegCB_OnRecordVideo(VELMOR_HANDLE h, PFN_OnRecordVideo cb, void* user);
 void apiRegCB_OnRecvAudioFrame(VELMOR_HANDLE h, PFN_OnRecvAudioFrame cb, void* user);
 
+// ---------------------------------------------------------------- local cameras
+// A camera on the local network reached by its RTSP URL instead of the link
+// (TCP first, UDP when the server will not do TCP; basic or digest
+// authentication).  Its object is used like any other: the same states
+// (CONNECTION_STATE_WRONG_PASSWORD for a 401, which ends the attempt), the
+// same retries, pictures, snapshots, recordings (H.265 as hvc1) and sound
+// (AAC or G.711); it cannot be spoken to and takes no IOCtrl.  URLs reach
+// the log only with their user information cut out.
+
+// secondUrl: an optional lower-resolution stream (null or "" for none);
+// user and password may be empty.  Null for a URL that is not rtsp://.
+VELMOR_HANDLE apiCreateLocalCameraObj(const char* name, const char* mainUrl, const char* secondUrl,
+                                      const char* user, const char* password);
+// 1 for a local camera's object.
+int apiCameraIsLocal(VELMOR_HANDLE h);
+// Switches a local camera between its main (0) and second (1) stream at
+// once; 0 when it has no such stream (or is not local).
+int apiCameraUseSecondStream(VELMOR_HANDLE h, int second);
+
+// What apiProbeLocalCamera found out.
+enum VELMOR_LOCAL_PROBE_RESULT {
+  LOCAL_PROBE_OK = 0,
+  LOCAL_PROBE_UNAUTHORIZED = 1,      // the server answered 401
+  LOCAL_PROBE_UNREACHABLE = 2,       // refused, no route, unknown host
+  LOCAL_PROBE_TIMED_OUT = 3,
+  LOCAL_PROBE_NOT_RTSP = 4,          // no RTSP stream at this address
+  LOCAL_PROBE_NO_VIDEO = 5,
+  LOCAL_PROBE_UNSUPPORTED_CODEC = 6, // neither H.264 nor H.265
+  LOCAL_PROBE_BAD_URL = 7,
+  LOCAL_PROBE_NO_PICTURE = 8,        // connected, but no picture decoded in time
+};
+struct VelmorLocalProbe {
+  int codec;        // 264 or 265
+  int width;
+  int height;
+  int fpsTimes100;  // 0 when the stream does not say
+  uint8_t* pixels;  // the first picture, I420; freed by apiFreeLocalProbe
+  int size;
+};
+// Connects, reads the stream's codec, size and frame rate and decodes one
+// picture; blocks up to about timeoutMs (at most 30000), so never call it on
+// a user-interface thread.  *probe is filled only for LOCAL_PROBE_OK.
+int apiProbeLocalCamera(const char* url, const char* user, const char* password, int timeoutMs,
+                        VelmorLocalProbe* probe);
+void apiFreeLocalProbe(VelmorLocalProbe* probe);
+
 // ---------------------------------------------------------------- picture object
 
 VELMOR_PICTURE apiCreateVideoPictureObj();

@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include "util/Log.h"
+#include "util/UrlCredentials.h"
+#include "videolib/LocalProbe.h"
 #include "videolib/CameraObject.h"
 #include "link/LinkMessages.h"
 #include "link/LinkPinStore.h"
@@ -79,6 +81,45 @@ VELMOR_HANDLE apiCreateCameraObj(const char* name, const char* uid, const char* 
   VELMOR_HANDLE h = gCameras.NewHandle();
   gCameras.Add(h, std::make_unique<CameraObject>(h, name ? name : "", uid, password));
   return h;
+}
+
+VELMOR_HANDLE apiCreateLocalCameraObj(const char* name, const char* mainUrl, const char* secondUrl,
+                                      const char* user, const char* password) {
+  if (!mainUrl || !IsRtspUrl(mainUrl)) return nullptr;
+  videolib::LocalStreams streams{mainUrl, secondUrl ? secondUrl : "", user ? user : ""};
+  if (!streams.secondUrl.empty() && !IsRtspUrl(streams.secondUrl)) {
+    WriteLog("videolib: second stream %s ignored: not an rtsp:// URL",
+             RedactUrl(streams.secondUrl).c_str());
+    streams.secondUrl.clear();
+  }
+  VELMOR_HANDLE h = gCameras.NewHandle();
+  gCameras.Add(h, std::make_unique<CameraObject>(h, name ? name : "", std::move(streams),
+                                                 password ? password : ""));
+  return h;
+}
+
+int apiCameraIsLocal(VELMOR_HANDLE h) {
+  auto camera = Camera(h);
+  return camera && camera->IsLocal() ? 1 : 0;
+}
+
+int apiCameraUseSecondStream(VELMOR_HANDLE h, int second) {
+  auto camera = Camera(h);
+  return camera && camera->UseSecondStream(second != 0) ? 1 : 0;
+}
+
+int apiProbeLocalCamera(const char* url, const char* user, const char* password, int timeoutMs,
+                        VelmorLocalProbe* probe) {
+  if (!probe || !url) return LOCAL_PROBE_BAD_URL;
+  *probe = VelmorLocalProbe{};
+  return videolib::ProbeLocalCamera(url, user ? user : "", password ? password : "", timeoutMs,
+                                    probe);
+}
+
+void apiFreeLocalProbe(VelmorLocalProbe* probe) {
+  if (!probe) return;
+  delete[] probe->pixels;
+  *probe = VelmorLocalProbe{};
 }
 
 void apiReleaseCameraObj(VELMOR_HANDLE* h) {

@@ -24,12 +24,13 @@ std::vector<int> ExpectedIds() {
   for (int id : {60020, 60021}) ids.push_back(id);                       // the microphone's notices
   for (int id = 60030; id <= 60043; ++id) ids.push_back(id);             // keyboard sheet and automatic quality
   for (int id = 60050; id <= 60052; ++id) ids.push_back(id);             // the camera's pinned identity
+  for (int id = 60200; id <= 60225; ++id) ids.push_back(id);             // local (RTSP) cameras
   return ids;
 }
 
 TEST(StringTable, HoldsExactlyTheProductIds) {
   const std::vector<int> expected = ExpectedIds();
-  ASSERT_EQ(expected.size(), 225u);
+  ASSERT_EQ(expected.size(), 251u);
   EXPECT_EQ(AllTextIds(), expected);
 }
 
@@ -92,8 +93,8 @@ TEST(StringTable, SecondInstanceMessageJoinsTitleAndNotice) {
 // that was copied and never translated.  These are the ones that are the same
 // on purpose: the product name, key names and abbreviations.
 TEST(StringTable, TranslationsAreNotEnglishCopies) {
-  const std::set<int> sameInHebrew = {110, 278, 279, 1159, 57344, 59138, 59139};
-  const std::set<int> sameInPolish = {110, 169, 178, 278, 279, 281, 1159, 57344, 59138, 59139};
+  const std::set<int> sameInHebrew = {110, 278, 279, 1159, 57344, 59138, 59139, 60223};
+  const std::set<int> sameInPolish = {110, 169, 178, 278, 279, 281, 1159, 57344, 59138, 59139, 60223};
   for (int id : ExpectedIds()) {
     const std::string& english = LoadText(UiLanguage::English, id);
     EXPECT_EQ(LoadText(UiLanguage::Hebrew, id) == english, sameInHebrew.count(id) == 1) << "he id " << id;

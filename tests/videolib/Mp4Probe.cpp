@@ -53,12 +53,15 @@ Mp4Facts ProbeMp4(const std::string& path) {
   AVCodecContext* decoder = nullptr;
   for (unsigned i = 0; i < format->nb_streams; ++i) {
     const AVCodecParameters* p = format->streams[i]->codecpar;
-    if (p->codec_id == AV_CODEC_ID_H264) {
-      facts.hasH264 = true;
+    if (p->codec_id == AV_CODEC_ID_H264 || p->codec_id == AV_CODEC_ID_HEVC) {
+      facts.hasH264 = p->codec_id == AV_CODEC_ID_H264;
+      facts.hasH265 = p->codec_id == AV_CODEC_ID_HEVC;
+      char tag[AV_FOURCC_MAX_STRING_SIZE] = {0};
+      facts.videoTag = av_fourcc_make_string(tag, p->codec_tag);
       video = int(i);
       facts.width = p->width;
       facts.height = p->height;
-      decoder = avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_H264));
+      decoder = avcodec_alloc_context3(avcodec_find_decoder(p->codec_id));
       avcodec_parameters_to_context(decoder, p);
       decoder->thread_count = 1;
       if (avcodec_open2(decoder, decoder->codec, nullptr) < 0) ++facts.decodeErrors;

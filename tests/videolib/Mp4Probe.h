@@ -9,6 +9,8 @@ namespace videolib_test {
 struct Mp4Facts {
   bool opened = false;
   bool hasH264 = false;
+  bool hasH265 = false;
+  std::string videoTag;  // the sample entry's four characters ("avc1", "hvc1")
   bool hasAac = false;
   bool firstVideoKey = false;
   int width = 0;

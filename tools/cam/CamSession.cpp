@@ -1,5 +1,7 @@
 #include "CamSession.h"
 
+#include "util/UrlCredentials.h"
+
 #include <cerrno>
 #include <chrono>
 #include <map>
@@ -15,14 +17,17 @@ unsigned long gNextThreadId = 1;                 // guarded by gSessionsLock
 
 }  // namespace
 
-CamSession::CamSession(const std::string& name, const std::string& uid, const std::string& password) {
+CamSession::CamSession(const std::string& name, const std::string& uid, const std::string& password,
+                       const std::string& user) {
   {
     std::lock_guard<std::mutex> guard(gSessionsLock);
     threadId_ = gNextThreadId++;
     gSessions[threadId_] = this;
   }
   apiSetThreadMessagePoster(&CamSession::Post);
-  handle_ = apiCreateCameraObj(name.c_str(), uid.c_str(), password.c_str());
+  handle_ = IsRtspUrl(uid) ? apiCreateLocalCameraObj(name.c_str(), uid.c_str(), nullptr,
+                                                     user.c_str(), password.c_str())
+                           : apiCreateCameraObj(name.c_str(), uid.c_str(), password.c_str());
   picture_ = apiCreateVideoPictureObj();
   apiRegCB_OnConnectStatus(handle_, threadId_);
   apiRegCB_OnRecvCameraExtraMsg(handle_, threadId_);

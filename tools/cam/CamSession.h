@@ -20,7 +20,9 @@ struct IoAnswer {
 
 class CamSession {
  public:
-  CamSession(const std::string& name, const std::string& uid, const std::string& password);
+  // uid may be an rtsp:// URL: a local camera, with user (may be empty).
+  CamSession(const std::string& name, const std::string& uid, const std::string& password,
+             const std::string& user = "");
   ~CamSession();
   CamSession(const CamSession&) = delete;
   CamSession& operator=(const CamSession&) = delete;

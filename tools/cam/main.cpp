@@ -20,6 +20,7 @@
 #include "camera/SettingsText.h"
 #include "util/Hex.h"
 #include "util/Log.h"
+#include "util/UrlCredentials.h"
 
 namespace {
 
@@ -34,9 +35,11 @@ const char* kUsage =
     "                              (a named request without payload is sent zero-filled)\n"
     "  settings UID                fetch and print the camera's settings record\n"
     "  forget UID                  forget the camera's pinned identity (it was reset)\n"
+    "  UID may be a local camera's rtsp://host[:port]/path URL (status, record, snapshot, watch)\n"
     "options:\n"
     "  --server HOST:PORT   link server (default: $RAVIK_LINK_SERVER, else 127.0.0.1:8600)\n"
     "  --password TEXT      camera password (default: $RAVIK_CAM_PASSWORD)\n"
+    "  --user TEXT          user name of an rtsp:// camera (or none)\n"
     "  --name TEXT          camera name used in file names (default: the UID)\n"
     "  --pins FILE          the cameras' pinned keys (default: one file per link server,\n"
     "                       $XDG_DATA_HOME/ravik-cam/CameraPins-<server>.txt, else under\n"
@@ -45,7 +48,7 @@ const char* kUsage =
     "  --verbose            write the library's log lines to standard error\n";
 
 struct Options {
-  std::string server, password, name, pins;
+  std::string server, password, name, pins, user;
   std::vector<std::string> args;
 };
 
@@ -73,6 +76,12 @@ bool OpenOrSay(CamSession& session) {
 int Status(CamSession& s) {
   if (!OpenOrSay(s)) return 1;
   s.WaitPictures(1, 10000);
+  if (apiCameraIsLocal(s.Handle())) {
+    // No status messages over RTSP: no battery, network or firmware to tell.
+    std::printf("state: connected (2)\nlocal camera: RTSP\npicture: %dx%d\n", s.LastWidth(),
+                s.LastHeight());
+    return 0;
+  }
   VelmorDeviceInfo info{};
   apiCameraGetDeviceInfo(s.Handle(), &info);
   std::printf("state: connected (2)\nbattery: %d\nnetwork: %s (%d)\nsignal: %d%% (%d bars)\n"
@@ -269,6 +278,7 @@ int main(int argc, char** argv) {
     };
     if (a == "--server") { if (!value(&o.server)) return std::fputs(kUsage, stderr), 2; }
     else if (a == "--password") { if (!value(&o.password)) return std::fputs(kUsage, stderr), 2; }
+    else if (a == "--user") { if (!value(&o.user)) return std::fputs(kUsage, stderr), 2; }
     else if (a == "--name") { if (!value(&o.name)) return std::fputs(kUsage, stderr), 2; }
     else if (a == "--pins") { if (!value(&o.pins)) return std::fputs(kUsage, stderr), 2; }
     else if (a == "--verbose") SetLogSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
@@ -288,7 +298,12 @@ int main(int argc, char** argv) {
     std::printf("forgot the identity of %s in %s\n", uid.c_str(), o.pins.c_str());
     return 0;
   }
-  if (o.password.empty()) {
+  const bool local = IsRtspUrl(uid);
+  if (local && (command == "ioctl" || command == "settings")) {
+    std::fputs("ravik-cam: an rtsp:// camera takes no IOCtrl commands\n", stderr);
+    return 2;
+  }
+  if (o.password.empty() && !local) {
     std::fputs("ravik-cam: a camera password is needed (--password or RAVIK_CAM_PASSWORD)\n", stderr);
     return 2;
   }
@@ -312,7 +327,9 @@ int main(int argc, char** argv) {
   apiSetCameraPinFile(o.pins.c_str());
   int rc;
   {
-    CamSession session(o.name.empty() ? uid : o.name, uid, o.password);
+    // A URL given as the name would put its user information into file names.
+    CamSession session(o.name.empty() ? (local ? RedactUrl(uid) : uid) : o.name, uid, o.password,
+                       o.user);
     if (command == "status") rc = Status(session);
     else if (command == "record") rc = Record(session, number, o.args[3]);
     else if (command == "snapshot") rc = Snapshot(session, o.args[2]);

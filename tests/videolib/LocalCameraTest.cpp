@@ -1,0 +1,315 @@
+// Local (RTSP) cameras in the video library, against GStreamer's RTSP server:
+// what the add dialog's test reports, a wrong password, an H.265 recording
+// read back, the server going away and coming back, the switch to the
+// second stream, and no credentials in any log line.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CamSession.h"
+#include "Mp4Probe.h"
+#include "TempDir.h"
+#include "support/RtspTestServer.h"
+#include "util/Log.h"
+#include "util/UrlCredentials.h"
+#include "videolib/VelmorVideoSDK.h"
+
+namespace {
+
+const std::string kUser = "viewer";
+const std::string kPassword = "Sekr3t-p@ss";
+
+std::mutex gLogLock;
+std::vector<std::string> gLog;
+
+// A loopback port nothing listens on.
+int ClosedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+// A loopback server that answers every connection as a web server would.
+class NotRtspServer {
+ public:
+  NotRtspServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd_, 4);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] {
+      for (;;) {
+        const int c = ::accept(fd_, nullptr, nullptr);
+        if (c < 0) return;
+        char request[1024];
+        (void)!::read(c, request, sizeof request);
+        static const char kReply[] = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
+        (void)!::write(c, kReply, sizeof kReply - 1);
+        ::close(c);
+      }
+    });
+  }
+  ~NotRtspServer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    thread_.join();
+  }
+  int Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+class LocalCameraTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new std::string(videolib_test::TempDir("local").string());
+    SetLogSink([](const std::string& line) {
+      std::lock_guard<std::mutex> guard(gLogLock);
+      gLog.push_back(line);
+    });
+    apiInitVelmorVideoSDK();
+    main_ = new std::string(RtspTestServer::MakeStream(*dir_, "h264", 640, 360, 3));
+    second_ = new std::string(RtspTestServer::MakeStream(*dir_, "h264", 320, 180, 3));
+    hevc_ = new std::string(RtspTestServer::MakeStream(*dir_, "h265", 640, 360, 3));
+    server_ = new RtspTestServer;
+    server_->Start({{"/main", *main_}, {"/second", *second_}, {"/hevc", *hevc_}}, kUser, kPassword,
+                   *dir_, 0, true);
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    apiReleaseVelmorVideoSDK();
+    SetLogSink(nullptr);
+  }
+  void SetUp() override {
+    ASSERT_FALSE(main_->empty() || second_->empty() || hevc_->empty()) << "ffmpeg could not encode";
+    ASSERT_TRUE(server_->Running()) << server_->Error();
+  }
+  // Whatever a test did, no log line holds the password, plain or encoded.
+  void TearDown() override {
+    std::lock_guard<std::mutex> guard(gLogLock);
+    for (const std::string& line : gLog) {
+      EXPECT_EQ(line.find("Sekr3t"), std::string::npos) << line;
+      EXPECT_EQ(line.find(kUser + ":"), std::string::npos) << line;
+    }
+  }
+
+  static std::string* dir_;
+  static std::string* main_;
+  static std::string* second_;
+  static std::string* hevc_;
+  static RtspTestServer* server_;
+};
+
+std::string* LocalCameraTest::dir_;
+std::string* LocalCameraTest::main_;
+std::string* LocalCameraTest::second_;
+std::string* LocalCameraTest::hevc_;
+RtspTestServer* LocalCameraTest::server_;
+
+TEST(UrlCredentialsTest, RedactsUserInformationOnly) {
+  const struct {
+    const char* url;
+    const char* redacted;
+  } cases[] = {
+      {"rtsp://user:pass@10.0.0.5:554/stream1", "rtsp://…@10.0.0.5:554/stream1"},
+      {"rtsp://user@host/p", "rtsp://…@host/p"},
+      {"rtsp://us:p@ss@host/p", "rtsp://…@host/p"},  // an unencoded '@' in the password
+      {"rtsp://host:554/p?a=b", "rtsp://host:554/p?a=b"},
+      {"rtsp://host/p@x", "rtsp://…"},  // an @ after the host may be a password with a /
+      {"user:pass@host", "(a URL)"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RedactUrl(c.url), c.redacted) << c.url;
+}
+
+TEST(UrlCredentialsTest, PutsEncodedCredentialsIntoTheUrl) {
+  EXPECT_EQ(UrlWithUserInfo("rtsp://old:x@h:8554/p", "a b", "p@ss:/"),
+            "rtsp://a%20b:p%40ss%3A%2F@h:8554/p");
+  EXPECT_EQ(UrlWithUserInfo("rtsp://h/p", "", "x"), "rtsp://h/p");
+  EXPECT_TRUE(IsRtspUrl("RTSP://h/p"));
+  EXPECT_TRUE(IsRtspUrl("rtsp://u:p@h"));
+  EXPECT_FALSE(IsRtspUrl("http://h/p"));
+  EXPECT_FALSE(IsRtspUrl("rtsp://"));
+  EXPECT_FALSE(IsRtspUrl("rtsp://u@:554/p"));
+}
+
+TEST_F(LocalCameraTest, TestConnectionTellsWhatTheStreamIsOrWhyNot) {
+  NotRtspServer web;
+  const std::string closed = "rtsp://127.0.0.1:" + std::to_string(ClosedPort()) + "/main";
+  const std::string notRtsp = "rtsp://127.0.0.1:" + std::to_string(web.Port()) + "/main";
+  const struct {
+    std::string url;
+    std::string password;
+    int result;
+    int codec, width, height;
+  } cases[] = {
+      {server_->Url("/main"), kPassword, LOCAL_PROBE_OK, 264, 640, 360},
+      {server_->Url("/hevc"), kPassword, LOCAL_PROBE_OK, 265, 640, 360},
+      {server_->Url("/main"), "wrong", LOCAL_PROBE_UNAUTHORIZED, 0, 0, 0},
+      {server_->Url("/nothing-here"), kPassword, LOCAL_PROBE_NOT_RTSP, 0, 0, 0},
+      {closed, kPassword, LOCAL_PROBE_UNREACHABLE, 0, 0, 0},
+      {notRtsp, kPassword, LOCAL_PROBE_NOT_RTSP, 0, 0, 0},
+      {"http://127.0.0.1/main", kPassword, LOCAL_PROBE_BAD_URL, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    VelmorLocalProbe probe{};
+    EXPECT_EQ(apiProbeLocalCamera(c.url.c_str(), kUser.c_str(), c.password.c_str(), 15000, &probe),
+              c.result)
+        << c.url;
+    EXPECT_EQ(probe.codec, c.codec) << c.url;
+    EXPECT_EQ(probe.width, c.width) << c.url;
+    EXPECT_EQ(probe.height, c.height) << c.url;
+    if (c.result == LOCAL_PROBE_OK) {
+      EXPECT_EQ(probe.fpsTimes100, 2500) << c.url;
+      EXPECT_EQ(probe.size, c.width * c.height * 3 / 2);
+      EXPECT_NE(probe.pixels, nullptr);
+    }
+    apiFreeLocalProbe(&probe);
+  }
+}
+
+TEST_F(LocalCameraTest, WrongPasswordEndsTheAttemptWithItsState) {
+  CamSession session("lan", server_->Url("/main"), "wrong", kUser);
+  int state = 0;
+  EXPECT_FALSE(session.Open(15000, &state));
+  EXPECT_EQ(state, CONNECTION_STATE_WRONG_PASSWORD);
+  EXPECT_EQ(session.Pictures(), 0);
+}
+
+TEST_F(LocalCameraTest, H265RecordingReadsBackAsHvc1WithIncreasingTimes) {
+  const std::string folder = videolib_test::TempDir("local-record").string();
+  CamSession session("lan h265", server_->Url("/hevc"), kPassword, kUser);
+  int state = 0;
+  ASSERT_TRUE(session.Open(15000, &state)) << CamSession::StateName(state);
+  ASSERT_TRUE(session.WaitPictures(5, 10000));
+  ASSERT_EQ(apiCameraStartRecordingForMP4(session.Handle(), folder.c_str(), 640, 360), RECORD_STARTED);
+  const int64_t before = session.Pictures();
+  ASSERT_TRUE(session.WaitPictures(before + 60, 15000));
+  apiCameraStopRecording(session.Handle());
+  ASSERT_TRUE(session.WaitRecordingsEnded(1, 10000));
+  char path[1024] = {0};
+  ASSERT_TRUE(apiCameraGetRecordingPath(session.Handle(), path, sizeof path));
+
+  const videolib_test::Mp4Facts facts = videolib_test::ProbeMp4(path);
+  ASSERT_TRUE(facts.opened);
+  EXPECT_TRUE(facts.hasH265);
+  EXPECT_EQ(facts.videoTag, "hvc1");
+  EXPECT_TRUE(facts.hasAac);  // the server's G.711 tone, as AAC
+  EXPECT_EQ(facts.width, 640);
+  EXPECT_EQ(facts.height, 360);
+  EXPECT_TRUE(facts.firstVideoKey);
+  EXPECT_TRUE(facts.decodeTimesIncrease);
+  ASSERT_GE(facts.videoPts.size(), 50u);
+  for (size_t i = 1; i < facts.videoPts.size(); ++i)
+    ASSERT_GT(facts.videoPts[i], facts.videoPts[i - 1]) << "sample " << i;
+  EXPECT_GE(facts.decodedPictures, 50);
+  EXPECT_EQ(facts.decodeErrors, 0);
+}
+
+TEST_F(LocalCameraTest, PicturesComeBackSoonAfterTheServerReturns) {
+  // A server of its own, so the other tests keep theirs.
+  RtspTestServer own;
+  ASSERT_TRUE(own.Start({{"/main", *main_}}, kUser, kPassword, *dir_)) << own.Error();
+  const int port = own.Port();
+  CamSession session("lan back", own.Url("/main"), kPassword, kUser);
+  int state = 0;
+  ASSERT_TRUE(session.Open(15000, &state)) << CamSession::StateName(state);
+  ASSERT_TRUE(session.WaitPictures(5, 10000));
+
+  own.Stop();
+  const auto lost = [&] {
+    for (const CameraConnectStatus& s : session.History())
+      if (s.linkState == CONNECTION_STATE_DISCONNECTED) return true;
+    return false;
+  };
+  for (int i = 0; i < 100 && !lost(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(lost()) << "the stream's end was not noticed";
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // away for a while
+  const int64_t before = session.Pictures();
+  ASSERT_TRUE(own.Start({{"/main", *main_}}, kUser, kPassword, *dir_, port)) << own.Error();
+  EXPECT_TRUE(session.WaitPictures(before + 1, 3000)) << "no picture within 3 s of the server's return";
+}
+
+TEST_F(LocalCameraTest, SecondStreamSwitchesAndComesBack) {
+  VELMOR_HANDLE h = apiCreateLocalCameraObj("lan two", server_->Url("/main").c_str(),
+                                            server_->Url("/second").c_str(), kUser.c_str(),
+                                            kPassword.c_str());
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(apiCameraIsLocal(h), 1);
+  apiCameraSetDecodedQueue(h, 1);
+  apiCameraConnect(h);
+  apiCameraStart(h, 0);
+  const auto waitWidth = [&](int width) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < end) {
+      apiWaitDecVideoData(h, 1, 500);
+      while (CRecvDataUnit* unit = apiGetDecVideoData(h)) {
+        const int w = unit->width;
+        apiRemoveDecVideoData(h, &unit);
+        if (w == width) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(waitWidth(640));
+  EXPECT_EQ(apiCameraUseSecondStream(h, 1), 1);
+  EXPECT_TRUE(waitWidth(320));
+  EXPECT_EQ(apiCameraUseSecondStream(h, 0), 1);
+  EXPECT_TRUE(waitWidth(640));
+  EXPECT_EQ(apiCameraStartSoundToDevice(h, 0), 0);  // nothing to speak to
+  apiReleaseCameraObj(&h);
+
+  VELMOR_HANDLE one = apiCreateLocalCameraObj("lan one", server_->Url("/main").c_str(), nullptr,
+                                              kUser.c_str(), kPassword.c_str());
+  EXPECT_EQ(apiCameraUseSecondStream(one, 1), 0);
+  apiReleaseCameraObj(&one);
+  EXPECT_EQ(apiCreateLocalCameraObj("x", "http://h/p", nullptr, "", ""), nullptr);
+}
+
+TEST_F(LocalCameraTest, ReleaseDuringAnOpenDoesNotWaitForTheNetwork) {
+  // A server that accepts and never answers: the open would wait for its time-out.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::listen(fd, 4);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  const std::string url = "rtsp://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/main";
+  VELMOR_HANDLE h = apiCreateLocalCameraObj("silent", url.c_str(), nullptr, kUser.c_str(),
+                                            kPassword.c_str());
+  apiCameraConnect(h);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(apiCameraGetConnectionStateOfChannel(h, 0), CONNECTION_STATE_CONNECTING);
+  const auto start = std::chrono::steady_clock::now();
+  apiReleaseCameraObj(&h);
+  // Far below the open's own time-out (8 s): the interrupt saw the stop.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  ::close(fd);
+}
+
+}  // namespace
