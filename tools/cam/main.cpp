@@ -18,6 +18,7 @@
 #include "camera/SettingsText.h"
 #include "util/Hex.h"
 #include "util/Log.h"
+#include "util/Versions.h"
 
 namespace {
 
@@ -35,7 +36,9 @@ const char* kUsage =
     "  --server HOST:PORT   link server (default: $RAVIK_LINK_SERVER, else 127.0.0.1:8600)\n"
     "  --password TEXT      camera password (default: $RAVIK_CAM_PASSWORD)\n"
     "  --name TEXT          camera name used in file names (default: the UID)\n"
-    "  --verbose            write the library's log lines to standard error\n";
+    "  --verbose            write the library's log lines to standard error\n"
+    "  --help               this text\n"
+    "  --version            the version of ravik-cam (the project's version)\n";
 
 struct Options {
   std::string server, password, name;
@@ -244,6 +247,12 @@ int main(int argc, char** argv) {
     else if (a == "--name") { if (!value(&o.name)) return std::fputs(kUsage, stderr), 2; }
     else if (a == "--verbose") SetLogSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     else if (a == "--help" || a == "-h") return std::fputs(kUsage, stdout), 0;
+    else if (a == "--version") return std::printf("%s\n", ProgramVersionLine("ravik-cam").c_str()), 0;
+    // No command word or value starts with a dash: such an argument is an option it does not know.
+    else if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "ravik-cam: unknown option %s\n", a.c_str());
+      return std::fputs(kUsage, stderr), 2;
+    }
     else o.args.push_back(a);
   }
   if (o.args.size() < 2) return std::fputs(kUsage, stderr), 2;
