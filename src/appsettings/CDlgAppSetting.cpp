@@ -59,6 +59,9 @@ void CDlgAppSetting::BuildControls() {
   down_ = new QToolButton(spin_);
   down_->setObjectName(QStringLiteral("spinDown"));
   for (QToolButton* arrow : {up_, down_}) {
+    const QString name = Text(arrow == up_ ? kMoreMinutes : kFewerMinutes);
+    arrow->setToolTip(name);
+    arrow->setAccessibleName(name);
     arrow->setArrowType(arrow == up_ ? Qt::UpArrow : Qt::DownArrow);
     arrow->setAutoRepeat(true);
     arrow->setFocusPolicy(Qt::NoFocus);
@@ -73,6 +76,9 @@ void CDlgAppSetting::BuildControls() {
   auto* videoButton = Place(new QPushButton(Text(kChangeFolder), this), 1118, "button", du(221, 95, 50, 14));
   autoQuality_ = Place(new QCheckBox(Text(kAutomaticQuality), this), 60042, "check", du(14, 116, 250, 10));
   autoQuality_->resize(std::max(autoQuality_->width(), autoQuality_->sizeHint().width()), autoQuality_->height());
+  minutes_->setAccessibleName(Text(kToolbarHideMinutes));
+  picFolder_->setAccessibleName(Text(kSnapshotFolderLabel));
+  videoFolder_->setAccessibleName(Text(kVideoFolderLabel));
   // They only show the values; the arrows and the buttons change them.
   for (QLineEdit* edit : {minutes_, picFolder_, videoFolder_}) edit->setEnabled(false);
   for (QPushButton* button : {picButton, videoButton}) {

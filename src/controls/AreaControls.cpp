@@ -39,7 +39,6 @@ CPhotoFrame::CPhotoFrame(IControlHost* host, int id, const QRect& bounds, const 
 void CPhotoFrame::Draw(QPainter& painter) {
   if (picture_.IsLoaded()) painter.drawImage(bounds_.adjusted(1, 1, -1, -1), picture_.Image());
   if (picture_.IsLoaded() && frame_.IsLoaded()) {
-    DrawNinePart(painter, frame_.Image(), 0, frame_.Image().width(), frame_.Image().height(),
-                 bounds_);
+    DrawNinePart(painter, frame_.Image(), 0, frame_.FrameWidth(), frame_.ImageHeight(), bounds_);
   }
 }

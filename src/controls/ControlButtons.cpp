@@ -40,6 +40,10 @@ bool CPushControl::ButtonUp(int, int x, int y) {
   return Change(state_, 0);
 }
 
+void CPushControl::Activate() {
+  if (!disabled_) Notify(0, 2);
+}
+
 void CButtonEx::Draw(QPainter& painter) {
   if (image_.IsLoaded()) {
     DrawNinePart(painter, image_.Image(), state_ * image_.FrameWidth(), image_.FrameWidth(),
@@ -52,8 +56,7 @@ void CButtonEx::Draw(QPainter& painter) {
 
 void CImageButton::Draw(QPainter& painter) {
   if (!image_.IsLoaded()) return;
-  painter.drawImage(bounds_, image_.Image(),
-                    QRect(state_ * image_.FrameWidth(), 0, image_.FrameWidth(), image_.ImageHeight()));
+  painter.drawImage(bounds_, image_.Image(), image_.FrameSource(state_));
 }
 
 CCheckButton::CCheckButton(IControlHost* host, int id, const QRect& bounds, const QString& text,
@@ -95,11 +98,18 @@ bool CCheckButton::ButtonUp(int, int x, int y) {
   return state_ != before;
 }
 
+void CCheckButton::Activate() {
+  if (disabled_) return;
+  ticked_ = !ticked_;
+  state_ = RestingState();
+  RequestRepaint();
+  Notify(0, 2);
+}
+
 void CCheckButton::Draw(QPainter& painter) {
   const int w = image_.FrameWidth(), h = image_.ImageHeight();
   if (image_.IsLoaded()) {
-    painter.drawImage(QRect(bounds_.left(), bounds_.top(), w, h), image_.Image(),
-                      QRect(state_ * w, 0, w, h));
+    painter.drawImage(QRect(bounds_.left(), bounds_.top(), w, h), image_.Image(), image_.FrameSource(state_));
   }
   if (!text_.isEmpty()) {
     QRect textRect = bounds_;

@@ -23,12 +23,13 @@ std::vector<int> ExpectedIds() {
   for (int id = 60010; id <= 60016; ++id) ids.push_back(id);             // the pane's overlays
   for (int id : {60020, 60021}) ids.push_back(id);                       // the microphone's notices
   for (int id = 60030; id <= 60043; ++id) ids.push_back(id);             // keyboard sheet and automatic quality
+  for (int id = 60100; id <= 60117; ++id) ids.push_back(id);             // names of icon-only controls, placeholders
   return ids;
 }
 
 TEST(StringTable, HoldsExactlyTheProductIds) {
   const std::vector<int> expected = ExpectedIds();
-  ASSERT_EQ(expected.size(), 222u);
+  ASSERT_EQ(expected.size(), 240u);
   EXPECT_EQ(AllTextIds(), expected);
 }
 
