@@ -5,8 +5,16 @@
 
 namespace art {
 
+namespace {
+int canvasScale = 1;
+}  // namespace
+
+void SetCanvasScale(int scale) { canvasScale = scale < 1 ? 1 : scale; }
+int CanvasScale() { return canvasScale; }
+
 QImage Canvas(int w, int h, const QColor& fill) {
-  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  QImage image(w * canvasScale, h * canvasScale, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(canvasScale);
   image.fill(fill);
   return image;
 }

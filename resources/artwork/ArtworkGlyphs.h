@@ -23,7 +23,12 @@ inline const QColor kWarning(240, 170, 0);
 inline const QColor kPanel(10, 30, 46);       // left panel ground
 inline const QColor kPanelLine(32, 53, 81);
 
+// A w × h picture in design pixels.  At a canvas scale of 2 it holds twice
+// as many pixels each way with a device-pixel ratio of 2, so the same drawing
+// code paints it at double resolution (Qt's "@2x" pictures).
 QImage Canvas(int w, int h, const QColor& fill = Qt::transparent);
+void SetCanvasScale(int scale);
+int CanvasScale();
 
 // Starts an antialiased painter whose coordinates are the 24-unit design
 // box mapped onto `box`.

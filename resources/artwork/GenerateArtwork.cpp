@@ -1,11 +1,14 @@
 // ravik-artwork: draws every picture Ravik loads into the folder given on
-// the command line.  Its output is committed under resources/artwork/images;
-// run it again after changing a drawing:
+// the command line, each once at its size and once drawn again at twice the
+// size as "<name>@2x.<ext>" for screens with a device-pixel ratio of 2 (the
+// animations only at their size).  Its output is committed under
+// resources/artwork/images; run it again after changing a drawing:
 //   build/bin/ravik-artwork resources/artwork/images
 #include <QDir>
 #include <QGuiApplication>
 #include <cstdio>
 
+#include "ArtworkGlyphs.h"
 #include "ArtworkSets.h"
 
 int main(int argc, char** argv) {
@@ -21,9 +24,21 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<Artwork> images;
-  AddPaneArtwork(images);
-  AddLeftBarArtwork(images);
-  AddLoginAndHudArtwork(images);
+  for (int scale : {1, 2}) {
+    art::SetCanvasScale(scale);
+    std::vector<Artwork> set;
+    AddPaneArtwork(set);
+    AddLeftBarArtwork(set);
+    AddLoginAndHudArtwork(set);
+    for (Artwork& art : set) {
+      if (scale != 1) {
+        const int dot = art.name.lastIndexOf(QLatin1Char('.'));
+        art.name.insert(dot, QStringLiteral("@%1x").arg(scale));
+      }
+      images.push_back(std::move(art));
+    }
+  }
+  art::SetCanvasScale(1);
   int failures = 0;
   for (const Artwork& art : images) {
     const QString path = folder + "/" + art.name;

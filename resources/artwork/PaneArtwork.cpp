@@ -84,8 +84,8 @@ void AddPaneArtwork(std::vector<Artwork>& out) {
           QPainter g(&glyph);
           WifiArcs(g, r, kSkin, QColor(196, 206, 214), level);
           g.end();
-          for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 20; ++x)
+          for (int y = 0; y < glyph.height(); ++y)
+            for (int x = 0; x < glyph.width(); ++x)
               if (glyph.pixel(x, y) == qRgb(255, 255, 255)) glyph.setPixel(x, y, key.rgb());
           p.drawImage(0, 0, glyph);
         }, key));

@@ -16,6 +16,8 @@
 #include "liveview/GridKeys.h"
 #include "liveview/WorkerMessages.h"
 #include "store/CameraDB.h"
+#include "strings/StringTable.h"
+#include "strings/TextIds.h"
 #include "util/Hud.h"
 
 namespace {
@@ -42,8 +44,9 @@ CRavikView::CRavikView(QWidget* parent, const Services& services, GridUiHooks ho
 
   // The side buttons are pictures over the panes; the view itself takes
   // their clicks, so the picture never steals one from the area around it.
-  auto makeButton = [this](int id, const char* image) {
+  auto makeButton = [this](int id, const char* image, int tipId) {
     auto* button = new CSkinButton(this, id);
+    button->setToolTip(QString::fromStdString(LoadText(tipId)));
     button->SetImages(ResourcePath(QString::fromLatin1(image)), ResourcePath(QString::fromLatin1(image)), false);
     button->setGeometry(0, 0, kSideButtonWidth, kSideButtonHeight);
     button->SetShowsDirection(true);
@@ -51,8 +54,8 @@ CRavikView::CRavikView(QWidget* parent, const Services& services, GridUiHooks ho
     button->hide();
     return button;
   };
-  collapseButton_ = makeButton(kCollapseButtonId, "icon_leftbar_shrinmk1.png");
-  expandButton_ = makeButton(kExpandButtonId, "icon_leftbar_shrinmk2.png");
+  collapseButton_ = makeButton(kCollapseButtonId, "icon_leftbar_shrinmk1.png", TextId::kHidePanel);
+  expandButton_ = makeButton(kExpandButtonId, "icon_leftbar_shrinmk2.png", TextId::kShowPanel);
 
   hideTimer_.setSingleShot(true);
   connect(&hideTimer_, &QTimer::timeout, this, [this] {

@@ -7,6 +7,8 @@
 
 #include "controls/Mirroring.h"
 #include "controls/UiMetrics.h"
+#include "strings/StringTable.h"
+#include "strings/TextIds.h"
 
 namespace {
 
@@ -20,6 +22,9 @@ class BarGripper : public QWidget {
     hide->setAutoRaise(true);
     hide->setArrowType(Qt::LeftArrow);
     hide->setFixedSize(CSizingControlBar::kGripperHeight - 2, CSizingControlBar::kGripperHeight - 2);
+    const QString hideText = QString::fromStdString(LoadText(TextId::kHidePanel));
+    hide->setToolTip(hideText);
+    hide->setAccessibleName(hideText);
     QObject::connect(hide, &QToolButton::clicked, bar, &CSizingControlBar::collapseRequested);
     button_ = hide;
   }
@@ -57,6 +62,10 @@ void CDockPageBar::AddPage(QWidget* page) { setWidget(page); }
 
 CAutoHideBar::CAutoHideBar(Qt::DockWidgetArea side, QWidget* parent) : QWidget(parent), side_(side) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // Its tabs bring the folded bars back.
+  const QString showText = QString::fromStdString(LoadText(TextId::kShowPanel));
+  setToolTip(showText);
+  setAccessibleName(showText);
   setCursor(Qt::PointingHandCursor);
   UpdateThickness();
 }

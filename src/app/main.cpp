@@ -3,15 +3,20 @@
 #include "app/RavikApp.h"
 
 #include <cstdio>
+#include <string>
 
 int main(int argc, char** argv) {
-  switch (ParseCommandLine(argc, argv)) {
+  std::string error;
+  switch (ParseCommandLine(argc, argv, &error)) {
     case CommandLineAction::PrintVersion:
       std::printf("%s\n", VersionText().c_str());
       return 0;
     case CommandLineAction::PrintHelp:
       std::printf("%s", HelpText().c_str());
       return 0;
+    case CommandLineAction::Refuse:
+      std::fprintf(stderr, "ravik: %s\n%s", error.c_str(), UsageText().c_str());
+      return 2;
     case CommandLineAction::Start:
       break;
   }

@@ -60,6 +60,9 @@ void CDlgAppSetting::BuildControls() {
   down_ = new QToolButton(spin_);
   down_->setObjectName(QStringLiteral("spinDown"));
   for (QToolButton* arrow : {up_, down_}) {
+    const QString name = Text(arrow == up_ ? kMoreMinutes : kFewerMinutes);
+    arrow->setToolTip(name);
+    arrow->setAccessibleName(name);
     arrow->setArrowType(arrow == up_ ? Qt::UpArrow : Qt::DownArrow);
     arrow->setAutoRepeat(true);
     arrow->setFocusPolicy(Qt::NoFocus);
@@ -75,6 +78,9 @@ void CDlgAppSetting::BuildControls() {
   autoQuality_ = Place(new QCheckBox(Text(kAutomaticQuality), this), 60042, "check", du(14, 116, 250, 10));
   PlaceWidget(autoQuality_, QRect(LayoutGeometry(autoQuality_).topLeft(),
                                   QSize(std::max(autoQuality_->width(), autoQuality_->sizeHint().width()), autoQuality_->height())));
+  minutes_->setAccessibleName(Text(kToolbarHideMinutes));
+  picFolder_->setAccessibleName(Text(kSnapshotFolderLabel));
+  videoFolder_->setAccessibleName(Text(kVideoFolderLabel));
   // They only show the values; the arrows and the buttons change them.
   for (QLineEdit* edit : {minutes_, picFolder_, videoFolder_}) edit->setEnabled(false);
   for (QPushButton* button : {picButton, videoButton}) {

@@ -42,7 +42,6 @@ void CPhotoFrame::Draw(QPainter& painter) {
   const QRect bounds = GetBounds();
   if (picture_.IsLoaded()) painter.drawImage(bounds.adjusted(1, 1, -1, -1), picture_.Image());
   if (picture_.IsLoaded() && frame_.IsLoaded()) {
-    DrawNinePart(painter, frame_.Image(), 0, frame_.Image().width(), frame_.Image().height(),
-                 bounds);
+    DrawNinePart(painter, frame_.Image(), 0, frame_.FrameWidth(), frame_.ImageHeight(), bounds);
   }
 }

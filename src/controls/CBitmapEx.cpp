@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <vector>
 
+#include "controls/ImageUtil.h"
+
 ImageKind ImageKindOfPath(const QString& path) {
   const QString upper = path.toUpper();
   if (upper.indexOf(QStringLiteral(".BMP"), 1) > 0) return ImageKind::Bitmap;
@@ -19,7 +21,9 @@ bool CBitmapEx::LoadFromFile(const QString& path) {
   if (kind == ImageKind::Other) return false;
   // The kind decides whether to load, not the decoder: the content is read
   // by whatever plug-in recognises it, as a picture file would be opened.
-  QImage loaded(path);
+  // A high-density screen gets the "@2x" picture where there is one.
+  int ratio = 1;
+  QImage loaded(PicturePathForRatio(path, WindowPixelRatio(), &ratio));
   if (loaded.isNull()) return false;
   if (kind == ImageKind::Bitmap) {
     image_ = loaded.convertToFormat(QImage::Format_RGB32);
@@ -29,6 +33,7 @@ bool CBitmapEx::LoadFromFile(const QString& path) {
     QPainter p(&image_);
     p.drawImage(0, 0, loaded);
   }
+  image_.setDevicePixelRatio(ratio);
   return !image_.isNull();
 }
 
@@ -54,17 +59,25 @@ std::vector<Span> Spans(int cut, int source, int target) {
 }  // namespace
 
 QImage CBitmapEx::Stretched(int cx, int cy, const QSize& size) const {
-  QImage out(size, QImage::Format_RGB32);
+  // Composed in the picture's own pixels (twice the design size for an
+  // "@2x" picture), so that its detail is kept, and handed out at its ratio.
+  const int ratio = image_.isNull() ? 1 : qMax(1, qRound(image_.devicePixelRatio()));
+  QImage out(size * ratio, QImage::Format_RGB32);
   out.fill(Qt::black);
   if (image_.isNull() || size.isEmpty()) return out;
-  QPainter p(&out);
-  for (const Span& v : Spans(cy, image_.height(), size.height())) {
-    for (const Span& h : Spans(cx, image_.width(), size.width())) {
-      if (h.dstLen <= 0 || v.dstLen <= 0) continue;
-      p.drawImage(QRect(h.dst, v.dst, h.dstLen, v.dstLen), image_,
-                  QRect(h.src, v.src, h.srcLen, v.srcLen));
+  QImage source = image_;
+  source.setDevicePixelRatio(1);
+  {
+    QPainter p(&out);
+    for (const Span& v : Spans(cy * ratio, source.height(), out.height())) {
+      for (const Span& h : Spans(cx * ratio, source.width(), out.width())) {
+        if (h.dstLen <= 0 || v.dstLen <= 0) continue;
+        p.drawImage(QRect(h.dst, v.dst, h.dstLen, v.dstLen), source,
+                    QRect(h.src, v.src, h.srcLen, v.srcLen));
+      }
     }
   }
+  out.setDevicePixelRatio(ratio);
   return out;
 }
 
@@ -78,8 +91,10 @@ bool CBitmapEx::DrawStretched(QPainter& painter, int cx, int cy, bool keyed,
 
 void CBitmapEx::DrawKeyed(QPainter& painter, const QColor& key, const QRect& rect) const {
   if (image_.isNull() || rect.isEmpty()) return;
-  const QImage scaled = image_.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-  painter.drawImage(rect.topLeft(), KeyOut(scaled, key));
+  const qreal ratio = image_.devicePixelRatio();
+  QImage keyed = KeyOut(image_.scaled(rect.size() * ratio, Qt::IgnoreAspectRatio, Qt::FastTransformation), key);
+  keyed.setDevicePixelRatio(ratio);
+  painter.drawImage(rect.topLeft(), keyed);
 }
 
 bool CBitmapEx::ExtractHalf(CBitmapEx& out, int state) const {

@@ -27,7 +27,8 @@ class CBitmapEx {
   // `keyed`, pixels of RGB(255, 0, 255) stay transparent.
   bool DrawStretched(QPainter& painter, int cx, int cy, bool keyed, const QRect& rect) const;
 
-  // The stretched picture itself, for callers and tests that compose it.
+  // The stretched picture itself, for callers and tests that compose it; it
+  // has the held picture's device-pixel ratio.
   QImage Stretched(int cx, int cy, const QSize& size) const;
 
   // The whole picture scaled into rect, pixels of `key` left transparent.
@@ -36,7 +37,8 @@ class CBitmapEx {
   // state 1: the left half, 2: the right half of a two-state picture.
   bool ExtractHalf(CBitmapEx& out, int state) const;
 
-  QSize Size() const { return image_.size(); }
+  // Design size (an "@2x" picture holds twice as many pixels each way).
+  QSize Size() const { return image_.deviceIndependentSize().toSize(); }
   bool IsLoaded() const { return !image_.isNull(); }
   const QImage& Image() const { return image_; }
 

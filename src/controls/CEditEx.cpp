@@ -1,5 +1,6 @@
 #include "controls/CEditEx.h"
 
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -33,6 +34,21 @@ void CEditEx::SetText(const QString& text) {
 QString CEditEx::GetText() {
   ReadEditor();
   return passwordStyle_ ? realText_ : text_;
+}
+
+void CEditEx::SetPlaceholder(const QString& text) {
+  placeholder_ = text;
+  if (editor_) {
+    editor_->setPlaceholderText(text);
+    editor_->setAccessibleName(AccessibleName());
+  }
+  RequestRepaint();
+}
+
+QString CEditEx::AccessibleName() const {
+  // The shown text of a password is stars, never a name.
+  if (!accessibleName_.isEmpty()) return accessibleName_;
+  return placeholder_.isEmpty() && !passwordStyle_ ? text_ : placeholder_;
 }
 
 void CEditEx::ReadEditor() {
@@ -85,6 +101,8 @@ void CEditEx::BeginEdit() {
   editor->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: rgb(0,28,48); "
                                        "lineedit-password-character: 42; }"));
   if (passwordStyle_) editor->setEchoMode(QLineEdit::Password);
+  editor->setPlaceholderText(placeholder_);
+  editor->setAccessibleName(AccessibleName());
   editor->setText(passwordStyle_ ? realText_ : text_);
   editor->selectAll();
   editor->show();
@@ -107,5 +125,14 @@ void CEditEx::Draw(QPainter& painter) {
     DrawNinePart(painter, image_.Image(), frame * image_.FrameWidth(), image_.FrameWidth(),
                  image_.ImageHeight(), GetBounds());
   }
-  DrawText(painter, TextRect(), text_, editFont_, Qt::AlignLeft);
+  if (!text_.isEmpty() || placeholder_.isEmpty() || editor_) {
+    DrawText(painter, TextRect(), text_, editFont_, Qt::AlignLeft);
+    return;
+  }
+  painter.save();
+  painter.setFont(editFont_);
+  painter.setPen(PlaceholderTextColor());
+  painter.drawText(TextRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   QFontMetrics(editFont_).elidedText(placeholder_, Qt::ElideRight, TextRect().width()));
+  painter.restore();
 }

@@ -24,6 +24,13 @@ class CEditEx : public CControlBase {
   bool ButtonDown(int keyFlags, int x, int y) override;
   bool ButtonUp(int keyFlags, int x, int y) override;
   void Draw(QPainter& painter) override;
+  void Activate() override { BeginEdit(); }
+  bool TakesTypedText() const override { return true; }
+  // The grey hint shown while the field is empty; also the field's
+  // accessible name unless one is set.
+  void SetPlaceholder(const QString& text);
+  QString Placeholder() const { return placeholder_; }
+  QString AccessibleName() const override;
 
   // Opens the editor over the text with everything selected and the
   // keyboard focus; the host also calls it to move the focus between fields.
@@ -52,4 +59,5 @@ class CEditEx : public CControlBase {
   QFont editFont_;
   QPointer<QLineEdit> editor_;  // parented to the host window while open
   QString realText_;
+  QString placeholder_;
 };

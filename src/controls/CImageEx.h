@@ -16,9 +16,9 @@ class CImageEx : public QImage {
   }
 };
 
-// The picture of `path`, or an empty one when there is no path or it cannot be read.
+// The picture of `path` for this screen (LoadPictureForScreen: the "@2x"
+// one on a high-density screen), or an empty one when there is no path or
+// it cannot be read.  UI thread.
 inline QImage LoadImageOrEmpty(const QString& path) {
-  CImageEx image;
-  if (!path.isEmpty()) image.Load(path);
-  return image;
+  return path.isEmpty() ? QImage() : LoadPictureForScreen(path);
 }

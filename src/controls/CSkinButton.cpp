@@ -17,21 +17,22 @@ void CSkinButton::SetImages(const QString& normalPath, const QString& hoverPath,
   hoverImage_ = LoadImageOrEmpty(hoverPath);
   autoSize_ = autoSize;
   if (!normalImage_.isNull()) {
-    imageBox_ = QRect(QPoint(0, 0), normalImage_.size());
-    if (autoSize_) resize(normalImage_.size());
+    // Design size: an "@2x" picture covers the same room as its original.
+    imageBox_ = QRect(QPoint(0, 0), normalImage_.deviceIndependentSize().toSize());
+    if (autoSize_) resize(imageBox_.size());
   }
   update();
 }
 
 int CSkinButton::ImageWidth() const {
-  if (autoSize_ && !normalImage_.isNull()) return normalImage_.width();
-  if (autoSize_ && !hoverImage_.isNull()) return hoverImage_.width();
+  if (autoSize_ && !normalImage_.isNull()) return qRound(normalImage_.deviceIndependentSize().width());
+  if (autoSize_ && !hoverImage_.isNull()) return qRound(hoverImage_.deviceIndependentSize().width());
   return width();
 }
 
 int CSkinButton::ImageHeight() const {
-  if (autoSize_ && !normalImage_.isNull()) return normalImage_.height();
-  if (autoSize_ && !hoverImage_.isNull()) return hoverImage_.height();
+  if (autoSize_ && !normalImage_.isNull()) return qRound(normalImage_.deviceIndependentSize().height());
+  if (autoSize_ && !hoverImage_.isNull()) return qRound(hoverImage_.deviceIndependentSize().height());
   return height();
 }
 
@@ -73,6 +74,14 @@ void CSkinButton::leaveEvent(QEvent* event) {
     hovering_ = false;
     update();
   }
+}
+
+bool CSkinButton::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTipChange && (accessibleName().isEmpty() || accessibleName() == namedAfterTip_)) {
+    namedAfterTip_ = toolTip();
+    setAccessibleName(namedAfterTip_);
+  }
+  return QAbstractButton::event(event);
 }
 
 void CSkinButton::changeEvent(QEvent* event) {

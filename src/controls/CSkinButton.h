@@ -1,7 +1,8 @@
 #pragma once
 // A push button drawn from a normal and a hover picture over whatever its
-// parent paints beneath it (the widget itself paints no background).
-// UI thread only.
+// parent paints beneath it (the widget itself paints no background).  It
+// shows no text, so its tool tip is also its accessible name, following
+// every change of the tip (unless a name is set apart).  UI thread only.
 #include <QAbstractButton>
 #include <QImage>
 
@@ -39,6 +40,7 @@ class CSkinButton : public QAbstractButton {
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   int id_;
@@ -49,4 +51,5 @@ class CSkinButton : public QAbstractButton {
   QImage normalImage_;
   QImage hoverImage_;
   QRect imageBox_{0, 0, 16, 16};
+  QString namedAfterTip_;  // the accessible name taken from the tool tip
 };

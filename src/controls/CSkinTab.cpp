@@ -1,12 +1,16 @@
 #include "controls/CSkinTab.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include "controls/CImageEx.h"
 #include "controls/Mirroring.h"
+#include "controls/ControlAccessible.h"
 
 CSkinTab::CSkinTab(QWidget* parent, int id) : QWidget(parent), id_(id) {
+  InstallControlAccessibility();
   setMouseTracking(true);
   // The whole strip reacts to the pointer, not only its first tab.
   setCursor(Qt::PointingHandCursor);
@@ -22,6 +26,35 @@ void CSkinTab::SetSelectedIndex(int index) {
   selectedIndex_ = index;
   ShowPages();
   update();
+}
+
+void CSkinTab::ClickTab(int index) {
+  if (index < 0 || index >= Count()) return;
+  selectedIndex_ = index;
+  ShowPages();
+  emit tabSelected(index);
+  update();
+}
+
+void CSkinTab::SetItemName(int index, const QString& name) {
+  if (index >= 0 && index < Count()) items_[index].name = name;
+}
+
+QString CSkinTab::ItemName(int index) const { return index >= 0 && index < Count() ? items_[index].name : QString(); }
+
+bool CSkinTab::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString name = ItemName(TabAt(help->pos()));
+    if (name.isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), name, this, TabRect(TabAt(help->pos())));
+    }
+    return true;
+  }
+  return QWidget::event(event);
 }
 
 void CSkinTab::ShowPages() {
@@ -66,12 +99,10 @@ void CSkinTab::paintEvent(QPaintEvent*) {
 void CSkinTab::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const int hit = TabAt(event->position().toPoint());
-  if (hit >= 0) {
-    selectedIndex_ = hit;
-    ShowPages();
-    emit tabSelected(hit);
-  }
-  update();
+  if (hit >= 0)
+    ClickTab(hit);
+  else
+    update();
 }
 
 void CSkinTab::SetHover(int index) {

@@ -2,6 +2,8 @@
 // A strip of equally wide tabs, each with a normal, hover and selected
 // picture and a page widget; clicking a tab shows its page and hides the
 // others.  Pictures are drawn over what the parent paints beneath the strip.
+// A tab shows only a picture, so its name is its tool tip and what a screen
+// reader reads (ControlAccessible.h gives the strip its tab children).
 // UI thread only.
 #include <QImage>
 #include <QPointer>
@@ -24,6 +26,10 @@ class CSkinTab : public QWidget {
   int SelectedIndex() const { return selectedIndex_; }
   // Selects without a click: shows that page, hides the others.
   void SetSelectedIndex(int index);
+  // What a click on tab `index` does (also a screen reader's press).
+  void ClickTab(int index);
+  void SetItemName(int index, const QString& name);
+  QString ItemName(int index) const;
   int HoverIndex() const { return hoverIndex_; }
   int IconSize() const { return iconSize_; }
   void SetIconSize(int size) { iconSize_ = size; update(); }
@@ -42,11 +48,13 @@ class CSkinTab : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   struct Item {
     QPointer<QWidget> page;
     QImage normal, hover, selected;
+    QString name;
   };
   void SetHover(int index);
   void ShowPages();

@@ -111,15 +111,18 @@ void CControlBase::DrawText(QPainter& painter, const QRect& rect, const QString&
 }
 
 bool FramedImage::Load(const QString& path) {
-  auto loaded = LoadPremultipliedImage(path);
-  if (!loaded) {
-    image_ = QImage();
+  image_ = LoadPictureForScreen(path);
+  if (image_.isNull()) {
     frameWidth_ = imageHeight_ = 0;
     return false;
   }
-  image_ = std::move(*loaded);
   const ImageFrames geometry = FrameGeometry(image_, frames_);
   frameWidth_ = geometry.frameWidth;
   imageHeight_ = geometry.imageHeight;
   return true;
+}
+
+QRect FramedImage::FrameSource(int n) const {
+  const int ratio = qMax(1, qRound(image_.devicePixelRatio()));
+  return QRect(n * frameWidth_ * ratio, 0, frameWidth_ * ratio, imageHeight_ * ratio);
 }

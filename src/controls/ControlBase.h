@@ -28,6 +28,8 @@ class IControlHost {
   virtual void RepaintControl(const QRect& bounds) = 0;
   // The controls it hosts, for walks over a window's texts.
   virtual const CControlList* HostedControls() const { return nullptr; }
+  // The same list for keyboard focus and screen readers.
+  virtual CControlList* HostedControls() { return nullptr; }
 };
 
 class CControlBase {
@@ -68,6 +70,12 @@ class CControlBase {
   virtual bool MouseMove(int keyFlags, int x, int y);
   virtual bool ButtonDown(int keyFlags, int x, int y);
   virtual bool ButtonUp(int keyFlags, int x, int y);
+  // What a press of Space (or a screen reader's default action) on the
+  // focused control does: the same as a click; nothing on a passive one.
+  virtual void Activate() {}
+  // Whether the keyboard focus stays with the control's own child widget
+  // (an edit's line edit) rather than with the host.
+  virtual bool TakesTypedText() const { return false; }
 
   int Id() const { return id_; }
   bool IsVisible() const { return visible_; }
@@ -76,6 +84,12 @@ class CControlBase {
   void SetDisabled(bool disabled) { disabled_ = disabled; }
   bool IsInteractive() const { return interactive_; }
   const QFont& Font() const { return font_; }
+  // What a screen reader calls the control: the name set, else its text.
+  void SetAccessibleName(const QString& name) { accessibleName_ = name; }
+  virtual QString AccessibleName() const { return accessibleName_.isEmpty() ? text_ : accessibleName_; }
+  // Shown by the host when the pointer rests on the control; empty: none.
+  void SetToolTip(const QString& tip) { toolTip_ = tip; }
+  const QString& ToolTip() const { return toolTip_; }
 
  protected:
   bool Contains(int x, int y) const { return GetBounds().contains(x, y); }
@@ -105,10 +119,13 @@ class CControlBase {
   QFont font_;
   QRect growLimit_;  // empty: fixed bounds
   bool wraps_ = false;
+  QString accessibleName_;
+  QString toolTip_;
 };
 
 // An image holding `frames` state pictures side by side, as the skinned
-// controls load them.
+// controls load them; on a high-density screen the "@2x" picture, whose
+// frame sizes are still given in design pixels.
 class FramedImage {
  public:
   explicit FramedImage(int frames) : frames_(frames) {}
@@ -118,6 +135,8 @@ class FramedImage {
   int FrameWidth() const { return frameWidth_; }
   int ImageHeight() const { return imageHeight_; }
   int Frames() const { return frames_; }
+  // Frame n in the image's own pixels, for drawing it whole.
+  QRect FrameSource(int n) const;
 
  private:
   int frames_;

@@ -40,6 +40,10 @@ bool CPushControl::ButtonUp(int, int x, int y) {
   return Change(state_, 0);
 }
 
+void CPushControl::Activate() {
+  if (!disabled_) Notify(0, 2);
+}
+
 void CButtonEx::Draw(QPainter& painter) {
   if (image_.IsLoaded()) {
     DrawNinePart(painter, image_.Image(), state_ * image_.FrameWidth(), image_.FrameWidth(),
@@ -52,8 +56,7 @@ void CButtonEx::Draw(QPainter& painter) {
 
 void CImageButton::Draw(QPainter& painter) {
   if (!image_.IsLoaded()) return;
-  painter.drawImage(GetBounds(), image_.Image(),
-                    QRect(state_ * image_.FrameWidth(), 0, image_.FrameWidth(), image_.ImageHeight()));
+  painter.drawImage(GetBounds(), image_.Image(), image_.FrameSource(state_));
 }
 
 CCheckButton::CCheckButton(IControlHost* host, int id, const QRect& bounds, const QString& text,
@@ -101,14 +104,21 @@ QRect CCheckButton::LayoutTextRect(const QRect& bounds) const {
   return textRect;
 }
 
+void CCheckButton::Activate() {
+  if (disabled_) return;
+  ticked_ = !ticked_;
+  state_ = RestingState();
+  RequestRepaint();
+  Notify(0, 2);
+}
+
 void CCheckButton::Draw(QPainter& painter) {
   // The box leads and the text follows it, both placed by the rule: the box
   // on the right of a right-to-left host.  A box grown taller for wrapped
   // text stays level with the first line.
   const int w = image_.FrameWidth(), h = image_.ImageHeight();
   if (image_.IsLoaded()) {
-    painter.drawImage(ToVisual(QRect(bounds_.left(), bounds_.top(), w, h)), image_.Image(),
-                      QRect(state_ * w, 0, w, h));
+    painter.drawImage(ToVisual(QRect(bounds_.left(), bounds_.top(), w, h)), image_.Image(), image_.FrameSource(state_));
   }
   if (!text_.isEmpty()) DrawText(painter, TextRect(), text_, font_, Qt::AlignLeft);
 }

@@ -12,6 +12,7 @@ class CPushControl : public CControlBase {
   bool MouseMove(int keyFlags, int x, int y) override;
   bool ButtonDown(int keyFlags, int x, int y) override;
   bool ButtonUp(int keyFlags, int x, int y) override;
+  void Activate() override;
   int State() const { return state_; }
   const FramedImage& Image() const { return image_; }
 
@@ -48,6 +49,7 @@ class CCheckButton : public CControlBase {
   bool MouseMove(int keyFlags, int x, int y) override;
   bool ButtonDown(int keyFlags, int x, int y) override;
   bool ButtonUp(int keyFlags, int x, int y) override;
+  void Activate() override;
   void Draw(QPainter& painter) override;
 
  protected:

@@ -1,7 +1,40 @@
 #include "controls/ControlHost.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
+#include <QWidget>
+#include <algorithm>
+
+#include "controls/ControlAccessible.h"
+
+namespace {
+
+bool Focusable(const CControlBase* control) {
+  return control && control->IsVisible() && control->IsInteractive() && !control->IsDisabled();
+}
+
+// Light and dark together, so that the frame shows on the skin colour, on
+// pictures and on white fields alike; kept inside the host, so that a control
+// at its edge (a title-bar button) still shows it.
+void PaintFocusFrame(QPainter& painter, const QRect& bounds) {
+  const QPaintDevice* device = painter.device();
+  QRect outer = bounds.adjusted(-2, -2, 1, 1);
+  if (device) outer = outer.intersected(QRect(0, 0, device->width(), device->height()).adjusted(0, 0, -1, -1));
+  if (outer.width() < 3 || outer.height() < 3) return;
+  painter.save();
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(QColor(0, 0, 0, 170), 1));
+  painter.drawRect(outer);
+  painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+  painter.drawRect(outer.adjusted(1, 1, -1, -1));
+  painter.restore();
+}
+
+}  // namespace
+
+CControlList::CControlList(IControlHost& host) : host_(host) { InstallControlAccessibility(); }
 
 CControlBase* CControlList::Find(int id) const {
   for (const auto& c : controls_)
@@ -12,6 +45,45 @@ CControlBase* CControlList::Find(int id) const {
 void CControlList::Paint(QPainter& painter) const {
   for (const auto& c : controls_)
     if (c->IsVisible()) c->Draw(painter);
+  if (const CControlBase* focused = Find(focusId_); focused && focused->IsVisible())
+    PaintFocusFrame(painter, focused->GetBounds());
+}
+
+void CControlList::SetFocus(int id) {
+  CControlBase* next = Find(id);
+  if (!Focusable(next)) return;
+  CControlBase* previous = Find(focusId_);
+  if (previous && previous != next) Repaint(previous, previous->Deactivate());
+  if (previous) host_.RepaintControl(previous->GetBounds().adjusted(-2, -2, 2, 2));
+  focusId_ = id;
+  host_.RepaintControl(next->GetBounds().adjusted(-2, -2, 2, 2));
+  if (next->TakesTypedText()) {
+    next->Activate();
+  } else if (QWidget* window = host_.HostWindow()) {
+    window->setFocus(Qt::TabFocusReason);
+  }
+  NotifyAccessibleFocus(host_, id);
+}
+
+void CControlList::MoveFocus(const std::vector<int>& order, bool forward) {
+  if (order.empty()) return;
+  const int count = static_cast<int>(order.size());
+  const auto at = std::find(order.begin(), order.end(), focusId_);
+  int index = at == order.end() ? (forward ? -1 : count) : static_cast<int>(at - order.begin());
+  for (int step = 0; step < count; ++step) {
+    index = ((forward ? index + 1 : index - 1) % count + count) % count;
+    if (Focusable(Find(order[index]))) {
+      SetFocus(order[index]);
+      return;
+    }
+  }
+}
+
+bool CControlList::ActivateFocused() {
+  CControlBase* focused = Find(focusId_);
+  if (!Focusable(focused)) return false;
+  focused->Activate();
+  return true;
 }
 
 CControlBase* CControlList::HitTest(const QPoint& point) const {
@@ -24,6 +96,27 @@ CControlBase* CControlList::HitTest(const QPoint& point) const {
 
 void CControlList::Repaint(CControlBase* control, bool changed) {
   if (changed && control) host_.RepaintControl(control->GetBounds());
+}
+
+QString CControlList::ToolTipAt(const QPoint& point) const {
+  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+    const CControlBase* c = it->get();
+    if (c->IsVisible() && c->GetBounds().contains(point)) return c->ToolTip();
+  }
+  return QString();
+}
+
+std::optional<bool> ShowControlToolTip(const CControlList& controls, QWidget& host, QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return std::nullopt;
+  auto* help = static_cast<QHelpEvent*>(event);
+  const QString tip = controls.ToolTipAt(help->pos());
+  if (tip.isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    QToolTip::showText(help->globalPos(), tip, &host);
+  }
+  return true;
 }
 
 void CControlList::MouseMove(int keyFlags, const QPoint& point) {
@@ -43,6 +136,12 @@ void CControlList::ButtonDown(int keyFlags, const QPoint& point) {
   }
   lastPressed_ = hit;
   captured_ = hit;
+  if (focusId_ != hit->Id() && Focusable(hit)) {
+    if (CControlBase* previous = Find(focusId_)) host_.RepaintControl(previous->GetBounds().adjusted(-2, -2, 2, 2));
+    focusId_ = hit->Id();
+    host_.RepaintControl(hit->GetBounds().adjusted(-2, -2, 2, 2));
+    NotifyAccessibleFocus(host_, focusId_);
+  }
   Repaint(hit, hit->ButtonDown(keyFlags, point.x(), point.y()));
 }
 
@@ -92,3 +191,8 @@ void CControlHostWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CControlHostWidget::leaveEvent(QEvent*) { controls_.MouseLeave(); }
+
+bool CControlHostWidget::event(QEvent* event) {
+  if (const auto handled = ShowControlToolTip(controls_, *this, event)) return *handled;
+  return QWidget::event(event);
+}

@@ -1,5 +1,7 @@
 #include "controls/ImageUtil.h"
 
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QPainter>
 
 std::unique_ptr<QImage> LoadPremultipliedImage(const QString& path) {
@@ -23,6 +25,32 @@ std::unique_ptr<QImage> LoadPremultipliedImage(const QString& path) {
   return std::make_unique<QImage>(std::move(loaded));
 }
 
+QString PicturePathForRatio(const QString& path, qreal ratio, int* fileRatio) {
+  if (fileRatio) *fileRatio = 1;
+  if (ratio <= 1.0) return path;
+  const int dot = path.lastIndexOf(QLatin1Char('.'));
+  const int slash = path.lastIndexOf(QLatin1Char('/'));
+  if (dot <= slash + 1) return path;
+  QString doubled = path;
+  doubled.insert(dot, QLatin1String("@2x"));
+  if (!QFileInfo::exists(doubled)) return path;
+  if (fileRatio) *fileRatio = 2;
+  return doubled;
+}
+
+qreal WindowPixelRatio() {
+  auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  return application ? application->devicePixelRatio() : 1.0;
+}
+
+QImage LoadPictureForScreen(const QString& path) {
+  int ratio = 1;
+  auto image = LoadPremultipliedImage(PicturePathForRatio(path, WindowPixelRatio(), &ratio));
+  if (!image) return QImage();
+  image->setDevicePixelRatio(ratio);
+  return std::move(*image);
+}
+
 namespace {
 void Piece(QPainter& painter, const QImage& image, const QRect& dest, const QRect& source) {
   if (dest.width() <= 0 || dest.height() <= 0 || source.width() <= 0 || source.height() <= 0)
@@ -34,22 +62,31 @@ void Piece(QPainter& painter, const QImage& image, const QRect& dest, const QRec
 void DrawNinePart(QPainter& painter, const QImage& image, int x0, int w, int h, const QRect& dest,
                   int c) {
   if (image.isNull()) return;
+  // The source is given in design pixels; an "@2x" picture holds twice as
+  // many, so its pieces are cut from its own pixels at that scale.
+  const int ratio = qMax(1, qRound(image.devicePixelRatio()));
+  QImage pixels = image;
+  pixels.setDevicePixelRatio(1);
+  const auto piece = [&](const QRect& d, const QRect& s) {
+    Piece(painter, pixels, d, QRect(s.topLeft() * ratio, s.size() * ratio));
+  };
   const int L = dest.left(), T = dest.top();
   const int R = dest.left() + dest.width(), B = dest.top() + dest.height();
   const int midW = R - L - 2 * c, midH = B - T - 2 * c;
   const int srcMidW = w - 2 * c, srcMidH = h - 2 * c;
-  Piece(painter, image, QRect(L, T, c, c), QRect(x0, 0, c, c));
-  Piece(painter, image, QRect(L, T + c, c, midH), QRect(x0, c, c, srcMidH));
-  Piece(painter, image, QRect(L, B - c, c, c), QRect(x0, h - c, c, c));
-  Piece(painter, image, QRect(L + c, T, midW, c), QRect(x0 + c, 0, srcMidW, c));
-  Piece(painter, image, QRect(R - c, T, c, c), QRect(x0 + w - c, 0, c, c));
-  Piece(painter, image, QRect(R - c, T + c, c, midH), QRect(x0 + w - c, c, c, srcMidH));
-  Piece(painter, image, QRect(R - c, B - c, c, c), QRect(x0 + w - c, h - c, c, c));
-  Piece(painter, image, QRect(L + c, B - c, midW, c), QRect(x0 + c, h - c, srcMidW, c));
-  Piece(painter, image, QRect(L + c, T + c, midW, midH), QRect(x0 + c, c, srcMidW, srcMidH));
+  piece(QRect(L, T, c, c), QRect(x0, 0, c, c));
+  piece(QRect(L, T + c, c, midH), QRect(x0, c, c, srcMidH));
+  piece(QRect(L, B - c, c, c), QRect(x0, h - c, c, c));
+  piece(QRect(L + c, T, midW, c), QRect(x0 + c, 0, srcMidW, c));
+  piece(QRect(R - c, T, c, c), QRect(x0 + w - c, 0, c, c));
+  piece(QRect(R - c, T + c, c, midH), QRect(x0 + w - c, c, c, srcMidH));
+  piece(QRect(R - c, B - c, c, c), QRect(x0 + w - c, h - c, c, c));
+  piece(QRect(L + c, B - c, midW, c), QRect(x0 + c, h - c, srcMidW, c));
+  piece(QRect(L + c, T + c, midW, midH), QRect(x0 + c, c, srcMidW, srcMidH));
 }
 
 ImageFrames FrameGeometry(const QImage& image, int frames) {
   if (image.isNull() || frames <= 0) return {};
-  return {image.width() / frames, image.height()};
+  const int ratio = qMax(1, qRound(image.devicePixelRatio()));
+  return {image.width() / ratio / frames, image.height() / ratio};
 }

@@ -14,6 +14,20 @@ class QPainter;
 // cannot be read.
 std::unique_ptr<QImage> LoadPremultipliedImage(const QString& path);
 
+// Pictures for high-density screens: the generator writes each picture also
+// as "<name>@2x.<ext>", drawn at twice the size.  Where the one for a screen
+// of `ratio` lies: that file when ratio > 1 and it exists, else `path`;
+// *fileRatio (optional) gets its ratio, 2 or 1.
+QString PicturePathForRatio(const QString& path, qreal ratio, int* fileRatio = nullptr);
+// The device-pixel ratio windows paint at (screen scaling, QT_SCALE_FACTOR):
+// the GUI application's, 1 without one.  UI thread.
+qreal WindowPixelRatio();
+// The picture of `path` for this screen, premultiplied like
+// LoadPremultipliedImage, with its device-pixel ratio set, so that drawing
+// it whole into a rectangle or at a point shows it at its design size;
+// deviceIndependentSize() is that size.  Null when it cannot be read.  UI thread.
+QImage LoadPictureForScreen(const QString& path);
+
 // Draws the frame of `image` that starts at source x `x0` (w × h) into
 // `dest`, keeping corners of `corner` pixels unscaled and stretching the
 // edges and the centre.  Pieces that come out empty are skipped.

@@ -21,6 +21,8 @@ QColor ColorFromRgbValue(int rgb);
 // Text of the windowless controls and the caption colour of dark title bars.
 inline QColor ControlTextColor() { return QColor(0, 28, 48); }
 inline QColor TitleBarColor() { return QColor(4, 20, 32); }
+// The hint of an empty windowless field.
+inline QColor PlaceholderTextColor() { return QColor(120, 132, 140); }
 
 // A font described the way the windows describe theirs: a cell height in
 // pixels (positive) or a character height (negative), a weight on the

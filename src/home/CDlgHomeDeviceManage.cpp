@@ -42,6 +42,7 @@ CDlgHomeDeviceManage::CDlgHomeDeviceManage(QWidget* parent, const Services& serv
   setObjectName(QStringLiteral("HomeDeviceManage"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   tree_ = new CTreeCtrlCamera(this, db_, post_);
+  tree_->setAccessibleName(Text(TextId::kCameraListTab));
   tree_->SetItemMetrics(kTreeRowHeight, kTreeIconSize);
   tree_->SetCameraFinder([this](const std::string& uid) { return FindListedCamera(uid); });
   connect(tree_, &CTreeCtrlCamera::addLocalCameraRequested, this, [this] { AddLocalCamera(); });
@@ -147,13 +148,19 @@ void CDlgHomeDeviceManage::CreateUserPage() {
 void CDlgHomeDeviceManage::CreateTabBar() {
   tabBar_ = new CSkinTab(this, kTabBarId);
   tabBar_->BackgroundBitmap().LoadFromFile(Res("bg_leftbar_tabbar.bmp"));
-  for (const auto& [part, page] : {std::pair{"funcbar", static_cast<QWidget*>(functionPage_)},
-                                   std::pair{"devicebar", static_cast<QWidget*>(devicePage_)},
-                                   std::pair{"userbar", static_cast<QWidget*>(userPage_)}}) {
-    const QString base = QStringLiteral("icon_leftbar_%1").arg(QLatin1String(part));
+  const struct {
+    const char* part;
+    QWidget* page;
+    int name;
+  } tabs[] = {{"funcbar", functionPage_, TextId::kFunctionsTab},
+              {"devicebar", devicePage_, TextId::kCameraListTab},
+              {"userbar", userPage_, TextId::kAccount}};
+  for (const auto& tab : tabs) {
+    const QString base = QStringLiteral("icon_leftbar_%1").arg(QLatin1String(tab.part));
     tabBar_->AddItem(ResourcePath(base + QStringLiteral("_normal.png")),
                      ResourcePath(base + QStringLiteral("_hover.png")),
-                     ResourcePath(base + QStringLiteral("_select.png")), page);
+                     ResourcePath(base + QStringLiteral("_select.png")), tab.page);
+    tabBar_->SetItemName(tabBar_->Count() - 1, Text(tab.name));
   }
   // A new strip selects its second tab; the panel opens on its functions.
   tabBar_->SetSelectedIndex(0);

@@ -11,6 +11,8 @@
 #include "home/CTreeCtrlCamera.h"
 #include "home/HomeIds.h"
 #include "home/TreeItemText.h"
+#include "strings/StringTable.h"
+#include "strings/TextIds.h"
 #include "store/CameraDB.h"
 
 CDlgHomeTool::CDlgHomeTool(QWidget* parent, const Services& services, WorkerPoster poster)
@@ -27,6 +29,7 @@ CDlgHomeTool::CDlgHomeTool(QWidget* parent, const Services& services, WorkerPost
   // The one page has no icon: its picture files are empty names.
   tab_->SetIconSize(24);
   tab_->AddItem(QString(), QString(), QString(), panel_);
+  tab_->SetItemName(0, QString::fromStdString(LoadText(TextId::kHomeTab)));
   tab_->SetSelectedIndex(0);
 }
 

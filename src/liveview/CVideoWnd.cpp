@@ -41,6 +41,9 @@ CVideoWnd::CVideoWnd(int index, QWidget* view, ShellActions* shell)
     button->setGeometry(0, 0, 16, 16);
     buttons_.push_back(button);
   }
+  // Named from the start, so that a screen reader finds no nameless button
+  // even on a pane the grid has not laid out yet.
+  AddTooltipsOnce();
   // The settings command has no button on the pane: never placed, never enabled.
   Button(kButtonSettings)->setEnabled(false);
   Button(kButtonSettings)->hide();

@@ -4,9 +4,10 @@
 #include "util/AppState.h"
 
 namespace {
+// The screen's pictures ("@2x" on a high-density one), loaded once on the
+// user-interface thread by the first pane that paints.
 QImage Load(const std::string& folder, const std::string& name) {
-  auto image = LoadPremultipliedImage(QString::fromStdString(folder + name));
-  return image ? std::move(*image) : QImage();
+  return LoadPictureForScreen(QString::fromStdString(folder + name));
 }
 
 PaneArt LoadArt() {

@@ -26,8 +26,9 @@ constexpr int kGap = 5;
 // Draws image centred in box (or nothing for a picture that failed to load).
 void DrawIcon(QPainter& painter, const QImage& image, const QRect& box) {
   if (image.isNull()) return;
-  painter.drawImage(QPoint(box.left() + (box.width() - image.width()) / 2,
-                           box.top() + (box.height() - image.height()) / 2),
+  const QSize size = image.deviceIndependentSize().toSize();  // "@2x" pictures cover their design size
+  painter.drawImage(QPoint(box.left() + (box.width() - size.width()) / 2,
+                           box.top() + (box.height() - size.height()) / 2),
                     image);
 }
 }  // namespace
@@ -173,7 +174,7 @@ void CVideoWnd::PaintRecordingOverlay(QPainter& painter, CMyCamera& camera) {
                    Qt::AlignCenter, text);
   if (seconds % 2 != 0) return;
   const QImage& dot = SharedPaneArt().recordingDot;
-  const QSize dotSize = dot.isNull() ? QSize(10, 10) : dot.size();
+  const QSize dotSize = dot.isNull() ? QSize(10, 10) : dot.deviceIndependentSize().toSize();
   const QRect dotBox = VisualRect(this, QRect(right - textWidth - 3 - dotSize.width(),
                                               top + (metrics.height() - dotSize.height()) / 2,
                                               dotSize.width(), dotSize.height()));

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <array>
 
 #include "camera/CMyCamera.h"
 #include "camera/IoCtrlAnswers.h"
@@ -97,6 +98,7 @@ void CDlgAlarmSetting::BuildControls() {
   recordLengthBox_ = Place(new QCheckBox(Text(kAlarmRecordDuration), this), 1062, "check", du(14, 57, 130, 11));
   recordLength_ = Place(new QComboBox(this), 1091, "combo", du(150, 55, 50, 14));
   for (int s : {5, 10, 15}) recordLength_->addItem(QString::asprintf("%02d", s) + Text(kSeconds));
+  recordLength_->setAccessibleName(Text(kAlarmRecordDuration));
   motionDetect_ = Place(new QCheckBox(Text(kMotionDetection), this), 1064, "check", du(14, 94, 130, 11));
   soundDetect_ = Place(new QCheckBox(Text(kVoiceDetection), this), 1073, "check", du(150, 94, 130, 11));
 
@@ -108,6 +110,10 @@ void CDlgAlarmSetting::BuildControls() {
   for (size_t i = 0; i < 3; ++i) {
     const int y = 138 + int(i) * 13;
     slotOn_[i] = Radio(QString(), this, radioIds[i], du(14, y, 12, 11));
+    // Captionless: its name says which period it chooses.
+    const QString period = Text(std::array{kFirstPeriod, kSecondPeriod, kThirdPeriod}[i]);
+    slotOn_[i]->setAccessibleName(period);
+    slotOn_[i]->setToolTip(period);
     slotStart_[i] = HourList(this, startIds[i], du(30, y - 1, 50, 12));
     slotEnd_[i] = HourList(this, endIds[i], du(86, y - 1, 50, 12));
   }
@@ -122,10 +128,12 @@ void CDlgAlarmSetting::BuildControls() {
   callTimesBox_ = Place(new QCheckBox(Text(kPhoneNotificationTimes), this), 1092, "check", du(14, 254, 130, 11));
   callCount_ = Place(new QComboBox(this), 1085, "combo", du(150, 252, 60, 14));
   for (int id : {kOnce, kTwice, kThreeTimes}) callCount_->addItem(Text(id));
+  callCount_->setAccessibleName(Text(kPhoneNotificationTimes));
   const std::array<int, 3> editIds{1086, 1089, 1090};
   for (size_t i = 0; i < 3; ++i) {
     numbers_[i] = Place(new QLineEdit(this), editIds[i], "edit", du(14 + int(i) * 72, 272, 68, 13));
     numbers_[i]->setMaxLength(int(kPhoneDigits));
+    numbers_[i]->setAccessibleName(Text(std::array{kFirstPhoneNumber, kSecondPhoneNumber, kThirdPhoneNumber}[i]));
   }
   numbersButton_ = Place(new QPushButton(Text(kSetting), this), 1094, "button", du(236, 271, 50, 15));
   FitLongerTexts();

@@ -74,6 +74,7 @@ void CDlgBasicSetting::BuildControls() {
 
   idLabel_ = Place(new QLabel(this), 1044, "label", du(14, 16, 270, 10));
   nameEdit_ = Place(new QLineEdit(this), 1045, "edit", du(14, 30, 170, 13));
+  nameEdit_->setAccessibleName(Text(kCameraName));
   saveButton_ = Place(new QPushButton(Text(kSave), this), 1046, "button", du(200, 29, 60, 15));
   ledCheck_ = Place(new QCheckBox(Text(kEnableLed), this), 1050, "check", du(14, 66, 270, 12));
   flipCheck_ = Place(new QCheckBox(Text(kUpsideDownHint), this), 1052, "check", du(14, 98, 270, 12));

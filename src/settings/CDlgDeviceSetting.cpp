@@ -41,6 +41,7 @@ CDlgDeviceSetting::CDlgDeviceSetting(QWidget* parent, CMyCamera& camera, Setting
   setFixedSize(all.size());
 
   tree_ = new CTreeCtrlSetting(this);
+  tree_->setAccessibleName(Text(TextId::kCameraSettings));
   const QRect treeRect = DialogUnitsToPixels(0, 0, kTreeWidthDu, kTemplateHeightDu);
   // Right-to-left languages put the tree on the right (the kit's rule).
   PlaceWidget(tree_, treeRect);

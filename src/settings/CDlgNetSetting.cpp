@@ -47,6 +47,7 @@ CDlgNetSetting::CDlgNetSetting(QWidget* parent, CMyCamera& camera) : CSettingsPa
   Place(new QLabel(Text(TextId::kRefreshWifiList), this), 1062, "label", du(14, 37, 190, 10));
   refreshButton_ = Place(new QPushButton(Text(TextId::kRefresh), this), 1063, "button", du(210, 34, 60, 15));
   tree_ = new CTreeCtrlNetwork(this);
+  tree_->setAccessibleName(Text(TextId::kWifiNetworks));
   PlaceWidget(tree_, du(14, 54, 273, 230));
   timer_.setParent(this);
   connect(&timer_, &QTimer::timeout, this, &CDlgNetSetting::Tick);

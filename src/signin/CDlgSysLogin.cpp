@@ -78,9 +78,13 @@ void CDlgSysLogin::CreateControls() {
   auto* closeButton = controls_.Add(std::make_unique<CImageButton>(
       this, kLoginCloseId, RectLTRB(W - 39, 0, W, 20), QString(), true, false));
   closeButton->LoadImageFile(ResourcePath(QStringLiteral("Login_close.png")));
+  closeButton->SetAccessibleName(Text(TextId::kClose));
+  closeButton->SetToolTip(Text(TextId::kClose));
   auto* minButton = controls_.Add(std::make_unique<CImageButton>(
       this, kLoginMinimiseId, RectLTRB(W - 67, 0, W - 39, 20), QString(), true, false));
   minButton->LoadImageFile(ResourcePath(QStringLiteral("Login_min.png")));
+  minButton->SetAccessibleName(Text(TextId::kMinimise));
+  minButton->SetToolTip(Text(TextId::kMinimise));
 
   auto* head = controls_.Add(std::make_unique<CPhotoFrame>(this, kLoginHeadId,
                                                            RectLTRB(16, 139, 103, 226), QString(),
@@ -91,9 +95,11 @@ void CDlgSysLogin::CreateControls() {
   accountEdit_ = controls_.Add(std::make_unique<CEditEx>(
       this, kLoginAccountId, RectLTRB(113, 141, 304, 169), QString(), true, false, false));
   accountEdit_->LoadImageFile(ResourcePath(QStringLiteral("Login_edit_bk.png")));
+  accountEdit_->SetPlaceholder(Text(TextId::kAccountPlaceholder));
   passwordEdit_ = controls_.Add(std::make_unique<CEditEx>(
       this, kLoginPasswordId, RectLTRB(113, 174, 304, 202), QString(), true, false, true));
   passwordEdit_->LoadImageFile(ResourcePath(QStringLiteral("Login_edit_bk.png")));
+  passwordEdit_->SetPlaceholder(Text(TextId::kPasswordPlaceholder));
 
   rememberBox_ = controls_.Add(std::make_unique<CCheckButton>(
       this, kLoginRememberId, RectLTRB(113, 207, 213, 224), Text(TextId::kRemember), true, false));
@@ -144,9 +150,9 @@ void CDlgSysLogin::showEvent(QShowEvent* event) {
   // otherwise into the password.
   if (!accountEdit_->IsEditing() && !passwordEdit_->IsEditing()) {
     if (accountEdit_->GetText().isEmpty() || !passwordEdit_->GetText().isEmpty())
-      accountEdit_->BeginEdit();
+      controls_.SetFocus(kLoginAccountId);
     else
-      passwordEdit_->BeginEdit();
+      controls_.SetFocus(kLoginPasswordId);
   }
 }
 
@@ -343,25 +349,38 @@ void CDlgSysLogin::mouseReleaseEvent(QMouseEvent* event) {
 
 void CDlgSysLogin::leaveEvent(QEvent*) { controls_.MouseLeave(); }
 
+const std::vector<int>& CDlgSysLogin::TabOrder() {
+  static const std::vector<int> order = {kLoginAccountId, kLoginPasswordId, kLoginRememberId, kLoginAutoLogonId,
+                                         kLoginSignInId,  kLoginMinimiseId, kLoginCloseId};
+  return order;
+}
+
 void CDlgSysLogin::keyPressEvent(QKeyEvent* event) {
+  const CControlBase* focused = controls_.Find(controls_.FocusId());
+  const bool onButton = dynamic_cast<const CPushControl*>(focused) && focused->Id() != kLoginSignInId;
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    StartSignIn();
+    // Enter signs in, unless the focus is on a title-bar button: then it means that button.
+    if (onButton)
+      controls_.ActivateFocused();
+    else
+      StartSignIn();
+    return;
+  }
+  if (event->key() == Qt::Key_Space && focused && !focused->TakesTypedText()) {
+    controls_.ActivateFocused();
     return;
   }
   QDialog::keyPressEvent(event);
 }
 
-bool CDlgSysLogin::focusNextPrevChild(bool) {
-  // Tab goes back and forth between the two fields, whichever way it is pressed.
-  if (accountEdit_->IsEditing()) {
-    accountEdit_->EndEdit();
-    passwordEdit_->BeginEdit();
-  } else {
-    passwordEdit_->EndEdit();
-    accountEdit_->BeginEdit();
-  }
-  update();
+bool CDlgSysLogin::focusNextPrevChild(bool next) {
+  controls_.MoveFocus(TabOrder(), next);
   return true;
+}
+
+bool CDlgSysLogin::event(QEvent* event) {
+  if (const auto handled = ShowControlToolTip(controls_, *this, event)) return *handled;
+  return QDialog::event(event);
 }
 
 void CDlgSysLogin::PaintBorder(QPainter& painter) const {

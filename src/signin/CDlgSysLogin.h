@@ -13,6 +13,7 @@
 #include <json/json.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/CBitmapEx.h"
 #include "controls/ControlHost.h"
@@ -59,6 +60,11 @@ class CDlgSysLogin : public QDialog, public IControlHost {
   void OnControlNotify(int id, int first, int second) override;
   void RepaintControl(const QRect& bounds) override;
   const CControlList* HostedControls() const override { return &controls_; }
+  CControlList* HostedControls() override { return &controls_; }
+
+  // The keyboard's round: the two fields, the two check boxes, "Sign In",
+  // then the title bar's buttons.
+  static const std::vector<int>& TabOrder();
 
   // What a click on "Sign In" or the Enter key does.
   void StartSignIn();
@@ -83,6 +89,7 @@ class CDlgSysLogin : public QDialog, public IControlHost {
   void keyPressEvent(QKeyEvent* event) override;
   bool focusNextPrevChild(bool next) override;
   void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   friend void signInResult(int code, const std::string& message, const Json::Value& reply,

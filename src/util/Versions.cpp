@@ -43,6 +43,8 @@ std::string GetFileVersionText() {
   return text;
 }
 
+std::string ProgramVersionLine(const std::string& program) { return program + " " + GetFileVersionText(); }
+
 std::string VersionToText(int packed) {
   char text[48];
   std::snprintf(text, sizeof text, "%02d.%02d.%02d", packed / 65536, packed % 65536 / 256, packed % 256);

@@ -6,6 +6,9 @@
 // "a.b.c.d" of this build (from the project version; missing parts are 0).
 std::string GetFileVersionText();
 
+// "<program> a.b.c.d": the line every Ravik program prints for --version.
+std::string ProgramVersionLine(const std::string& program);
+
 // Packed firmware version (a << 16 | b << 8 | c) as "%02d.%02d.%02d".
 std::string VersionToText(int packed);
 

@@ -12,6 +12,7 @@
 #include "signin/CDlgSysLogin.h"
 #include "signin/StartupSignIn.h"
 #include "strings/StringTable.h"
+#include "strings/TextIds.h"
 #include "support/DatabaseWriteLock.h"
 #include "support/WindowLanguageChecks.h"
 #include "util/AppState.h"
@@ -288,21 +289,69 @@ TEST_F(LoginDialogTest, CheckBoxesAreCoupledBothWays) {
   EXPECT_FALSE(automatic.IsTicked());
 }
 
-TEST_F(LoginDialogTest, TabMovesBetweenTheTwoFields) {
+// Where a key goes: the open editor of a field, else the dialog itself.
+QWidget* KeyTarget(CDlgSysLogin& dialog) {
+  for (CEditEx* edit : {dialog.AccountEdit(), dialog.PasswordEdit()})
+    if (edit->IsEditing()) return edit->Editor();
+  return &dialog;
+}
+
+TEST_F(LoginDialogTest, TabVisitsEveryControlWithAVisibleFocusAndSpaceActs) {
   auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
   Click(*dialog, kLoginAccountId);
   ASSERT_TRUE(dialog->AccountEdit()->IsEditing());
-  QTest::keyClick(dialog->AccountEdit()->Editor(), Qt::Key_Tab);
-  EXPECT_FALSE(dialog->AccountEdit()->IsEditing());
-  ASSERT_TRUE(dialog->PasswordEdit()->IsEditing());
-  QTest::keyClick(dialog->PasswordEdit()->Editor(), Qt::Key_Tab);
-  EXPECT_TRUE(dialog->AccountEdit()->IsEditing());
-  EXPECT_FALSE(dialog->PasswordEdit()->IsEditing());
+  const std::vector<int>& order = CDlgSysLogin::TabOrder();
+  ASSERT_EQ(order.size(), 7u) << "both fields, both check boxes, Sign In, minimise, close";
+  // Once round and back to the start; the framed control's surroundings
+  // look different from when the focus is elsewhere.
+  const QImage unfocused = dialog->grab().toImage();
+  for (size_t step = 1; step <= order.size(); ++step) {
+    const int id = order[step % order.size()];
+    QTest::keyClick(KeyTarget(*dialog), Qt::Key_Tab);
+    ASSERT_EQ(dialog->ControlList().FocusId(), id) << "step " << step;
+    const bool field = id == kLoginAccountId || id == kLoginPasswordId;
+    EXPECT_EQ(dialog->AccountEdit()->IsEditing(), id == kLoginAccountId);
+    EXPECT_EQ(dialog->PasswordEdit()->IsEditing(), id == kLoginPasswordId);
+    if (field) continue;
+    const QImage focused = dialog->grab().toImage();
+    const QRect around = dialog->ControlList().Find(id)->GetBounds().adjusted(-2, -2, 2, 2).intersected(dialog->rect());
+    int changed = 0;
+    for (int y = around.top(); y <= around.bottom(); ++y)
+      for (int x = around.left(); x <= around.right(); ++x) changed += focused.pixel(x, y) != unfocused.pixel(x, y);
+    EXPECT_GT(changed, around.width() + around.height()) << "no visible focus on control " << id;
+  }
+  // Shift+Tab goes back; Space ticks the focused check box.
+  QTest::keyClick(KeyTarget(*dialog), Qt::Key_Backtab);
+  EXPECT_EQ(dialog->ControlList().FocusId(), kLoginCloseId);
+  while (dialog->ControlList().FocusId() != kLoginRememberId) QTest::keyClick(KeyTarget(*dialog), Qt::Key_Backtab);
+  const bool ticked = dialog->RememberBox()->IsTicked();
+  QTest::keyClick(KeyTarget(*dialog), Qt::Key_Space);
+  EXPECT_NE(dialog->RememberBox()->IsTicked(), ticked);
   // Typed text is what gets sent.
+  while (!dialog->AccountEdit()->IsEditing()) QTest::keyClick(KeyTarget(*dialog), Qt::Key_Backtab);
   QTest::keyClicks(dialog->AccountEdit()->Editor(), "abc");
   QTest::keyClick(dialog->AccountEdit()->Editor(), Qt::Key_Return);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0], LoadText(282));
+}
+
+TEST_F(LoginDialogTest, EmptyFieldsShowTheirPlaceholders) {
+  auto dialog = OpenDialog("", "");
+  for (CEditEx* edit : {dialog->AccountEdit(), dialog->PasswordEdit()}) edit->EndEdit();
+  EXPECT_EQ(dialog->AccountEdit()->Placeholder().toStdString(), LoadText(TextId::kAccountPlaceholder));
+  EXPECT_EQ(dialog->PasswordEdit()->Placeholder().toStdString(), LoadText(TextId::kPasswordPlaceholder));
+  const QImage empty = dialog->grab().toImage();
+  dialog->PasswordEdit()->SetText(QStringLiteral("x"));
+  const QImage filled = dialog->grab().toImage();
+  // The hint is drawn where the text goes, and gone once there is text.
+  const QRect hint = dialog->PasswordEdit()->TextBounds();
+  int differing = 0;
+  for (int y = hint.top(); y <= hint.bottom(); ++y)
+    for (int x = hint.left() + 12; x <= hint.right(); ++x) differing += empty.pixel(x, y) != filled.pixel(x, y);
+  EXPECT_GT(differing, 10);
+  // The open editor shows the same hint.
+  dialog->AccountEdit()->BeginEdit();
+  EXPECT_EQ(dialog->AccountEdit()->Editor()->placeholderText(), dialog->AccountEdit()->Placeholder());
 }
 
 TEST_F(LoginDialogTest, TypingGoesToTheFirstFieldToFillWhenTheDialogOpens) {

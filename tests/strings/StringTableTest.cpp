@@ -24,13 +24,14 @@ std::vector<int> ExpectedIds() {
   for (int id : {60020, 60021}) ids.push_back(id);                       // the microphone's notices
   for (int id = 60030; id <= 60043; ++id) ids.push_back(id);             // keyboard sheet and automatic quality
   for (int id = 60050; id <= 60052; ++id) ids.push_back(id);             // the camera's pinned identity
+  for (int id = 60100; id <= 60117; ++id) ids.push_back(id);             // names of icon-only controls, placeholders
   for (int id = 60200; id <= 60225; ++id) ids.push_back(id);             // local (RTSP) cameras
   return ids;
 }
 
 TEST(StringTable, HoldsExactlyTheProductIds) {
   const std::vector<int> expected = ExpectedIds();
-  ASSERT_EQ(expected.size(), 251u);
+  ASSERT_EQ(expected.size(), 269u);
   EXPECT_EQ(AllTextIds(), expected);
 }
 

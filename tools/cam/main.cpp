@@ -21,6 +21,7 @@
 #include "util/Hex.h"
 #include "util/Log.h"
 #include "util/UrlCredentials.h"
+#include "util/Versions.h"
 
 namespace {
 
@@ -45,7 +46,9 @@ const char* kUsage =
     "                       $XDG_DATA_HOME/ravik-cam/CameraPins-<server>.txt, else under\n"
     "                       ~/.local/share); a camera showing another key than its pin is\n"
     "                       refused (exit 1, \"camera identity changed\")\n"
-    "  --verbose            write the library's log lines to standard error\n";
+    "  --verbose            write the library's log lines to standard error\n"
+    "  --help               this text\n"
+    "  --version            the version of ravik-cam (the project's version)\n";
 
 struct Options {
   std::string server, password, name, pins, user;
@@ -283,6 +286,12 @@ int main(int argc, char** argv) {
     else if (a == "--pins") { if (!value(&o.pins)) return std::fputs(kUsage, stderr), 2; }
     else if (a == "--verbose") SetLogSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     else if (a == "--help" || a == "-h") return std::fputs(kUsage, stdout), 0;
+    else if (a == "--version") return std::printf("%s\n", ProgramVersionLine("ravik-cam").c_str()), 0;
+    // No command word or value starts with a dash: such an argument is an option it does not know.
+    else if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "ravik-cam: unknown option %s\n", a.c_str());
+      return std::fputs(kUsage, stderr), 2;
+    }
     else o.args.push_back(a);
   }
   if (o.args.size() < 2) return std::fputs(kUsage, stderr), 2;

@@ -4,14 +4,51 @@
 #include <QApplication>
 #include <QDir>
 #include <cstdio>
+#include <string>
 
 #include "GalleryControls.h"
 #include "strings/StringTable.h"
+#include "util/Versions.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: ravik-gallery [options] [FOLDER]\n"
+    "Writes gallery-zh.png, gallery-en.png, gallery-he.png and gallery-pl.png, one review\n"
+    "sheet per language with every image and every control of the kit, into FOLDER\n"
+    "(created if missing; default: the current folder).\n"
+    "Options:\n"
+    "  --help      this text\n"
+    "  --version   the version of ravik-gallery (the project's version)\n"
+    "  --          ends the options: the next argument is the folder even if it starts with '-'\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  // Decided before Qt starts: a mistyped option must not become a folder.
+  const char* folderArgument = nullptr;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (!optionsEnded && arg == "--help") return std::fputs(kUsage, stdout), 0;
+    if (!optionsEnded && arg == "--version")
+      return std::printf("%s\n", ProgramVersionLine("ravik-gallery").c_str()), 0;
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const bool option = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+    if (option || folderArgument) {
+      std::fprintf(stderr, "ravik-gallery: %s %s\n%s",
+                   option ? "unknown option" : "unexpected argument", arg.c_str(), kUsage);
+      return 2;
+    }
+    folderArgument = argv[i];
+  }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+  const QString folder = folderArgument ? QString::fromLocal8Bit(folderArgument) : QDir::currentPath();
   QDir().mkpath(folder);
   const std::pair<UiLanguage, const char*> languages[] = {{UiLanguage::Chinese, "zh"},
                                                           {UiLanguage::English, "en"},

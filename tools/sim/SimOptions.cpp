@@ -21,6 +21,10 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error)
       out->help = true;
       continue;
     }
+    if (arg == "--version") {
+      out->version = true;
+      continue;
+    }
     std::string value;
     size_t eq = arg.find('=');
     if (eq != std::string::npos) {
@@ -56,6 +60,8 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error)
   return true;
 }
 
+const char* SimUsageText() { return "Usage: ravik-sim [options]   (ravik-sim --help lists them)\n"; }
+
 const char* SimHelpText() {
   return R"(ravik-sim: the simulated cloud service and cameras for Ravik
 
@@ -76,6 +82,7 @@ Options:
   --link-port N         camera link server; default: the world's "linkPort", else 8600
   --control-port N      control endpoint, always on 127.0.0.1; default 8700
   --help                this text
+  --version             the version of ravik-sim (the project's version)
 
 Served:
   https://localhost:PORT/cameraServer2/v2/userLogin.api     POST email|phone, pass

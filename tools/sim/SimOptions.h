@@ -11,8 +11,11 @@ struct SimOptions {
   int linkPort = 0;        // 0: the world's "linkPort", else 8600
   int controlPort = 8700;
   bool help = false;
+  bool version = false;
 };
 
 // False with *error for an unknown option or a bad value.
 bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error);
 const char* SimHelpText();
+// The usage line printed after a refused command line.
+const char* SimUsageText();

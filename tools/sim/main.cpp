@@ -18,6 +18,7 @@
 #include "cloud/SimCloud.h"
 
 #include "cameras/CameraSide.h"
+#include "util/Versions.h"
 
 extern const char kEmbeddedDemoWorld[];
 
@@ -69,9 +70,16 @@ int main(int argc, char** argv) {
 
   SimOptions options;
   std::string error;
-  if (!ParseSimOptions(argc, argv, &options, &error)) return Fail(error);
+  if (!ParseSimOptions(argc, argv, &options, &error)) {
+    std::cerr << "ravik-sim: " << error << "\n" << SimUsageText();
+    return 2;
+  }
   if (options.help) {
     std::cout << SimHelpText();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << ProgramVersionLine("ravik-sim") << "\n";
     return 0;
   }
 
