@@ -1,5 +1,4 @@
 #include "app/CommandLine.h"
-#include "app/MemoryPools.h"
 #include "app/RavikApp.h"
 
 #include <cstdio>
@@ -20,7 +19,6 @@ int main(int argc, char** argv) {
     case CommandLineAction::Start:
       break;
   }
-  MemoryPools memoryPools;
   CRavikApp app(argc, argv);
   return app.Run();
 }
