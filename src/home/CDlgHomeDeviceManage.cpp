@@ -4,6 +4,9 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QPoint>
+
+#include <algorithm>
 
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
@@ -137,10 +140,18 @@ void CDlgHomeDeviceManage::CreateUserPage() {
   versionLabel_ = makeText(10, 35);
   versionLabel_->setText(Pair(TextId::kVersion, GetFileVersionText()));
   RewriteAccountText();
-  for (const auto& [id, textId, x] : {std::tuple{kCheckUpdateLink, TextId::kCheckUpdate, 10},
-                                       std::tuple{kSignOutLink, TextId::kSignOut, 120}}) {
+  // The links sit side by side, each as wide as its text needs (at least the
+  // original 100 px); one that no longer fits the page's 240 px moves to the
+  // next row, so a long translation is never cut.
+  constexpr int kPageRight = 230, kLinkHeight = 25;
+  QPoint at(10, 75);
+  for (const auto& [id, textId] : {std::pair{kCheckUpdateLink, TextId::kCheckUpdate},
+                                   std::pair{kSignOutLink, TextId::kSignOut}}) {
     auto* link = new CLinkText(userPage_, id, Text(textId));
-    PlaceWidget(link, QRect(x, 75, 100, 25));
+    const int width = std::max(100, link->sizeHint().width());
+    if (at.x() > 10 && at.x() + width > kPageRight) at = QPoint(10, at.y() + kLinkHeight + 5);
+    PlaceWidget(link, QRect(at, QSize(width, kLinkHeight)));
+    at.rx() += width + 10;
     connect(link, &CLinkText::clicked, this, &CDlgHomeDeviceManage::OnCommand);
   }
 }
