@@ -91,8 +91,8 @@ def main():
     server.set_address("127.0.0.1")
     server.set_service(str(args.port))
     mounts = server.get_mount_points()
-    for spec in args.streams:
-        path, _, file = spec.partition("=")
+    for stream in args.streams:
+        path, _, file = stream.partition("=")
         codec = "h265" if file.endswith((".h265", ".hevc")) else "h264"
         factory = LoopFactory(access_units(file, codec), codec, args.tone)
         if args.user:
