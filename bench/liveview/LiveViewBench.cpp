@@ -133,6 +133,7 @@ struct LayoutFigures {
   double minFps = 0, meanFps = 0;
   int64_t skipped = 0;
   int64_t decoded = 0;
+  int64_t caughtUp = 0;   // units of local cameras left undecoded to catch up with their streams
   double decodedFps = 0;  // pictures decoded per pane per second: what the camera delivered
   double p50 = 0, p95 = 0, p99 = 0;
   double cpuSeconds = 0;
@@ -198,13 +199,14 @@ LayoutFigures MeasureLayout(QWidget& view, int layout, int seconds, BusyMeter& b
     }
   }
 
-  std::vector<int64_t> skipBefore(layout), decodedBefore(layout), copiesBefore(layout);
+  std::vector<int64_t> skipBefore(layout), decodedBefore(layout), copiesBefore(layout), behindBefore(layout);
   for (int i = 0; i < layout; ++i) {
     skipBefore[i] = apiVideoPictureGetSkipCount(grid.Pane(i)->PictureObject());
     VelmorCameraStats stats{};
     apiCameraGetStats(cameras[i]->cameraHandle, &stats);
     decodedBefore[i] = stats.picturesDecoded;
     copiesBefore[i] = stats.bitstreamCopies + stats.pictureCopies;
+    behindBefore[i] = stats.framesSkippedBehind;
     grid.Pane(i)->TakePaneStats();
   }
   f.paneSize = grid.Pane(layout - 1)->PictureRect().size();
@@ -234,6 +236,7 @@ LayoutFigures MeasureLayout(QWidget& view, int layout, int seconds, BusyMeter& b
     apiCameraGetStats(cameras[i]->cameraHandle, &camStats);
     f.decoded += camStats.picturesDecoded - decodedBefore[i];
     f.copies += camStats.bitstreamCopies + camStats.pictureCopies - copiesBefore[i];
+    f.caughtUp += camStats.framesSkippedBehind - behindBefore[i];
   }
   f.decodedFps = static_cast<double>(f.decoded) / window / layout;
   f.p50 = Percentile(latencies, 0.50);
@@ -311,6 +314,10 @@ void PrintRow(const LayoutFigures& f, const std::string& recording) {
               cpuPerShown * 1000, ref.ok ? ref.CpuPerFrame() * 1000 : -1.0, refTotal > 0 ? f.cpuSeconds / refTotal : 0,
               f.busy * 100, f.peakMB, f.decoded > 0 ? double(f.copies) / double(f.decoded) : 0.0, f.threads);
   if (!ref.ok) std::printf("  reference failed: %s\n", ref.error.c_str());
+  if (f.caughtUp > 0)
+    std::printf("  caught up: %lld units left undecoded (%.1f per pane per second) where the reader fell behind "
+                "its stream\n",
+                static_cast<long long>(f.caughtUp), double(f.caughtUp) / f.window / f.layout);
 }
 
 // 16 local cameras from one RTSP server, per codec; the server's streams

@@ -181,6 +181,7 @@ class Run {
   int soundSamples_ = 0, soundOpen_ = 0;
   bool soundChecked_ = false;
   ProcessFigures baseline_, halfway_, last_;
+  std::map<std::string, long> mappingsAtBaseline_, mappingsAtEnd_;  // resident kB by place
   int threadsLow_ = 1 << 30, threadsHigh_ = 0, fdsLow_ = 1 << 30, fdsHigh_ = 0;
   // The highest counts from minute 1 to half way, and in the second half:
   // descriptors come and go with each reconnection and file cut, so single
@@ -414,6 +415,7 @@ void Run::Sample(bool afterBaseline, bool afterHalfway) {
   if (!baseline_.ok) {
     baseline_ = f;
     threadsAtBaseline_ = ThreadNames(client_->Pid());
+    mappingsAtBaseline_ = ResidentByMapping(client_->Pid());
   }
   threadsLow_ = std::min(threadsLow_, f.threads);
   threadsHigh_ = std::max(threadsHigh_, f.threads);
@@ -503,6 +505,7 @@ int Run::Go() {
   if (client_->Running()) {
     Sample(true, true);
     threadsAtEnd = ThreadNames(client_->Pid());
+    mappingsAtEnd_ = ResidentByMapping(client_->Pid());
   }
   for (const auto& [name, count] : threadsAtEnd)
     if (count != threadsAtBaseline_[name])
@@ -534,6 +537,14 @@ int Run::Report(int exitStatus) {
   std::printf("  resident memory: %ld kB after minute 1, %ld kB half way, %ld kB at the end: %+.2f %% since minute 1 "
               "(target < %.0f %%), %+.2f %% over the second half; peak %ld kB\n",
               baseline_.rssKb, halfway_.rssKb, last_.rssKb, growth, kRssGrowthPercent, secondHalf, rssPeak_);
+  // Where it grew: the process's own memory, or pages of its program and
+  // libraries (code paths first taken late), or shared memory.
+  std::printf("  of which own (anonymous) %ld -> %ld kB, mapped files %ld -> %ld kB, shared memory %ld -> %ld kB\n",
+              baseline_.rssAnonKb, last_.rssAnonKb, baseline_.rssFileKb, last_.rssFileKb, baseline_.rssShmemKb,
+              last_.rssShmemKb);
+  if (!mappingsAtBaseline_.empty() && !mappingsAtEnd_.empty())
+    std::printf("  largest changes since minute 1 by place:\n%s",
+                LargestGrowth(mappingsAtBaseline_, mappingsAtEnd_, 8).c_str());
   // A camera's recording finisher starts at its first file's end and stays:
   // up to one thread per camera joins in the first minutes, which is no
   // growth.  Constant means the second half goes no higher than the first.

@@ -2,9 +2,14 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 std::string ProcFolder(pid_t pid) { return pid ? "/proc/" + std::to_string(pid) : std::string("/proc/self"); }
@@ -18,6 +23,23 @@ int CountEntries(const std::string& folder) {
   closedir(d);
   return n;
 }
+
+bool ReadKb(const std::string& line, const char* key, long* out) {
+  const size_t length = std::char_traits<char>::length(key);
+  if (line.compare(0, length, key) != 0) return false;
+  *out = std::atol(line.c_str() + length);
+  return true;
+}
+
+// An unnamed mapping, named by its size: 8 MB are a thread's stack (with
+// its guard page apart), the C library's per-thread heaps reserve 64 MB.
+std::string AnonymousPlace(long sizeKb) {
+  if (sizeKb >= 60 * 1024 && sizeKb <= 64 * 1024) return "[anonymous, heap-sized (64 MB)]";
+  if (sizeKb >= 8 * 1024 - 8 && sizeKb <= 8 * 1024 + 8) return "[anonymous, stack-sized (8 MB)]";
+  if (sizeKb < 1024) return "[anonymous, under 1 MB]";
+  if (sizeKb < 16 * 1024) return "[anonymous, 1-16 MB]";
+  return "[anonymous, over 16 MB]";
+}
 }  // namespace
 
 ProcessFigures SampleProcess(pid_t pid) {
@@ -27,10 +49,57 @@ ProcessFigures SampleProcess(pid_t pid) {
   std::string line;
   bool rss = false, threads = false;
   while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) f.rssKb = std::atol(line.c_str() + 6), rss = true;
+    if (ReadKb(line, "VmRSS:", &f.rssKb)) rss = true;
+    ReadKb(line, "RssAnon:", &f.rssAnonKb);
+    ReadKb(line, "RssFile:", &f.rssFileKb);
+    ReadKb(line, "RssShmem:", &f.rssShmemKb);
     if (line.rfind("Threads:", 0) == 0) f.threads = std::atoi(line.c_str() + 8), threads = true;
   }
   f.fds = CountEntries(folder + "/fd");
   f.ok = rss && threads && f.fds >= 0;
   return f;
+}
+
+std::map<std::string, long> ResidentByMapping(pid_t pid) {
+  std::map<std::string, long> out;
+  std::ifstream smaps(ProcFolder(pid) + "/smaps");
+  std::string line, place;
+  long sizeKb = 0, value = 0;
+  while (std::getline(smaps, line)) {
+    if (ReadKb(line, "Size:", &value)) {
+      sizeKb = value;
+    } else if (ReadKb(line, "Rss:", &value)) {
+      out[place.empty() ? AnonymousPlace(sizeKb) : place] += value;
+    } else if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+               line.find('-') != std::string::npos && line.find(':') > line.find(' ')) {
+      // "start-end perms offset dev inode   path": the path is the sixth field.
+      std::istringstream fields(line);
+      std::string range, perms, offset, device, inode;
+      fields >> range >> perms >> offset >> device >> inode;
+      std::getline(fields >> std::ws, place);
+      // Shared-memory files carry a serial in their names: one place for all.
+      if (place.rfind("/memfd:", 0) == 0 || place.rfind("/SYSV", 0) == 0) place = "[shared memory]";
+    }
+  }
+  return out;
+}
+
+std::string LargestGrowth(const std::map<std::string, long>& before, const std::map<std::string, long>& after,
+                          size_t count) {
+  std::vector<std::pair<long, std::string>> growth;
+  for (const auto& [place, kb] : after) {
+    const auto was = before.find(place);
+    const long delta = kb - (was == before.end() ? 0 : was->second);
+    if (delta != 0) growth.emplace_back(delta, place);
+  }
+  for (const auto& [place, kb] : before)
+    if (!after.count(place)) growth.emplace_back(-kb, place);
+  std::sort(growth.begin(), growth.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::string text;
+  for (size_t i = 0; i < growth.size() && i < count; ++i) {
+    char row[64];
+    std::snprintf(row, sizeof row, "  %+8ld kB  ", growth[i].first);
+    text += row + growth[i].second + "\n";
+  }
+  return text;
 }

@@ -102,6 +102,30 @@ void Camera(QPainter& p, const QRectF& box, const QColor& color) {
   });
 }
 
+void AddCamera(QPainter& p, const QRectF& box, const QColor& color) {
+  Camera(p, QRectF(box.left(), box.top() + box.height() * 0.12, box.width() * 0.8, box.height() * 0.8), color);
+  InBox(p, box, [&] {
+    p.setPen(GlyphPen(color, 2.2));
+    p.drawLine(QPointF(19.5, 1.5), QPointF(19.5, 9.5));
+    p.drawLine(QPointF(15.5, 5.5), QPointF(23.5, 5.5));
+  });
+}
+
+void Network(QPainter& p, const QRectF& box, const QColor& color) {
+  InBox(p, box, [&] {
+    p.setPen(GlyphPen(color, 1.8));
+    p.drawLine(QPointF(12, 9), QPointF(12, 13));
+    p.drawLine(QPointF(5, 13), QPointF(19, 13));
+    p.drawLine(QPointF(5, 13), QPointF(5, 16));
+    p.drawLine(QPointF(19, 13), QPointF(19, 16));
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(8, 2.5, 8, 6.5), 1.2, 1.2);
+    p.drawRoundedRect(QRectF(1, 16, 8, 6.5), 1.2, 1.2);
+    p.drawRoundedRect(QRectF(15, 16, 8, 6.5), 1.2, 1.2);
+  });
+}
+
 void Speaker(QPainter& p, const QRectF& box, const QColor& color, bool sounding) {
   InBox(p, box, [&] {
     QPainterPath cone(QPointF(3, 9));

@@ -42,6 +42,10 @@ void Minus(QPainter& p, const QRectF& box, const QColor& color);
 void Check(QPainter& p, const QRectF& box, const QColor& color, double width = 2.6);
 void Gear(QPainter& p, const QRectF& box, const QColor& color);
 void Camera(QPainter& p, const QRectF& box, const QColor& color);
+// A camera with a plus: a camera is added.
+void AddCamera(QPainter& p, const QRectF& box, const QColor& color);
+// Three linked boxes: a wired local network.
+void Network(QPainter& p, const QRectF& box, const QColor& color);
 void Speaker(QPainter& p, const QRectF& box, const QColor& color, bool sounding);
 void Microphone(QPainter& p, const QRectF& box, const QColor& color, bool live);
 void RecordDot(QPainter& p, const QRectF& box, const QColor& color, bool filled);

@@ -97,6 +97,7 @@ void AddLeftBarArtwork(std::vector<Artwork>& out) {
       {"pane6", [](QPainter& p, const QRectF& r, const QColor& c) { Grid(p, r, c, 3, true); }, kInk},
       {"pane9", [](QPainter& p, const QRectF& r, const QColor& c) { Grid(p, r, c, 3); }, kInk},
       {"pane16", [](QPainter& p, const QRectF& r, const QColor& c) { Grid(p, r, c, 4); }, kInk},
+      {"addcamera", [](QPainter& p, const QRectF& r, const QColor& c) { AddCamera(p, r, c); }, kInk},
   };
   for (const Button& b : buttons) {
     const QString base = QStringLiteral("icon_leftbar_%1_").arg(b.part);

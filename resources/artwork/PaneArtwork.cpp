@@ -64,6 +64,8 @@ void AddPaneArtwork(std::vector<Artwork>& out) {
           Battery(p, QRectF(0, -2, 20, 20), level == 0 ? kRecord : kInk, levelColors[level], level, false);
         }));
   }
+  // A camera on the local network: in the place of the signal and battery.
+  add("icon_live_signal_lan.png", Icon(20, 16, [](QPainter& p, QRectF) { Network(p, QRectF(2, 0, 16, 16), kInk); }));
   add("icon_live_battery_socket.png", Icon(20, 16, [](QPainter& p, QRectF) {
         Battery(p, QRectF(0, -2, 20, 20), kInk, kWarning, 0, true);
       }));

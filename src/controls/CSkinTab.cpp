@@ -18,7 +18,7 @@ CSkinTab::CSkinTab(QWidget* parent, int id) : QWidget(parent), id_(id) {
 
 void CSkinTab::AddItem(const QString& normalPath, const QString& hoverPath,
                        const QString& selectedPath, QWidget* page) {
-  items_.push_back({page, LoadImageOrEmpty(normalPath), LoadImageOrEmpty(hoverPath), LoadImageOrEmpty(selectedPath)});
+  items_.push_back({page, LoadImageOrEmpty(normalPath), LoadImageOrEmpty(hoverPath), LoadImageOrEmpty(selectedPath), {}});
   update();
 }
 

@@ -93,6 +93,7 @@ void CDlgHomeDeviceManage::CreateFunctionPage() {
       {kPane6Button, "pane6", TextId::kSixPanes},
       {kPane9Button, "pane9", TextId::kNinePanes},
       {kPane16Button, "pane16", TextId::kSixteenPanes},
+      {kAddCameraButton, "addcamera", TextId::kAddLocalCamera},
   };
   for (const auto& b : kButtons) {
     const QString base = QStringLiteral("icon_leftbar_%1").arg(QLatin1String(b.part));

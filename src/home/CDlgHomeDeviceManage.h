@@ -107,6 +107,8 @@ class CDlgHomeDeviceManage : public QWidget {
   // it (directly when nothing can be posted).
   void RemoveListedCamera(CMyCamera* camera);
   void SaveLocalCamera(LocalCameraRecord record, const std::string& replacedUid);
+  // After its rows are written: lists the camera (in place of replacedUid's).
+  void ListSavedLocalCamera(const LocalCameraRecord& record, const std::string& replacedUid);
   // Writes the deviceInfo rows of cameras a refresh added on the account
   // tool's request thread, then emits refreshFinished(0) here.
   void StoreNewCameras(const std::vector<DeviceEntry>& added, uint64_t epoch);

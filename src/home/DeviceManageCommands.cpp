@@ -48,6 +48,7 @@ void CDlgHomeDeviceManage::OnCommand(int id) {
     case kMoveRightButton: Post(WM_GRID_MOVE, 3, 0); break;
     case kMoveDownButton: Post(WM_GRID_MOVE, 2, 0); break;
     case kRefreshButton: RefreshCameraList(); break;
+    case kAddCameraButton: AddLocalCamera(); break;
     case kCheckUpdateLink: Post(WM_GRID_UPDATE_CHECK, 0, 0); break;
     case kSignOutLink: SignOut(); break;
     default: break;

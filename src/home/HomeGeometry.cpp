@@ -22,7 +22,7 @@ QRect FunctionButtonRect(int id, int pageWidth) {
       {kRecordStopButton, 0, 3}, {kCaptureButton, 1, 0},       {kPictureFolderButton, 1, 1},
       {kVideoFolderButton, 1, 2}, {kSettingsButton, 1, 3},     {kPane1Button, 2, 0},
       {kPane4Button, 2, 1},     {kPane6Button, 2, 2},         {kPane9Button, 2, 3},
-      {kPane16Button, 3, 0},
+      {kPane16Button, 3, 0},    {kAddCameraButton, 3, 1},
   };
   const int s = kFunctionButtonSize;
   const int a = (pageWidth - 4 * s - 45) / 2;

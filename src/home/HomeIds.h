@@ -19,6 +19,7 @@ enum FunctionButton : int {
   kVideoFolderButton = 1040,
   kOpenAllButton = 1041,
   kCloseAllButton = 1042,
+  kAddCameraButton = 1045,  // a camera on the local network
 };
 
 // Device page.

@@ -1,15 +1,18 @@
 // CDlgHomeDeviceManage: adding, editing and removing cameras on the local
 // network.  A saved camera is stored first (deviceInfo with isLocal 1 and
 // localCameraUrl) and then listed; an edited one replaces the listed camera
-// of its uid (its pane closes; the new object opens its new URLs).
+// of its uid (the new object opens its new URLs in the same pane).  Their
+// rows are written on the account tool's request thread.
 #include <QMessageBox>
 
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
 #include "camera/LocalCameras.h"
+#include "cloud/CameraServerTool.h"
 #include "home/CDlgHomeDeviceManage.h"
 #include "home/CDlgLocalCamera.h"
 #include "home/CTreeCtrlCamera.h"
+#include "liveview/WorkerMessages.h"
 #include "store/CameraDB.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
@@ -48,16 +51,46 @@ void CDlgHomeDeviceManage::SaveLocalCamera(LocalCameraRecord record, const std::
   if (AppState().loginState != LoginSignedIn) return;
   if (record.uid.empty()) record.uid = NewLocalCameraUid();
   record.userName = AppState().loginUserName.Get();
-  if (db_ && !db_->SaveLocalCamera(record)) return;  // logged by the store; nothing listed
+  // The rows are written on the account tool's request thread (the disk
+  // never holds up this one); the camera is listed when they are, and not
+  // at all when the account was left meanwhile or the write failed.
+  CCameraDB* db = db_;
+  if (!db) {
+    ListSavedLocalCamera(record, replacedUid);
+    return;
+  }
+  if (!refreshLink_) refreshLink_ = std::make_shared<ReplyGuard<CDlgHomeDeviceManage>>(this);
+  std::shared_ptr<ReplyGuard<CDlgHomeDeviceManage>> link = refreshLink_;
+  const uint64_t epoch = accountEpoch_;
+  const auto store = [db, record] { return db->SaveLocalCamera(record); };  // a failure is logged by the store
+  CameraServerTool* tool = services_.accountTool;
+  const bool queued = tool && tool->RunInQueue([store, link, epoch, record, replacedUid] {
+    if (!store()) return;
+    link->Post([epoch, record, replacedUid](CDlgHomeDeviceManage& panel) {
+      if (epoch == panel.accountEpoch_) panel.ListSavedLocalCamera(record, replacedUid);
+    });
+  });
+  // Without a request thread the rows are still written rather than lost.
+  if (!queued && store()) ListSavedLocalCamera(record, replacedUid);
+}
+
+void CDlgHomeDeviceManage::ListSavedLocalCamera(const LocalCameraRecord& record, const std::string& replacedUid) {
   WriteLog("Local camera %s saved (%s)", record.uid.c_str(), RedactUrl(record.mainUrl).c_str());
+  // An edited camera is a new object with the new URLs; the pane that showed
+  // the old one shows the new one.
+  int pane = -1;
   if (!replacedUid.empty()) {
-    if (CMyCamera* old = FindListedCamera(replacedUid)) {
-      tree_->RemoveItem(old->DeviceName());
-      RemoveListedCamera(old);
-    }
+    CMyCamera* old = FindListedCamera(replacedUid);
+    if (!old) return;  // removed while its edit was written: it stays removed
+    if (old->inPane.load()) pane = old->videoWndIndex.load();
+    tree_->RemoveItem(old->DeviceName());
+    RemoveListedCamera(old);
   }
   AddLocalCameras({record}, cameraList, services_.commands);
-  tree_->SetLanMark(tree_->Insert(record.name, false, false));
+  tree_->SetLanMark(tree_->Insert(record.name, pane >= 0, false));
+  if (pane >= 0)
+    if (CMyCamera* added = FindListedCamera(record.uid))
+      Post(WM_GRID_OPEN_IN_PANE, static_cast<uintptr_t>(pane), CCameraList::IdentityOf(added));
   tree_->viewport()->update();
 }
 
@@ -73,7 +106,11 @@ void CDlgHomeDeviceManage::RemoveLocalCamera(const std::string& uid) {
   connect(ask, &QMessageBox::accepted, this, [this, uid] {
     CMyCamera* listed = FindListedCamera(uid);
     if (!listed) return;  // gone meanwhile
-    if (db_) db_->DeleteLocalCamera(uid);
+    if (CCameraDB* db = db_) {
+      // Off this thread, after any save of it still queued.
+      CameraServerTool* tool = services_.accountTool;
+      if (!tool || !tool->RunInQueue([db, uid] { db->DeleteLocalCamera(uid); })) db->DeleteLocalCamera(uid);
+    }
     tree_->RemoveItem(listed->DeviceName());
     RemoveListedCamera(listed);
     WriteLog("Local camera %s removed", uid.c_str());

@@ -26,6 +26,7 @@ PaneArt LoadArt() {
     art.battery.push_back(Load(folder, "icon_live_battery_" + std::to_string(level) + ".png"));
   art.battery.push_back(Load(folder, "icon_live_battery_socket.png"));
   art.recordingDot = Load(folder, "icon_live_record.png");
+  art.lan = Load(folder, "icon_live_signal_lan.png");
   return art;
 }
 }  // namespace

@@ -25,6 +25,7 @@ struct PaneArt {
   std::vector<QImage> signal;   // 3G 0..4, then Wi-Fi 0..4
   std::vector<QImage> battery;  // 0..5, then mains
   QImage recordingDot;
+  QImage lan;  // a camera on the local network, in the place of signal and battery
 };
 
 // Loaded at the first call; a missing file leaves its picture empty, which

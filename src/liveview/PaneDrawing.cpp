@@ -102,11 +102,8 @@ void CVideoWnd::PaintTitleBar(QPainter& painter, CMyCamera* camera, bool connect
     x += qualityWidth + kGap;
     if (camera->IsLocal()) {
       // A camera on the local network has no Wi-Fi signal or battery to
-      // tell: a LAN mark stands in the place of both.
-      const QRect mark(x, title.top() + 3, 2 * kIconField + kGap, title.height() - 6);
-      painter.setPen(Qt::white);
-      painter.drawRoundedRect(shown(mark).adjusted(0, 0, -1, -1), 3, 3);
-      painter.drawText(shown(mark), Qt::AlignCenter, QString::fromStdString(LoadText(TextId::kLanMark)));
+      // tell: the LAN picture stands in the place of both.
+      DrawIcon(painter, art.lan, shown(QRect(x, title.top(), kIconField, title.height())));
       x += 2 * (kIconField + kGap);
     } else {
       const int networkType = camera->networkType;

@@ -12,6 +12,12 @@
 namespace videolib {
 
 namespace {
+// A local stream this far behind its own pace is caught up with: its
+// pictures are left out of decoding up to the next key picture.  An RTSP
+// server queues whatever the reader has not taken, so a decoder that cannot
+// keep up (a busy machine) would otherwise show the cameras ever later.
+constexpr int64_t kCatchUpBehindUs = 250'000;
+
 int64_t NowMs() { return MonotonicUs() / 1000; }
 
 int LinkStateOf(RtspOpen r) {
@@ -63,6 +69,7 @@ void CameraObject::RunLocal() {
       retryNow_ = false;
     }
     const int64_t framesBefore = framesReceived_.load();
+    skipToKey_ = false;
     StreamLocal(source);
     const bool streamed = framesReceived_.load() != framesBefore;
     decoder_.Reset();
@@ -103,8 +110,13 @@ void CameraObject::StreamLocal(RtspSource& source) {
       ++windowFrames_;
       windowVideoBytes_ += int64_t(unit->Size());
       // Pictures are decoded only while someone wants the stream, as the
-      // link only sends video then.
-      if (wantStream_) Dispatch(unit);
+      // link only sends video then.  Recordings and the cache get every unit.
+      if (wantStream_) {
+        if (unit->keyFrame) skipToKey_ = false;
+        else if (source.BehindUs() > kCatchUpBehindUs) skipToKey_ = true;
+        if (skipToKey_) skippedBehind_.fetch_add(1);
+        Dispatch(unit, !skipToKey_);
+      }
     } else if (read == RtspSource::Read::Audio) {
       audioBytes_.fetch_add(int64_t(unit->samples.size()));
       windowAudioBytes_ += int64_t(unit->samples.size());

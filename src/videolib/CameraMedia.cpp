@@ -54,8 +54,9 @@ const CameraObject::UnitSink CameraObject::kVideoSinks[] = {
     {"decoder", &CameraObject::ToDecoder},
 };
 
-void CameraObject::Dispatch(const MediaUnitPtr& unit) {
+void CameraObject::Dispatch(const MediaUnitPtr& unit, bool decode) {
   for (const UnitSink& sink : kVideoSinks) {
+    if (!decode && sink.take == &CameraObject::ToDecoder) continue;
     try {
       (this->*sink.take)(unit);
     } catch (const std::exception& e) {

@@ -371,7 +371,7 @@ VelmorCameraStats CameraObject::Stats() const {
   return VelmorCameraStats{framesReceived_.load(), picturesDecoded_.load(), decodeErrors_.load(),
                            videoBytes_.load(),     audioBytes_.load(),      recordDropped_.load(),
                            reconnects_.load(),     bitstreamCopies_.load(), pictureCopies_.load(),
-                           decodeUs_.load()};
+                           decodeUs_.load(),       skippedBehind_.load()};
 }
 
 }  // namespace videolib

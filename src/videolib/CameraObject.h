@@ -135,7 +135,8 @@ class CameraObject {
     void (CameraObject::*take)(const MediaUnitPtr& unit);
   };
   static const UnitSink kVideoSinks[];
-  void Dispatch(const MediaUnitPtr& unit);
+  // decode false: every sink but the decoder (a picture left out to catch up).
+  void Dispatch(const MediaUnitPtr& unit, bool decode = true);
   void ToCacheAndRecorder(const MediaUnitPtr& unit);
   void ToFrameCallbacks(const MediaUnitPtr& unit);
   void ToDecoder(const MediaUnitPtr& unit);
@@ -214,6 +215,8 @@ class CameraObject {
   std::atomic<int64_t> videoBytes_{0}, audioBytes_{0}, recordDropped_{0}, reconnects_{0};
   std::atomic<int64_t> bitstreamCopies_{0}, pictureCopies_{0};
   std::atomic<int64_t> decodeUs_{0};
+  std::atomic<int64_t> skippedBehind_{0};  // units not decoded to catch up with a local stream
+  bool skipToKey_ = false;                 // connection thread: catching up, until the next key picture
 
   // Last member: its thread reports through callbacks_ until the destructor shuts it down.
   RecordingFinisher finisher_{[this] { NotifyRecord(0); }};

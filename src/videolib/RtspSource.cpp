@@ -199,6 +199,7 @@ int64_t RtspSource::CaptureUs(const AVPacket& packet, int stream) {
     anchored_ = true;
     anchorWallUs_ = now;
     anchorStreamUs_ = streamUs;
+    leastLateUs_ = INT64_MAX;
     capture = now;
   }
   return capture;
@@ -235,6 +236,9 @@ MediaUnitPtr RtspSource::MakeVideo(const AVPacket& packet) {
   unit->codec = codec_;
   unit->receiptTimeUs = MonotonicUs();
   unit->captureTimeUs = lastVideoUs_ = CaptureUs(packet, videoStream_);
+  const int64_t late = WallClockUs() - unit->captureTimeUs;
+  leastLateUs_ = std::min(leastLateUs_, late);
+  behindUs_ = late - leastLateUs_;
   const uint8_t* data = packet.data;
   const size_t size = size_t(packet.size);
   unit->keyFrame = HasKeyPicture(codec_, data, size);

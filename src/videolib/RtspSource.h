@@ -71,6 +71,10 @@ class RtspSource {
   // of no use (or sound while !wantAudio).  Ended: the stream is over
   // (closed, timed out, stopped); LastError says why.
   Read Next(bool wantAudio, MediaUnitPtr* out);
+  // How far the last video unit arrived behind the stream's own pace: its
+  // lateness beyond the least lateness of this session.  It grows when the
+  // reader falls behind a server that queues for it.
+  int64_t BehindUs() const { return behindUs_; }
 
  private:
   static int Interrupt(void* self);
@@ -99,6 +103,8 @@ class RtspSource {
   int64_t anchorWallUs_ = 0;
   int64_t anchorStreamUs_ = 0;
   int64_t lastVideoUs_ = 0;
+  int64_t leastLateUs_ = INT64_MAX;  // since the anchor
+  int64_t behindUs_ = 0;
   std::string error_;
 };
 

@@ -142,6 +142,9 @@ struct VelmorCameraStats {
   int64_t bitstreamCopies;
   int64_t pictureCopies;
   int64_t decodeMicroseconds;   // time spent in the decoder (the pane's statistics)
+  // Units of a local camera left undecoded to catch up with its stream
+  // (the reader had fallen behind; decoding resumes at the next key picture).
+  int64_t framesSkippedBehind;
 };
 
 // ---------------------------------------------------------------- callbacks

@@ -20,7 +20,7 @@ QStringList NamedImages() {
       "icon_videownd_capture.png", "icon_videownd_mutestart.png", "icon_videownd_speekstop.png",
       "icon_videownd_recordstart.png", "icon_videownd_mutestop.png",
       "icon_videownd_speekstart.png", "icon_live_resolutionSD.png", "icon_live_resolutionHD.png",
-      "icon_live_battery_socket.png", "icon_live_record.png",
+      "icon_live_battery_socket.png", "icon_live_record.png", "icon_live_signal_lan.png",
       "bg_leftbar_devicelist.bmp", "bg_leftbar_tabbar.bmp",
       "icon_leftbar_captue_select.png", "icon_leftbar_capture_normal.png",
       "icon_leftbar_movebg.png", "icon_leftbar_moverefresh_sel.png",
@@ -41,7 +41,7 @@ QStringList NamedImages() {
       names << QStringLiteral("icon_leftbar_%1_%2.png").arg(tab, state);
   for (const char* part : {"deviceopen", "deviceclose", "recordstart", "recordstop",
                            "picturefodler", "videofodler", "setting", "pane1", "pane4", "pane6",
-                           "pane9", "pane16"})
+                           "pane9", "pane16", "addcamera"})
     for (const char* state : {"normal", "select"})
       names << QStringLiteral("icon_leftbar_%1_%2.png").arg(part, state);
   for (const char* move : {"up", "left", "right", "down"})

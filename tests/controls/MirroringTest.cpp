@@ -129,7 +129,9 @@ TEST_F(MirroringTest, CheckBoxesGrowThenWrapWithinTheirLimit) {
     EXPECT_EQ(box.LayoutBounds().width() > start.width(), c.wider);
     EXPECT_EQ(box.LayoutBounds().height() > start.height(), c.taller);
     EXPECT_EQ(box.LayoutBounds().topLeft(), start.topLeft());
-    if (!c.limit.isEmpty()) EXPECT_TRUE(c.limit.contains(box.LayoutBounds()));
+    if (!c.limit.isEmpty()) {
+      EXPECT_TRUE(c.limit.contains(box.LayoutBounds()));
+    }
   }
   // A later, shorter text gives the room back.
   CCheckButton box(&host, 7, start, text, true, false);

@@ -108,7 +108,9 @@ TEST_F(AccessibleNamesTest, EveryInteractiveControlOfEveryWindowHasANameInEveryL
       int checked = 0;
       Walk(QAccessible::queryAccessibleInterface(window), 0, faults, checked);
       // The upgrade dialog only shows its progress.
-      if (std::string(title) != "upgrade") EXPECT_GT(checked, 1);
+      if (std::string(title) != "upgrade") {
+        EXPECT_GT(checked, 1);
+      }
       EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
       if (window != frame.get()) {
         window->close();

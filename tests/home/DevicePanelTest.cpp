@@ -74,6 +74,7 @@ TEST_F(DevicePanelTest, PartsSitWhereThePanelSizeSays) {
   EXPECT_EQ(panel.Button(kOpenAllButton)->geometry(), QRect(-2, 10, 50, 50));
   EXPECT_EQ(panel.Button(kRecordStopButton)->geometry(), QRect(193, 10, 50, 50));
   EXPECT_EQ(panel.Button(kPane16Button)->geometry(), QRect(-2, 205, 50, 50));
+  EXPECT_EQ(panel.Button(kAddCameraButton)->geometry(), QRect(63, 205, 50, 50));
   EXPECT_EQ(FunctionButtonRect(kSettingsButton, 300), QRect(222, 75, 50, 50));
 
   // The move pad's arrows touch the refresh button in the page's centre.

@@ -12,10 +12,13 @@
 #include "HomeFixture.h"
 #include "camera/CMyCamera.h"
 #include "camera/LocalCameras.h"
+#include "cloud/CloudTools.h"
+#include "controls/CSkinButton.h"
 #include "liveview/WorkerMessages.h"
 #include "home/CDlgHomeDeviceManage.h"
 #include "home/CDlgLocalCamera.h"
 #include "home/CTreeCtrlCamera.h"
+#include "home/HomeIds.h"
 #include "home/TreeItemText.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
@@ -82,7 +85,7 @@ TEST_F(LocalCameraDialogTest, AddTestAndSaveListsTheCameraAfterTheCloudsAndStore
   AddCamera("Cloud one", "RVK-C1");
   CDlgHomeDeviceManage& panel = MakePanel();
   panel.RefillTree(false);
-  panel.AddLocalCamera();
+  panel.Button(home::kAddCameraButton)->click();  // the function page's "Add Camera…"
   auto* dialog = panel.findChild<CDlgLocalCamera*>();
   ASSERT_NE(dialog, nullptr);
   Fill(*dialog, "Porch", kPassword);
@@ -148,6 +151,44 @@ TEST_F(LocalCameraDialogTest, ChangedValuesNeedANewTestAndBadUrlsAreSaidAtOnce) 
   dialog.TestButton()->click();
   EXPECT_FALSE(dialog.Testing());
   EXPECT_EQ(dialog.Message()->text().toStdString(), LoadText(TextId::kLocalCameraBadUrl));
+}
+
+TEST_F(LocalCameraDialogTest, AnEditIsWrittenOffTheWindowThreadAndKeepsTheCameraInItsPane) {
+  cloud_ = std::make_unique<CloudTools>();  // its account tool's request thread writes the rows
+  CDlgHomeDeviceManage& panel = MakePanel();
+  LocalCameraRecord record{"lan-0123456789abcdef", "Garage", kPassword, "home@ravik.test",
+                           server_->Url("/main"), "", "viewer"};
+  ASSERT_TRUE(db_->SaveLocalCamera(record));
+  AddStoredLocalCameras(db_.get(), "home@ravik.test", cameraList, nullptr);
+  panel.RefillTree(false);
+  CMyCamera* old = panel.FindListedCamera(record.uid);
+  ASSERT_NE(old, nullptr);
+  old->inPane = 1;
+  old->videoWndIndex = 5;
+  const intptr_t oldParam = Param(*old);
+  TakePosted();
+
+  panel.EditLocalCamera(record.uid);
+  auto* dialog = panel.findChild<CDlgLocalCamera*>();
+  ASSERT_NE(dialog, nullptr);
+  Fill(*dialog, "Garage door", kPassword);  // a new name and a second stream
+  ASSERT_TRUE(Test(*dialog));
+  dialog->SaveButton()->click();
+  ASSERT_TRUE(WaitUntilWithEvents(
+      [&] { return panel.Tree()->Find(MakeTreeItemText("Garage door")) != nullptr; }, 10s));
+  CMyCamera* edited = panel.FindListedCamera(record.uid);
+  ASSERT_NE(edited, nullptr);
+  EXPECT_EQ(edited->local->secondUrl, server_->Url("/second"));
+  EXPECT_EQ(panel.Tree()->Find(MakeTreeItemText("Garage")), nullptr);
+  // The old object leaves through the worker, the new one opens in its pane.
+  EXPECT_EQ(TakePosted(), (std::vector<Posted>{{WM_GRID_OPEN_CLOSE, ActionRemove, oldParam},
+                                               {WM_GRID_OPEN_IN_PANE, 5, Param(*edited)}}));
+  const auto stored = db_->LoadLocalCameras("home@ravik.test");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].name, "Garage door");
+  EXPECT_EQ(stored[0].secondUrl, server_->Url("/second"));
+  panel_.reset();
+  cloud_.reset();
 }
 
 TEST_F(LocalCameraDialogTest, RemoveTakesItOutOfTheListTheTreeAndTheFile) {

@@ -129,7 +129,7 @@ TEST(LinkAuth, ProofDependsOnEveryInputAndMatchesOnlyItself) {
 
 TEST(LinkTls, ServerNameCarriesAnyUidAndRefusesForeignNames) {
   const std::string longest(kLinkMaxUidLength, '~');
-  for (const std::string uid : {std::string("RVKA-1"), std::string("a/b:c.D_E"), longest}) {
+  for (const std::string& uid : {std::string("RVKA-1"), std::string("a/b:c.D_E"), longest}) {
     const std::string name = LinkUidToServerName(uid);
     EXPECT_LE(name.size(), 253u) << uid;
     std::string back;

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include "support/RtspTestServer.h"
 #include "util/Log.h"
 #include "util/UrlCredentials.h"
+#include "util/WallClock.h"
 #include "videolib/VelmorVideoSDK.h"
 
 namespace {
@@ -287,6 +289,43 @@ TEST_F(LocalCameraTest, SecondStreamSwitchesAndComesBack) {
   EXPECT_EQ(apiCameraUseSecondStream(one, 1), 0);
   apiReleaseCameraObj(&one);
   EXPECT_EQ(apiCreateLocalCameraObj("x", "http://h/p", nullptr, "", ""), nullptr);
+}
+
+// A picture callback that takes 150 ms stands for a machine too busy to
+// decode 25 pictures a second: the server queues what is not read, and the
+// camera must leave pictures out up to a key picture rather than show them
+// ever later.
+struct SlowViewer {
+  std::mutex lock;
+  std::vector<int64_t> lateUs;  // wall clock at delivery minus the picture's stream time
+  static void OnPicture(VELMOR_HANDLE h, const uint8_t*, int, int, void* user) {
+    auto* self = static_cast<SlowViewer*>(user);
+    int64_t capture = 0;
+    if (apiCameraGetPictureTiming(h, &capture, nullptr)) {
+      std::lock_guard<std::mutex> guard(self->lock);
+      self->lateUs.push_back(WallClockUs() - capture);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+};
+
+TEST_F(LocalCameraTest, AReaderFallenBehindCatchesUpAtAKeyPicture) {
+  CamSession session("lan slow", server_->Url("/main"), kPassword, kUser);
+  int state = 0;
+  ASSERT_TRUE(session.Open(15000, &state)) << CamSession::StateName(state);
+  ASSERT_TRUE(session.WaitPictures(5, 10000));
+  SlowViewer viewer;
+  apiRegCB_OnRecvVideoPicture(session.Handle(), &SlowViewer::OnPicture, &viewer);
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  VelmorCameraStats stats{};
+  apiCameraGetStats(session.Handle(), &stats);
+  apiRegCB_OnRecvVideoPicture(session.Handle(), nullptr, nullptr);
+  EXPECT_GT(stats.framesSkippedBehind, 0);
+  std::lock_guard<std::mutex> guard(viewer.lock);
+  ASSERT_GT(viewer.lateUs.size(), 10u);
+  // Left to queue, the last pictures would be about 4 s late by now.
+  const int64_t lastLate = *std::max_element(viewer.lateUs.end() - 5, viewer.lateUs.end());
+  EXPECT_LT(lastLate, 1'200'000) << "the camera's pictures drift ever later";
 }
 
 TEST_F(LocalCameraTest, ReleaseDuringAnOpenDoesNotWaitForTheNetwork) {
