@@ -31,11 +31,12 @@ bool ReadKb(const std::string& line, const char* key, long* out) {
   return true;
 }
 
-// An unnamed mapping, named by its size: 8 MB are a thread's stack (with
-// its guard page apart), the C library's per-thread heaps reserve 64 MB.
-std::string AnonymousPlace(long sizeKb) {
-  if (sizeKb >= 60 * 1024 && sizeKb <= 64 * 1024) return "[anonymous, heap-sized (64 MB)]";
-  if (sizeKb >= 8 * 1024 - 8 && sizeKb <= 8 * 1024 + 8) return "[anonymous, stack-sized (8 MB)]";
+// An unnamed mapping, named by where it starts and its size: the C
+// library's per-thread heaps start on a 64 MB boundary, 8 MB are a thread's
+// stack (its guard page apart); the rest are large blocks mapped singly.
+std::string AnonymousPlace(unsigned long long start, long sizeKb) {
+  if (start % (64ull << 20) == 0) return "[C library per-thread heaps]";
+  if (sizeKb >= 8 * 1024 - 8 && sizeKb <= 8 * 1024 + 8) return "[thread stacks]";
   if (sizeKb < 1024) return "[anonymous, under 1 MB]";
   if (sizeKb < 16 * 1024) return "[anonymous, 1-16 MB]";
   return "[anonymous, over 16 MB]";
@@ -64,12 +65,13 @@ std::map<std::string, long> ResidentByMapping(pid_t pid) {
   std::map<std::string, long> out;
   std::ifstream smaps(ProcFolder(pid) + "/smaps");
   std::string line, place;
+  unsigned long long start = 0;
   long sizeKb = 0, value = 0;
   while (std::getline(smaps, line)) {
     if (ReadKb(line, "Size:", &value)) {
       sizeKb = value;
     } else if (ReadKb(line, "Rss:", &value)) {
-      out[place.empty() ? AnonymousPlace(sizeKb) : place] += value;
+      out[place.empty() ? AnonymousPlace(start, sizeKb) : place] += value;
     } else if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
                line.find('-') != std::string::npos && line.find(':') > line.find(' ')) {
       // "start-end perms offset dev inode   path": the path is the sixth field.
@@ -77,6 +79,7 @@ std::map<std::string, long> ResidentByMapping(pid_t pid) {
       std::string range, perms, offset, device, inode;
       fields >> range >> perms >> offset >> device >> inode;
       std::getline(fields >> std::ws, place);
+      start = std::strtoull(range.c_str(), nullptr, 16);
       // Shared-memory files carry a serial in their names: one place for all.
       if (place.rfind("/memfd:", 0) == 0 || place.rfind("/SYSV", 0) == 0) place = "[shared memory]";
     }

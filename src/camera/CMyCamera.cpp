@@ -53,6 +53,16 @@ std::string CMyCamera::DeviceName() const {
   return deviceName_;
 }
 
+void CMyCamera::SetStoredSecret(const std::string& password) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  storedSecret_ = password;
+}
+
+std::string CMyCamera::ConnectPassword() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return storedSecret_ ? *storedSecret_ : devicePass;
+}
+
 void CMyCamera::Rename(const std::string& newName) {
   VELMOR_HANDLE h = cameraHandle.load();
   if (!h) return;

@@ -121,6 +121,12 @@ class CMyCamera {
   // values, and its quality choice is the choice of stream.
   std::optional<LocalCameraUrls> local;
   bool IsLocal() const { return local.has_value(); }
+  // A local camera whose password lives in the desktop's secret store gets
+  // it after creation (its Camera.db row holds none): on the user-interface
+  // thread, before the camera is first shown.  Any thread may read.
+  void SetStoredSecret(const std::string& password);
+  // What the camera is opened with: the stored secret once set, else devicePass.
+  std::string ConnectPassword() const;
   // Where requests go and answers are awaited; set once by the creator.  A
   // camera without one sends nothing (logged).
   CommandChannel* commands = nullptr;
@@ -157,9 +163,10 @@ class CMyCamera {
   std::atomic<int> isHD{-1};
 
  private:
-  mutable std::mutex mutex_;  // guards deviceName_ and settings_
+  mutable std::mutex mutex_;  // guards deviceName_, settings_ and storedSecret_
   std::string deviceName_;
   std::unique_ptr<CameraSettings> settings_;
+  std::optional<std::string> storedSecret_;
 };
 
 // Where the camera fetches a new firmware in server mode: the host named in

@@ -111,10 +111,11 @@ void AttachCamera(ICameraPane& pane, CMyCamera& camera, bool keep) {
     if (!camera.cameraHandle && camera.local) {
       // A local camera may have no password at all.
       const std::string name = camera.DeviceName();
+      const std::string password = camera.ConnectPassword();
       const LocalCameraUrls& urls = *camera.local;
       camera.cameraHandle = api.createLocalCameraObj(name.c_str(), urls.mainUrl.c_str(),
                                                      urls.secondUrl.c_str(), urls.user.c_str(),
-                                                     camera.devicePass.c_str());
+                                                     password.c_str());
       camera.usingSecondStream = 0;
     } else if (!camera.cameraHandle && !camera.uid.empty() && !camera.devicePass.empty()) {
       std::string name = camera.DeviceName();

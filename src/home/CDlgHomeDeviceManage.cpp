@@ -20,6 +20,7 @@
 #include "home/HomeIds.h"
 #include "home/HomeWidgets.h"
 #include "liveview/WorkerMessages.h"
+#include "signin/LocalCameraSecrets.h"
 #include "store/CameraDB.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
@@ -254,6 +255,8 @@ void CDlgHomeDeviceManage::RewriteAccountText() {
 }
 
 void CDlgHomeDeviceManage::RefillTree(bool reopen) {
+  // Before any pane opens them: local cameras whose passwords the secret store keeps.
+  RestoreLocalCameraPasswords(services_.secrets, cameraList);
   tree_->ClearItems();
   leaving_.clear();
   struct Listed {

@@ -122,6 +122,7 @@ void CDlgLocalCamera::ValuesChanged() {
   // What was tested is no longer what would be saved.
   ++testSerial_;
   save_->setEnabled(false);
+  test_->setDefault(true);  // Enter tests again
 }
 
 void CDlgLocalCamera::StartTest() {
@@ -183,4 +184,7 @@ void CDlgLocalCamera::FinishTest(const std::shared_ptr<Outcome>& outcome, uint64
   picture_->setPixmap(QPixmap::fromImage(still_));
   message_->setText(QString::fromStdString(outcome->info));
   save_->setEnabled(true);
+  // The next step is saving: Enter does it now.
+  save_->setDefault(true);
+  save_->setFocus();
 }

@@ -13,6 +13,7 @@
 #include "home/CDlgLocalCamera.h"
 #include "home/CTreeCtrlCamera.h"
 #include "liveview/WorkerMessages.h"
+#include "signin/LocalCameraSecrets.h"
 #include "store/CameraDB.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
@@ -35,7 +36,7 @@ void CDlgHomeDeviceManage::EditLocalCamera(const std::string& uid) {
   LocalCameraRecord record;
   record.uid = camera->uid;
   record.name = camera->DeviceName();
-  record.password = camera->devicePass;
+  record.password = camera->ConnectPassword();
   record.userName = AppState().loginUserName.Get();
   record.mainUrl = camera->local->mainUrl;
   record.secondUrl = camera->local->secondUrl;
@@ -51,6 +52,10 @@ void CDlgHomeDeviceManage::SaveLocalCamera(LocalCameraRecord record, const std::
   if (AppState().loginState != LoginSignedIn) return;
   if (record.uid.empty()) record.uid = NewLocalCameraUid();
   record.userName = AppState().loginUserName.Get();
+  // The password goes into the desktop's secret store where one runs; the
+  // rows then hold none.  The listed camera keeps it in memory.
+  LocalCameraRecord row = record;
+  MovePasswordToSecretStore(services_.secrets, row);
   // The rows are written on the account tool's request thread (the disk
   // never holds up this one); the camera is listed when they are, and not
   // at all when the account was left meanwhile or the write failed.
@@ -62,7 +67,7 @@ void CDlgHomeDeviceManage::SaveLocalCamera(LocalCameraRecord record, const std::
   if (!refreshLink_) refreshLink_ = std::make_shared<ReplyGuard<CDlgHomeDeviceManage>>(this);
   std::shared_ptr<ReplyGuard<CDlgHomeDeviceManage>> link = refreshLink_;
   const uint64_t epoch = accountEpoch_;
-  const auto store = [db, record] { return db->SaveLocalCamera(record); };  // a failure is logged by the store
+  const auto store = [db, row] { return db->SaveLocalCamera(row); };  // a failure is logged by the store
   CameraServerTool* tool = services_.accountTool;
   const bool queued = tool && tool->RunInQueue([store, link, epoch, record, replacedUid] {
     if (!store()) return;
@@ -113,6 +118,7 @@ void CDlgHomeDeviceManage::RemoveLocalCamera(const std::string& uid) {
     }
     tree_->RemoveItem(listed->DeviceName());
     RemoveListedCamera(listed);
+    ForgetLocalCameraPassword(services_.secrets, uid);
     WriteLog("Local camera %s removed", uid.c_str());
   });
   ask->open();

@@ -5,6 +5,9 @@
 // in order with the layout and the pane indexes stored.  And the update as a
 // user meets it: OK on the question after start, the package downloaded and
 // verified, the configured install command given it, and Ravik closed.
+// And a camera on the local network added from the panel's "Add Camera…"
+// against GStreamer's RTSP server: it plays beside the cloud's, records and
+// snapshots.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -16,6 +19,7 @@
 #include <QGuiApplication>
 #include <httplib.h>
 #include <json/json.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +35,7 @@
 #include "home/HomeGeometry.h"
 #include "home/HomeIds.h"
 #include "store/CameraDB.h"
+#include "support/RtspTestServer.h"
 #include "support/XvfbServer.h"
 #include "support/WaitUntil.h"
 
@@ -262,6 +267,16 @@ class EndToEndTest : public ::testing::Test {
     XdoTool("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
   }
 
+  // Files under folder whose names start with prefix.
+  static std::vector<fs::path> FilesStartingWith(const fs::path& folder, const std::string& prefix) {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+      if (it->is_regular_file() && it->path().filename().string().rfind(prefix, 0) == 0) found.push_back(it->path());
+    return found;
+  }
+
   fs::path root_, dataFolder_;
   int cloudPort_ = 0, linkPort_ = 0, installerPort_ = 0, controlPort_ = 0;
   std::vector<std::string> env_;
@@ -341,6 +356,133 @@ TEST_F(EndToEndTest, SignsInReopensShowsLiveSwitchesLayoutAndClosesInOrder) {
   CCameraDB db((dataFolder_ / CCameraDB::kFileName).string());
   EXPECT_EQ(db.GetVideoWndMode(), 16);
   for (const WorldCamera& c : kCameras) EXPECT_EQ(db.GetVideoWndIndex(c.uid), c.storedPane) << c.name;
+}
+
+// A live picture: the middle line of the area crosses many colours (an
+// empty pane is black; the test stream's picture is colourful).
+bool ShowsAPicture(const QImage& screen, const QRect& area) {
+  const int y = area.top() + area.height() / 2;
+  std::vector<QRgb> distinct;
+  for (int x = area.left() + area.width() / 5; x < area.right() - area.width() / 5; x += 4) {
+    if (!screen.rect().contains(x, y)) return false;
+    const QRgb pixel = screen.pixel(x, y) & 0xE0E0E0;  // coarse, so noise is one colour
+    if (std::find(distinct.begin(), distinct.end(), pixel) == distinct.end()) distinct.push_back(pixel);
+  }
+  return distinct.size() >= 6;
+}
+
+// A camera on the local network the way a user adds one: the panel's "Add
+// Camera…", the values typed into the dialog, Enter to test, Enter to save;
+// a double click opens it in the free pane beside the cloud's cameras, and
+// the panel's capture and record buttons make a picture and an MP4 of it.
+TEST_F(EndToEndTest, AddsALocalCameraThatPlaysBesideTheCloudsRecordsAndSnapshots) {
+  const std::string streams = (root_ / "rtsp").string();
+  fs::create_directories(streams);
+  const std::string main = RtspTestServer::MakeStream(streams, "h264", 640, 360, 3);
+  ASSERT_FALSE(main.empty()) << "ffmpeg could not encode the test stream";
+  RtspTestServer rtsp;
+  ASSERT_TRUE(rtsp.Start({{"/main", main}}, "admin", "lan-Secret5", streams)) << rtsp.Error();
+
+  const XvfbServer x;
+  ASSERT_TRUE(x.Running()) << x.Error();
+  ::setenv("DISPLAY", x.Display().c_str(), 1);
+  int argc = 1;
+  char name[] = "e2e_ravik_test";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+  ASSERT_NO_FATAL_FAILURE(StartSim());
+  ASSERT_NO_FATAL_FAILURE(SeedStore());
+  StartRavik();
+  QRect window;
+  ASSERT_TRUE(WaitUntil([&] {
+    window = MainWindowRect();
+    return window.width() >= 1024 && window.height() >= 768;
+  }, 120s, 250ms)) << "no main window appeared" << Diagnostics();
+  const QRect view = ViewRect(window);
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(GrabRootWindow(), Cell(view, 2, 0)); }, 180s, 250ms))
+      << "the cloud's cameras show nothing" << Diagnostics();
+
+  ClickFunctionButton(window, home::kAddCameraButton);
+  std::string dialog;
+  ASSERT_TRUE(WaitUntil([&] {
+    dialog = XdoTool("search --onlyvisible --name '^Camera on the local network$'");
+    return !dialog.empty();
+  }, 60s, 250ms)) << "no Add Camera dialog" << Diagnostics();
+  dialog = dialog.substr(0, dialog.find('\n'));
+  // The name field has the focus; Tab walks the fields in order.
+  const std::string typing = "type --window " + dialog + " --delay 20 ";
+  const std::string key = "key --window " + dialog + " ";
+  XdoTool(typing + "'Lan cam'");
+  XdoTool(key + "Tab");
+  XdoTool(typing + "'" + rtsp.Url("/main") + "'");
+  XdoTool(key + "Tab Tab");
+  XdoTool(typing + "admin");
+  XdoTool(key + "Tab");
+  XdoTool(typing + "lan-Secret5");
+  // Enter tests; once the test succeeded Save has the focus and Enter saves.
+  // A press that came before the test ended only tests again.
+  XdoTool(key + "Return");
+  const fs::path store = dataFolder_ / CCameraDB::kFileName;
+  const auto saved = [&] {
+    CCameraDB db(store.string());
+    return db.LoadLocalCameras(kUser).size() == 1;
+  };
+  bool done = false;
+  for (int attempt = 0; attempt < 6 && !done; ++attempt) {
+    done = WaitUntil(saved, 10s, 250ms);
+    if (!done) XdoTool(key + "Return");
+  }
+  GrabRootWindow().save(QString::fromStdString((root_ / "local-camera-dialog.png").string()));
+  ASSERT_TRUE(done) << "the camera was not saved; screenshot kept in " << root_ << Diagnostics();
+  EXPECT_TRUE(WaitUntil([&] { return XdoTool("search --onlyvisible --name '^Camera on the local network$'").empty(); },
+                        30s, 250ms));
+
+  // The fifth row of the list (after the cloud's four): a double click opens
+  // it in the free pane of the 2 × 2 grid.
+  const int panelTop = window.top() + 18;
+  const QPoint row(window.left() + 60, panelTop + 4 * 35 + 35 / 2);
+  XdoTool("mousemove " + std::to_string(row.x()) + " " + std::to_string(row.y()) + " click --repeat 2 --delay 80 1");
+  QImage screen;
+  const bool playing = WaitUntil([&] {
+    screen = GrabRootWindow();
+    return ShowsAPicture(screen, Cell(view, 2, 2)) && ShowsColourBars(screen, Cell(view, 2, 0));
+  }, 60s, 250ms);
+  screen.save(QString::fromStdString((root_ / "local-camera-pane.png").string()));
+  ASSERT_TRUE(playing) << "screenshot kept in " << root_ << Diagnostics();
+
+  ClickFunctionButton(window, home::kCaptureButton);
+  ClickFunctionButton(window, home::kRecordStartButton);
+  std::this_thread::sleep_for(6s);
+  ClickFunctionButton(window, home::kRecordStopButton);
+  const fs::path home = std::getenv("HOME");
+  std::vector<fs::path> pictures, videos;
+  EXPECT_TRUE(WaitUntil([&] {
+    pictures = FilesStartingWith(home / "Pictures", "Lan cam_");
+    videos = FilesStartingWith(home / "Videos", "Lan cam_");
+    return !pictures.empty() && !videos.empty();
+  }, 30s, 250ms)) << "no snapshot or recording of the local camera" << Diagnostics();
+  for (const fs::path& picture : pictures) EXPECT_FALSE(QImage(QString::fromStdString(picture.string())).isNull()) << picture;
+  for (const fs::path& video : videos) {
+    // Read back by libavformat's own reader: every frame of the file decodes.
+    const std::string command = "ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+                                "stream=codec_name,nb_read_frames -of csv=p=0 '" + video.string() + "' 2>&1";
+    std::string answer;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[256];
+      while (std::fgets(buffer, sizeof buffer, pipe)) answer += buffer;
+      ::pclose(pipe);
+    }
+    EXPECT_EQ(answer.rfind("h264,", 0), 0u) << video << ": " << answer;
+    EXPECT_GT(std::atoi(answer.c_str() + 5), 25) << video << ": " << answer;
+  }
+
+  ravik_->Signal(SIGTERM);
+  EXPECT_EQ(ravik_->Wait(120), 0) << Diagnostics();
+  ravik_.reset();
+  CCameraDB db(store.string());
+  const auto local = db.LoadLocalCameras(kUser);
+  ASSERT_EQ(local.size(), 1u);
+  EXPECT_EQ(db.GetVideoWndIndex(local[0].uid), 2) << "the local camera's pane was not kept";
 }
 
 // The update the way a user meets it: a newer version is on offer, so the

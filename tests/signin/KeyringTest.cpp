@@ -15,8 +15,12 @@
 #include <QTemporaryDir>
 
 #include "SignInTestSupport.h"
+#include "camera/CMyCamera.h"
+#include "camera/CameraList.h"
+#include "camera/LocalCameras.h"
 #include "controls/CEditEx.h"
 #include "signin/CDlgSysLogin.h"
+#include "signin/LocalCameraSecrets.h"
 #include "signin/RememberedAccount.h"
 #include "signin/StartupSignIn.h"
 #include "util/AppState.h"
@@ -151,6 +155,33 @@ TEST_F(KeyringTest, TheRememberedPasswordLivesInTheKeyringOnly) {
 
   ForgetRememberedPassword(secrets_.get(), kOwnerUser);
   EXPECT_FALSE(Lookup(kOwnerUser).contains(QLatin1String(kOwnerPassword)));
+}
+
+// A camera on the local network: its password goes into the keyring and its
+// Camera.db row holds none; the next sign-in's cameras get it back from the
+// keyring; removing the camera removes it there too.
+TEST_F(KeyringTest, ALocalCamerasPasswordLivesInTheKeyringOnly) {
+  secrets_ = OpenDesktopSecretStore();
+  ASSERT_NE(secrets_, nullptr);
+  const std::string password = "Rtsp-Secret7";
+  LocalCameraRecord row{"lan-00000000000000c1", "Porch", password, kOwnerUser, "rtsp://192.0.2.1/main", "", "admin"};
+  MovePasswordToSecretStore(secrets_.get(), row);
+  EXPECT_EQ(row.password, "");
+  ASSERT_TRUE(db_->SaveLocalCamera(row));
+  const auto stored = db_->LoadLocalCameras(kOwnerUser);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].password, "") << "the row holds a password too";
+  const std::string key = LocalCameraSecretKey(row.uid);
+  EXPECT_TRUE(Lookup(key).contains(QString::fromStdString(password))) << Lookup(key).toStdString();
+
+  CCameraList list;
+  ASSERT_EQ(AddStoredLocalCameras(db_.get(), kOwnerUser, list, nullptr), 1u);
+  RestoreLocalCameraPasswords(secrets_.get(), list);
+  EXPECT_EQ(list.FindByUid(row.uid)->ConnectPassword(), password);
+
+  ForgetLocalCameraPassword(secrets_.get(), row.uid);
+  EXPECT_FALSE(Lookup(key).contains(QString::fromStdString(password)));
+  list.Clear();
 }
 
 // Locks the keyring that holds the default collection, as the desktop does
