@@ -54,6 +54,14 @@ class PicturePool {
  public:
   // spare: bytes after the planes when more than kPadding are wanted.
   PicturePtr Take(int width, int height, size_t spare = 0);
+  // Pictures the pool holds, in use or spare (tests).
+  size_t Held();
+
+  // Spare pictures kept beyond the one handed out: enough for the usual
+  // hand-over (decoder, newest picture, drawing), while a burst of pictures
+  // in flight (a busy screen) gives its memory back once it is over.
+  static constexpr size_t kSpares = 2;
+  static constexpr size_t kMaxHeld = 12;
 
  private:
   std::mutex lock_;

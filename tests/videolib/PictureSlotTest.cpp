@@ -1,5 +1,6 @@
 // The one-slot picture object: newest picture wins, overwrites are counted,
-// and Show draws into exactly the requested rectangle of the surface.
+// and Show draws into exactly the requested rectangle of the surface.  And
+// the decoder's picture pool, which keeps only a few spares.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -320,6 +321,30 @@ TEST(PictureSlot, RejectsNonsenseSizesAndNullObjects) {
   apiReleaseVideoPictureObj(&none);
   apiReleaseVideoPictureObj(nullptr);
   apiReleaseVideoPictureObj(&slot);
+}
+
+}  // namespace
+
+namespace {
+
+// The decoder's picture pool reuses a spare picture, and after a burst of
+// pictures in flight (a busy screen holding many) keeps only a couple of
+// spares: without the bound each camera kept its highest count for ever.
+TEST(PicturePool, ReusesSparesAndGivesBackWhatABurstTook) {
+  videolib::PicturePool pool;
+  std::vector<videolib::PicturePtr> burst;
+  for (int i = 0; i < 10; ++i) burst.push_back(pool.Take(1280, 720));
+  EXPECT_EQ(pool.Held(), 10u);
+  const uint8_t* first = burst[0]->data.data();
+  burst.clear();  // the screen caught up
+  videolib::PicturePtr next = pool.Take(1280, 720);
+  EXPECT_EQ(next->data.data(), first) << "a spare picture was not reused";
+  EXPECT_EQ(pool.Held(), 1 + videolib::PicturePool::kSpares);
+  // A new size lets every spare of the old one go.
+  next.reset();
+  videolib::PicturePtr small = pool.Take(640, 360);
+  EXPECT_EQ(pool.Held(), 1u);
+  EXPECT_EQ(small->width, 640);
 }
 
 }  // namespace
