@@ -267,6 +267,23 @@ class EndToEndTest : public ::testing::Test {
     XdoTool("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
   }
 
+  // A private X server that chose its own free display (ravik and this
+  // program's screenshots both use it), ravik-sim, the stored session and
+  // ravik, up to its main window.
+  void StartScreenAndRavik(QRect* window) {
+    x_ = std::make_unique<XvfbServer>();
+    ASSERT_TRUE(x_->Running()) << x_->Error();
+    ::setenv("DISPLAY", x_->Display().c_str(), 1);
+    app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+    ASSERT_NO_FATAL_FAILURE(StartSim());
+    ASSERT_NO_FATAL_FAILURE(SeedStore());
+    StartRavik();
+    ASSERT_TRUE(WaitUntil([&] {
+      *window = MainWindowRect();
+      return window->width() >= 1024 && window->height() >= 768;
+    }, 120s, 250ms)) << "no main window appeared" << Diagnostics();
+  }
+
   // Files under folder whose names start with prefix.
   static std::vector<fs::path> FilesStartingWith(const fs::path& folder, const std::string& prefix) {
     std::vector<fs::path> found;
@@ -277,6 +294,12 @@ class EndToEndTest : public ::testing::Test {
     return found;
   }
 
+  // Made before the programs below and gone after them.
+  std::unique_ptr<XvfbServer> x_;
+  int argc_ = 1;
+  char name_[16] = "e2e_ravik_test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QGuiApplication> app_;
   fs::path root_, dataFolder_;
   int cloudPort_ = 0, linkPort_ = 0, installerPort_ = 0, controlPort_ = 0;
   std::vector<std::string> env_;
@@ -285,25 +308,8 @@ class EndToEndTest : public ::testing::Test {
 };
 
 TEST_F(EndToEndTest, SignsInReopensShowsLiveSwitchesLayoutAndClosesInOrder) {
-  // A private X server that chose its own free display; ravik and this
-  // program's screenshots both use it.
-  const XvfbServer x;
-  ASSERT_TRUE(x.Running()) << x.Error();
-  ::setenv("DISPLAY", x.Display().c_str(), 1);
-  int argc = 1;
-  char name[] = "e2e_ravik_test";
-  char* argv[] = {name, nullptr};
-  QGuiApplication app(argc, argv);
-
-  ASSERT_NO_FATAL_FAILURE(StartSim());
-  ASSERT_NO_FATAL_FAILURE(SeedStore());
-  StartRavik();
-
   QRect window;
-  ASSERT_TRUE(WaitUntil([&] {
-    window = MainWindowRect();
-    return window.width() >= 1024 && window.height() >= 768;
-  }, 120s, 250ms)) << "no main window appeared" << Diagnostics();
+  ASSERT_NO_FATAL_FAILURE(StartScreenAndRavik(&window));
 
   // The stored panes 0, 1 and 3 of the 2 × 2 grid show live pictures; pane 2 stays empty.
   const QRect view = ViewRect(window);
@@ -383,21 +389,8 @@ TEST_F(EndToEndTest, AddsALocalCameraThatPlaysBesideTheCloudsRecordsAndSnapshots
   RtspTestServer rtsp;
   ASSERT_TRUE(rtsp.Start({{"/main", main}}, "admin", "lan-Secret5", streams)) << rtsp.Error();
 
-  const XvfbServer x;
-  ASSERT_TRUE(x.Running()) << x.Error();
-  ::setenv("DISPLAY", x.Display().c_str(), 1);
-  int argc = 1;
-  char name[] = "e2e_ravik_test";
-  char* argv[] = {name, nullptr};
-  QGuiApplication app(argc, argv);
-  ASSERT_NO_FATAL_FAILURE(StartSim());
-  ASSERT_NO_FATAL_FAILURE(SeedStore());
-  StartRavik();
   QRect window;
-  ASSERT_TRUE(WaitUntil([&] {
-    window = MainWindowRect();
-    return window.width() >= 1024 && window.height() >= 768;
-  }, 120s, 250ms)) << "no main window appeared" << Diagnostics();
+  ASSERT_NO_FATAL_FAILURE(StartScreenAndRavik(&window));
   const QRect view = ViewRect(window);
   ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(GrabRootWindow(), Cell(view, 2, 0)); }, 180s, 250ms))
       << "the cloud's cameras show nothing" << Diagnostics();
