@@ -5,7 +5,13 @@
 #include "liveview/PaneRules.h"
 
 QualityWish AutoQualityWishFor(const AutoQualityPane& p) {
-  if (!p.connected || p.modelIndex == kModelWithoutQuality || p.recording || p.pinned || p.streamIsHd < 0)
+  // A recording is left alone (a switch would cut its file), except when the
+  // camera came back in HD on its own after the grid had asked it for SD (it
+  // reconnected): that change of size has cut the file already, and without
+  // asking again the grid would drift to HD camera by camera, outage by outage.
+  const bool cameBackHd = p.enabled && p.askedSd && p.streamIsHd == 1;
+  if (!p.connected || p.modelIndex == kModelWithoutQuality || (p.recording && !cameBackHd) || p.pinned ||
+      p.streamIsHd < 0)
     return QualityWish::Leave;
   QualityWish wanted;
   if (!p.enabled) {

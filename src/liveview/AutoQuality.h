@@ -6,7 +6,8 @@
 // that has the screen (the one-pane layout, or zoomed) asks for HD.
 //
 // Left alone: the model without a quality choice, a camera that records (a
-// switch would cut its file), a pane whose user chose a quality with the
+// switch would cut its file; but one the grid had asked for SD that came back
+// in HD after a reconnect is asked again), a pane whose user chose a quality with the
 // button (until the camera is closed), and cameras not connected or whose
 // stream has not said yet what it is.  Turned off, the grid only takes back
 // the SD it asked for itself.

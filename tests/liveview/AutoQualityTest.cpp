@@ -37,6 +37,10 @@ TEST(AutoQuality, WishFollowsLayoutAndZoomAndLeavesWhatItMustNotTouch) {
       {"one-pane layout, SD stream", Connected(1, false, 0), QualityWish::HD},
       {"model without the choice", with(grid16, [](auto& p) { p.modelIndex = kModelWithoutQuality; }), QualityWish::Leave},
       {"recording", with(grid16, [](auto& p) { p.recording = true; }), QualityWish::Leave},
+      {"recording, back in HD after the grid's SD (a reconnect)",
+       with(grid16, [](auto& p) { p.recording = true; p.askedSd = true; }), QualityWish::SD},
+      {"recording, zoomed after the grid's SD",
+       with(Connected(16, true, 0), [](auto& p) { p.recording = true; p.askedSd = true; }), QualityWish::Leave},
       {"pinned by the button", with(grid16, [](auto& p) { p.pinned = true; }), QualityWish::Leave},
       {"not connected", with(grid16, [](auto& p) { p.connected = false; }), QualityWish::Leave},
       {"stream not known yet", with(grid16, [](auto& p) { p.streamIsHd = -1; }), QualityWish::Leave},
@@ -72,6 +76,22 @@ TEST(AutoQuality, AtMostOneSwitchPerCameraInTenSeconds) {
   AutoQualityTracker tracker;
   for (const Step& s : steps)
     EXPECT_EQ(tracker.Look(42, Connected(16, s.zoomed, s.streamIsHd), s.atMs), s.expected) << "at " << s.atMs;
+}
+
+// All-day recording: a camera the grid had moved to SD reconnects and sends
+// HD again; the grid asks for SD again once the spacing allows, and it stays.
+TEST(AutoQuality, ARecordingCameraBackInHdAfterAnOutageIsAskedForSdAgain) {
+  AutoQualityTracker tracker;
+  AutoQualityPane p = Connected(16, false, 1);
+  EXPECT_EQ(tracker.Look(7, p, 0), QualityWish::SD);
+  p.recording = true;
+  p.streamIsHd = 0;
+  EXPECT_EQ(tracker.Look(7, p, 60000), QualityWish::Leave);
+  p.streamIsHd = 1;  // the link came back with the camera's default
+  EXPECT_EQ(tracker.Look(7, p, 61000), QualityWish::SD);
+  EXPECT_EQ(tracker.Look(7, p, 62000), QualityWish::Leave) << "spacing";
+  p.streamIsHd = 0;
+  EXPECT_EQ(tracker.Look(7, p, 90000), QualityWish::Leave);
 }
 
 TEST(AutoQuality, TrackerKeepsCamerasApartAndForgetsClosedOnes) {
