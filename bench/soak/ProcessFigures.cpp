@@ -78,6 +78,7 @@ std::map<std::string, long> ResidentByMapping(pid_t pid) {
       std::istringstream fields(line);
       std::string range, perms, offset, device, inode;
       fields >> range >> perms >> offset >> device >> inode;
+      place.clear();  // an anonymous mapping has no path (getline then fails, leaving place as it was)
       std::getline(fields >> std::ws, place);
       start = std::strtoull(range.c_str(), nullptr, 16);
       // Shared-memory files carry a serial in their names: one place for all.
