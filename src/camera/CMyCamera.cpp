@@ -63,6 +63,11 @@ std::string CMyCamera::ConnectPassword() const {
   return storedSecret_ ? *storedSecret_ : devicePass;
 }
 
+bool CMyCamera::HasStoredSecret() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return storedSecret_.has_value();
+}
+
 void CMyCamera::Rename(const std::string& newName) {
   VELMOR_HANDLE h = cameraHandle.load();
   if (!h) return;

@@ -127,6 +127,7 @@ class CMyCamera {
   void SetStoredSecret(const std::string& password);
   // What the camera is opened with: the stored secret once set, else devicePass.
   std::string ConnectPassword() const;
+  bool HasStoredSecret() const;
   // Where requests go and answers are awaited; set once by the creator.  A
   // camera without one sends nothing (logged).
   CommandChannel* commands = nullptr;

@@ -112,12 +112,17 @@ class CDlgHomeDeviceManage : public QWidget {
   // Writes the deviceInfo rows of cameras a refresh added on the account
   // tool's request thread, then emits refreshFinished(0) here.
   void StoreNewCameras(const std::vector<DeviceEntry>& added, uint64_t epoch);
+  // What request threads post their answers through; made at first use.
+  std::shared_ptr<ReplyGuard<CDlgHomeDeviceManage>> ReplyLink();
+  // Queues work (and skipped, should the tool go first) for the account
+  // tool's request thread; false when there is none, and the caller runs it.
+  bool QueueOnRequestThread(std::function<void()> work, std::function<void()> skipped = {});
 
   Services services_;
   CCameraDB* db_;
   WorkerPoster post_;
   HomePanelHooks hooks_;
-  std::shared_ptr<ReplyGuard<CDlgHomeDeviceManage>> refreshLink_;
+  std::shared_ptr<ReplyGuard<CDlgHomeDeviceManage>> replyLink_;
   CTreeCtrlCamera* tree_ = nullptr;  // children: Qt parent ownership
   CImagePage* functionPage_ = nullptr;
   CImagePage* devicePage_ = nullptr;

@@ -36,7 +36,17 @@ constexpr int kRefreshNoticeMs = 1000;
 }  // namespace
 
 CDlgHomeDeviceManage::~CDlgHomeDeviceManage() {
-  if (refreshLink_) refreshLink_->Forget();
+  if (replyLink_) replyLink_->Forget();
+}
+
+std::shared_ptr<ReplyGuard<CDlgHomeDeviceManage>> CDlgHomeDeviceManage::ReplyLink() {
+  if (!replyLink_) replyLink_ = std::make_shared<ReplyGuard<CDlgHomeDeviceManage>>(this);
+  return replyLink_;
+}
+
+bool CDlgHomeDeviceManage::QueueOnRequestThread(std::function<void()> work, std::function<void()> skipped) {
+  CameraServerTool* tool = services_.accountTool;
+  return tool && tool->RunInQueue(std::move(work), std::move(skipped));
 }
 
 void CDlgHomeDeviceManage::ShowRefreshAnimation() {
@@ -60,9 +70,8 @@ void CDlgHomeDeviceManage::RefreshCameraList() {
     FinishRefresh(-1, {}, accountEpoch_);
     return;
   }
-  if (!refreshLink_) refreshLink_ = std::make_shared<ReplyGuard<CDlgHomeDeviceManage>>(this);
   refreshRunning_ = true;
-  std::shared_ptr<ReplyGuard<CDlgHomeDeviceManage>> link = refreshLink_;
+  std::shared_ptr<ReplyGuard<CDlgHomeDeviceManage>> link = ReplyLink();
   const std::string password = services_.account ? services_.account->Password() : std::string();
   const uint64_t epoch = accountEpoch_;
   // Queued for the tool's request thread: nothing here waits for the network.
@@ -185,8 +194,7 @@ void CDlgHomeDeviceManage::StoreNewCameras(const std::vector<DeviceEntry>& added
   for (const DeviceEntry& entry : added)
     if (CMyCamera* camera = FindListedCamera(entry.uid))
       rows.emplace_back(CCameraList::IdentityOf(camera), entry);
-  if (!refreshLink_) refreshLink_ = std::make_shared<ReplyGuard<CDlgHomeDeviceManage>>(this);
-  std::shared_ptr<ReplyGuard<CDlgHomeDeviceManage>> link = refreshLink_;
+  std::shared_ptr<ReplyGuard<CDlgHomeDeviceManage>> link = ReplyLink();
   CCameraDB* db = db_;
   const std::string user = AppState().loginUserName.Get();
   const auto finished = [link, epoch] {
@@ -206,6 +214,5 @@ void CDlgHomeDeviceManage::StoreNewCameras(const std::vector<DeviceEntry>& added
   };
   // Without a request thread (never after a reply, which came from it) the
   // rows are still written rather than lost.
-  CameraServerTool* tool = services_.accountTool;
-  if (!tool || !tool->RunInQueue(store, finished)) store();
+  if (!QueueOnRequestThread(store, finished)) store();
 }

@@ -8,7 +8,6 @@
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
 #include "camera/LocalCameras.h"
-#include "cloud/CameraServerTool.h"
 #include "home/CDlgHomeDeviceManage.h"
 #include "home/CDlgLocalCamera.h"
 #include "home/CTreeCtrlCamera.h"
@@ -64,12 +63,10 @@ void CDlgHomeDeviceManage::SaveLocalCamera(LocalCameraRecord record, const std::
     ListSavedLocalCamera(record, replacedUid);
     return;
   }
-  if (!refreshLink_) refreshLink_ = std::make_shared<ReplyGuard<CDlgHomeDeviceManage>>(this);
-  std::shared_ptr<ReplyGuard<CDlgHomeDeviceManage>> link = refreshLink_;
+  std::shared_ptr<ReplyGuard<CDlgHomeDeviceManage>> link = ReplyLink();
   const uint64_t epoch = accountEpoch_;
   const auto store = [db, row] { return db->SaveLocalCamera(row); };  // a failure is logged by the store
-  CameraServerTool* tool = services_.accountTool;
-  const bool queued = tool && tool->RunInQueue([store, link, epoch, record, replacedUid] {
+  const bool queued = QueueOnRequestThread([store, link, epoch, record, replacedUid] {
     if (!store()) return;
     link->Post([epoch, record, replacedUid](CDlgHomeDeviceManage& panel) {
       if (epoch == panel.accountEpoch_) panel.ListSavedLocalCamera(record, replacedUid);
@@ -113,8 +110,8 @@ void CDlgHomeDeviceManage::RemoveLocalCamera(const std::string& uid) {
     if (!listed) return;  // gone meanwhile
     if (CCameraDB* db = db_) {
       // Off this thread, after any save of it still queued.
-      CameraServerTool* tool = services_.accountTool;
-      if (!tool || !tool->RunInQueue([db, uid] { db->DeleteLocalCamera(uid); })) db->DeleteLocalCamera(uid);
+      const auto erase = [db, uid] { db->DeleteLocalCamera(uid); };
+      if (!QueueOnRequestThread(erase)) erase();
     }
     tree_->RemoveItem(listed->DeviceName());
     RemoveListedCamera(listed);

@@ -23,7 +23,8 @@ void MovePasswordToSecretStore(SecretStore* secrets, LocalCameraRecord& record) 
 void RestoreLocalCameraPasswords(SecretStore* secrets, CCameraList& list) {
   if (!secrets) return;
   list.ForEach([&](CMyCamera& camera) {
-    if (camera.IsLocal() && camera.devicePass.empty() && !camera.inPane.load()) {
+    // Each refill of the list would ask the store again for what it already gave.
+    if (camera.IsLocal() && camera.devicePass.empty() && !camera.inPane.load() && !camera.HasStoredSecret()) {
       if (std::optional<std::string> password = secrets->Read(LocalCameraSecretKey(camera.uid)))
         camera.SetStoredSecret(*password);
     }

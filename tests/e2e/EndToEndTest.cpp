@@ -19,7 +19,6 @@
 #include <QGuiApplication>
 #include <httplib.h>
 #include <json/json.h>
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -136,9 +135,8 @@ class Child {
   fs::path output_;
 };
 
-// Runs xdotool and returns what it printed.
-std::string XdoTool(const std::string& arguments) {
-  const std::string command = std::string(RAVIK_XDOTOOL) + " " + arguments + " 2>/dev/null";
+// Runs a shell command and returns what it printed.
+std::string CommandOutput(const std::string& command) {
   std::string text;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buffer[256];
@@ -146,6 +144,11 @@ std::string XdoTool(const std::string& arguments) {
     ::pclose(pipe);
   }
   return text;
+}
+
+// Runs xdotool and returns what it printed.
+std::string XdoTool(const std::string& arguments) {
+  return CommandOutput(std::string(RAVIK_XDOTOOL) + " " + arguments + " 2>/dev/null");
 }
 
 // The main window's place on the screen, found by its caption.
@@ -364,19 +367,6 @@ TEST_F(EndToEndTest, SignsInReopensShowsLiveSwitchesLayoutAndClosesInOrder) {
   for (const WorldCamera& c : kCameras) EXPECT_EQ(db.GetVideoWndIndex(c.uid), c.storedPane) << c.name;
 }
 
-// A live picture: the middle line of the area crosses many colours (an
-// empty pane is black; the test stream's picture is colourful).
-bool ShowsAPicture(const QImage& screen, const QRect& area) {
-  const int y = area.top() + area.height() / 2;
-  std::vector<QRgb> distinct;
-  for (int x = area.left() + area.width() / 5; x < area.right() - area.width() / 5; x += 4) {
-    if (!screen.rect().contains(x, y)) return false;
-    const QRgb pixel = screen.pixel(x, y) & 0xE0E0E0;  // coarse, so noise is one colour
-    if (std::find(distinct.begin(), distinct.end(), pixel) == distinct.end()) distinct.push_back(pixel);
-  }
-  return distinct.size() >= 6;
-}
-
 // A camera on the local network the way a user adds one: the panel's "Add
 // Camera…", the values typed into the dialog, Enter to test, Enter to save;
 // a double click opens it in the free pane beside the cloud's cameras, and
@@ -457,14 +447,9 @@ TEST_F(EndToEndTest, AddsALocalCameraThatPlaysBesideTheCloudsRecordsAndSnapshots
   for (const fs::path& picture : pictures) EXPECT_FALSE(QImage(QString::fromStdString(picture.string())).isNull()) << picture;
   for (const fs::path& video : videos) {
     // Read back by libavformat's own reader: every frame of the file decodes.
-    const std::string command = "ffprobe -v error -select_streams v:0 -count_frames -show_entries "
-                                "stream=codec_name,nb_read_frames -of csv=p=0 '" + video.string() + "' 2>&1";
-    std::string answer;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      char buffer[256];
-      while (std::fgets(buffer, sizeof buffer, pipe)) answer += buffer;
-      ::pclose(pipe);
-    }
+    const std::string answer =
+        CommandOutput("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+                      "stream=codec_name,nb_read_frames -of csv=p=0 '" + video.string() + "' 2>&1");
     EXPECT_EQ(answer.rfind("h264,", 0), 0u) << video << ": " << answer;
     EXPECT_GT(std::atoi(answer.c_str() + 5), 25) << video << ": " << answer;
   }

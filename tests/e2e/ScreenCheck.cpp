@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -46,4 +47,15 @@ bool ShowsColourBars(const QImage& screen, const QRect& area) {
     if (!seen) distinct.push_back(pixel);
   }
   return samples > 0 && onBars * 10 >= samples * 7 && distinct.size() >= 3;
+}
+
+bool ShowsAPicture(const QImage& screen, const QRect& area) {
+  const int y = area.top() + area.height() / 2;
+  std::vector<QRgb> distinct;
+  for (int x = area.left() + area.width() / 5; x < area.right() - area.width() / 5; x += 4) {
+    if (!screen.rect().contains(x, y)) return false;
+    const QRgb pixel = screen.pixel(x, y) & 0xE0E0E0;  // coarse, so noise is one colour
+    if (std::find(distinct.begin(), distinct.end(), pixel) == distinct.end()) distinct.push_back(pixel);
+  }
+  return distinct.size() >= 6;
 }
