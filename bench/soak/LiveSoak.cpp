@@ -162,6 +162,8 @@ class Run {
   bool AnyAwaiting(int camera) const;
   std::vector<int> FreeCameras() const;
   int SimRequest(const std::string& method, const std::string& path, std::string* body = nullptr) const;
+  Json::Value CameraState(int camera) const;
+  int CamerasSendingHd() const;
   int Report(int exitStatus);
 
   const LiveSoakOptions options_;
@@ -192,6 +194,23 @@ class Run {
 
 int Run::SimRequest(const std::string& method, const std::string& path, std::string* body) const {
   return sim_->Request(method, path, body);
+}
+
+Json::Value Run::CameraState(int camera) const {
+  std::string body;
+  Json::Value state;
+  if (SimRequest("GET", "/control/camera/" + Uid(camera), &body) != 200) return state;
+  std::istringstream text(body);
+  text >> state;
+  return state;
+}
+
+// The grid's memory and decoding follow the stream sizes, so the progress
+// line says how many cameras send HD.
+int Run::CamerasSendingHd() const {
+  int hd = 0;
+  for (int i = 0; i < kCameras; ++i) hd += CameraState(i)["quality"].asString() == "HD";
+  return hd;
 }
 
 bool Run::Prepare() {
@@ -388,12 +407,7 @@ void Run::StartFaults() {
   if (free.size() > 2) {
     slowed_ = free[2];
     // Its sending capped at half again its stream's rate, and everything late.
-    std::string body;
-    SimRequest("GET", "/control/camera/" + Uid(slowed_), &body);
-    Json::Value state;
-    std::istringstream text(body);
-    text >> state;
-    const int kbps = std::max(200, state["videoKbps"].asInt() * 3 / 2 + 64);
+    const int kbps = std::max(200, CameraState(slowed_)["videoKbps"].asInt() * 3 / 2 + 64);
     SimRequest("POST", "/control/camera/" + Uid(slowed_) + "/slow?kbps=" + std::to_string(kbps) +
                            "&delayMs=" + std::to_string(kSlowDelayMs));
   }
@@ -481,10 +495,10 @@ int Run::Go() {
       const ReturnFigures r = Returns(outages_, now);
       const double growth = baseline_.ok ? 100.0 * double(last_.rssKb - baseline_.rssKb) / double(baseline_.rssKb) : 0;
       std::printf("[%3lld min] resident %ld kB (%+.2f %% since minute 1), threads %d, descriptors %d; %zu outages, "
-                  "picture again p95 %.2f s, missing %d; load %s\n",
+                  "picture again p95 %.2f s, missing %d; %d cameras send HD; load %s\n",
                   (long long)std::chrono::duration_cast<std::chrono::minutes>(now - shownAt_).count(), last_.rssKb,
                   growth, last_.threads, last_.fds, outages_.size(), Percentile(r.seconds, 0.95), r.missing,
-                  LoadAverage().c_str());
+                  CamerasSendingHd(), LoadAverage().c_str());
       nextProgress += kProgressPeriod;
     }
     std::this_thread::sleep_for(50ms);

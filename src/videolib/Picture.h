@@ -49,7 +49,7 @@ struct Picture {
 using PicturePtr = std::shared_ptr<Picture>;
 
 // Hands out pictures of one size; a picture nobody else holds any more is
-// reused.  Threads: any thread; the pool lock guards `all_`.
+// reused.  Threads: any thread; the pool lock guards `all_` and `takes_`.
 class PicturePool {
  public:
   // spare: bytes after the planes when more than kPadding are wanted.
@@ -62,10 +62,19 @@ class PicturePool {
   // in flight (a busy screen) gives its memory back once it is over.
   static constexpr size_t kSpares = 2;
   static constexpr size_t kMaxHeld = 12;
+  // A spare not handed out for this many takes (two to three seconds of
+  // video) is let go: a picture one busy moment needed would otherwise stay
+  // for the life of the camera, and over hours every camera would keep one.
+  static constexpr uint64_t kIdleTakes = 48;
 
  private:
+  struct Entry {
+    PicturePtr picture;
+    uint64_t lastTake = 0;  // takes_ when it was last handed out
+  };
   std::mutex lock_;
-  std::vector<PicturePtr> all_;  // protected by lock_
+  std::vector<Entry> all_;  // protected by lock_
+  uint64_t takes_ = 0;      // protected by lock_
 };
 
 }  // namespace videolib

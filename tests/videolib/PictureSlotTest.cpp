@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "videolib/PictureSlot.h"
@@ -345,6 +346,23 @@ TEST(PicturePool, ReusesSparesAndGivesBackWhatABurstTook) {
   videolib::PicturePtr small = pool.Take(640, 360);
   EXPECT_EQ(pool.Held(), 1u);
   EXPECT_EQ(small->width, 640);
+}
+
+// A steady stream needs two pictures (one shown, one decoded into); a third
+// that one slow moment called for must not stay for the life of the camera.
+TEST(PicturePool, LetsGoOfASpareTheSteadyStreamNoLongerTakes) {
+  videolib::PicturePool pool;
+  videolib::PicturePtr shown = pool.Take(1280, 720), drawing = pool.Take(1280, 720);
+  videolib::PicturePtr decoding = pool.Take(1280, 720);  // the slow moment
+  drawing.reset();
+  std::set<const uint8_t*> used;
+  for (uint64_t i = 0; i <= videolib::PicturePool::kIdleTakes + 1; ++i) {
+    shown = std::move(decoding);
+    decoding = pool.Take(1280, 720);
+    used.insert(decoding->data.data());
+  }
+  EXPECT_EQ(used.size(), 2u) << "the steady stream did not go round the same pictures";
+  EXPECT_EQ(pool.Held(), 2u);
 }
 
 }  // namespace
