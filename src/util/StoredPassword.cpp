@@ -40,7 +40,9 @@ void LogRejected() {
 }  // namespace
 
 std::string EncodeStoredPassword(const std::string& passwordUtf8) {
-  return EncodeStoredPassword(passwordUtf8, RandomBelow(10), RandomBelow(96));
+  // Step 0 with shift 0 leaves the body as it is: the password would stand in
+  // the file in clear text, one time in 960.  A shift of 1 to 95 never does.
+  return EncodeStoredPassword(passwordUtf8, RandomBelow(10), 1 + RandomBelow(95));
 }
 
 std::string EncodeStoredPassword(const std::string& passwordUtf8, int step, int shift) {

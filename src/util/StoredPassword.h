@@ -4,8 +4,9 @@
 // is fixed; it hides a password from a casual look, it does not protect it.
 #include <string>
 
-// Empty password gives empty text.  The step (0..9) and shift (0..95) are
-// chosen at random; any choice decodes the same way.
+// Empty password gives empty text.  The step (0..9) and shift (1..95) are
+// chosen at random; any choice decodes the same way (a shift of 0 too, which
+// earlier releases may have written).
 std::string EncodeStoredPassword(const std::string& passwordUtf8);
 
 // The same with the random choices given, for tests and reproducible data.

@@ -37,6 +37,17 @@ TEST(StoredPassword, PrintablePasswordsRoundTripForEveryStepAndShift) {
   EXPECT_TRUE(log.lines.empty());
 }
 
+// The random choice never writes the password itself into the file (step 0
+// with shift 0 would, one time in 960: 5000 draws miss it with odds of 0.5 %).
+TEST(StoredPassword, TheRandomChoiceNeverLeavesThePasswordInClearText) {
+  for (int i = 0; i < 5000; ++i) {
+    const std::string stored = EncodeStoredPassword("cam1234");
+    ASSERT_EQ(stored.find("cam1234"), std::string::npos) << stored;
+    ASSERT_EQ(DecodeStoredPassword(stored), "cam1234");
+  }
+  EXPECT_EQ(DecodeStoredPassword(EncodeStoredPassword("cam1234", 0, 0)), "cam1234") << "older files still read";
+}
+
 TEST(StoredPassword, KnownEncodingStaysStable) {
   // Body "%" (5+32) "#" (3+32) "abcde" "495", each byte raised by j*3+10 and
   // folded into 32..127 past 127 (the "e" becomes "!"), then the shift "*".
