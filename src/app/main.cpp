@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/MemoryTrimmer.h"
 #include "app/RavikApp.h"
 
 #include <cstdio>
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     case CommandLineAction::Start:
       break;
   }
+  // Made before the application and gone after it, so its join never stalls the event loop.
+  MemoryTrimmer trimmer;
   CRavikApp app(argc, argv);
   return app.Run();
 }

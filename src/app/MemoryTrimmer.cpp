@@ -1,0 +1,31 @@
+#include "app/MemoryTrimmer.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+MemoryTrimmer::MemoryTrimmer(std::chrono::milliseconds period) : period_(period) {
+#if defined(__GLIBC__)
+  thread_ = std::thread([this] { Run(); });
+#endif
+}
+
+MemoryTrimmer::~MemoryTrimmer() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void MemoryTrimmer::Run() {
+  std::unique_lock<std::mutex> guard(lock_);
+  while (!wake_.wait_for(guard, period_, [this] { return stop_; })) {
+    guard.unlock();
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    guard.lock();
+  }
+}
