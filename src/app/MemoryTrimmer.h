@@ -6,7 +6,7 @@
 // freed on another (pictures, units, each recording file's encoder and muxer),
 // and the C library's per-thread heaps keep what was freed inside them for
 // reuse.  Half an hour of sixteen recording cameras left some 25 MB free but
-// resident that way; a trim takes it back in a few milliseconds.
+// resident that way; a trim gives back the whole free pages among it.
 //
 // Threads: made and destroyed on the main thread, outside the event loop (its
 // destructor wakes the trimming thread and joins it).
