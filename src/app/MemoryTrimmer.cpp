@@ -4,7 +4,7 @@
 #include <malloc.h>
 #endif
 
-MemoryTrimmer::MemoryTrimmer(std::chrono::milliseconds period) : period_(period) {
+MemoryTrimmer::MemoryTrimmer() {
 #if defined(__GLIBC__)
   thread_ = std::thread([this] { Run(); });
 #endif
@@ -21,7 +21,7 @@ MemoryTrimmer::~MemoryTrimmer() {
 
 void MemoryTrimmer::Run() {
   std::unique_lock<std::mutex> guard(lock_);
-  while (!wake_.wait_for(guard, period_, [this] { return stop_; })) {
+  while (!wake_.wait_for(guard, kPeriod, [this] { return stop_; })) {
     guard.unlock();
 #if defined(__GLIBC__)
     malloc_trim(0);

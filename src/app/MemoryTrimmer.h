@@ -17,7 +17,7 @@
 
 class MemoryTrimmer {
  public:
-  explicit MemoryTrimmer(std::chrono::milliseconds period = std::chrono::seconds(30));
+  MemoryTrimmer();
   ~MemoryTrimmer();
   MemoryTrimmer(const MemoryTrimmer&) = delete;
   MemoryTrimmer& operator=(const MemoryTrimmer&) = delete;
@@ -25,7 +25,7 @@ class MemoryTrimmer {
  private:
   void Run();
 
-  const std::chrono::milliseconds period_;
+  static constexpr std::chrono::seconds kPeriod{30};
   std::mutex lock_;
   std::condition_variable wake_;
   bool stop_ = false;  // protected by lock_
