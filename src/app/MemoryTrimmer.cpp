@@ -1,11 +1,14 @@
 #include "app/MemoryTrimmer.h"
 
+#include <algorithm>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 MemoryTrimmer::MemoryTrimmer() {
 #if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, int(std::max(1u, std::thread::hardware_concurrency())));
   thread_ = std::thread([this] { Run(); });
 #endif
 }
