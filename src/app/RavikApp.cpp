@@ -179,15 +179,9 @@ bool CRavikApp::SetUpProcessState() {
   apiSetCameraPinFile((GetDataFolder() + "CameraPins.txt").c_str());
   services_.cloud = std::make_unique<CloudTools>();
 
-  AppSettingValues settings;
   // The defaults are created only when appSetting names no folder of its own.
-  LoadStoredSettings(*services_.database, sysConfig_, settings, DefaultPicFolderPath(), DefaultVideoFolderPath());
+  LoadStoredSettings(*services_.database, sysConfig_, state, DefaultPicFolderPath(), DefaultVideoFolderPath());
   SetSkinColor(sysConfig_.skinColor);
-  state.autoHideTool = settings.autoHideTool;
-  state.autoHideToolTime = settings.autoHideToolTime;
-  state.autoRecordVideo = settings.autoRecordVideo;
-  state.savePicPath.Set(settings.savePicPath);
-  state.saveVideoPath.Set(settings.saveVideoPath);
 
   services_.shell = std::make_unique<DesktopShellActions>();
   return true;

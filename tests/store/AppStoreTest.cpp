@@ -216,9 +216,11 @@ TEST_F(AppStoreTest, ProcessStateIsLoadedFromAndSavedToTheRow) {
     CameraStoreOpenResult opened = OpenCameraStore(folder.path());
     ASSERT_TRUE(opened.db);
     ASSERT_TRUE(opened.db->SaveAppSetting(0, 12, 1, "/pics", "/vids"));
+    ASSERT_TRUE(opened.db->SetOption(kAutoQualityOption, 0));
     ProcessState state;
     SysConfigInfo sysConfig;
     LoadStoredSettings(*opened.db, sysConfig, state, folder.file("P/"), folder.file("V/"));
+    EXPECT_EQ(state.autoQuality.load(), 0);
     EXPECT_EQ(state.autoHideTool.load(), 0);
     EXPECT_EQ(state.autoHideToolTime.load(), 12);
     EXPECT_EQ(state.autoRecordVideo.load(), 1);
