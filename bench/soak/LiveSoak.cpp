@@ -23,6 +23,7 @@
 #include "LogWatch.h"
 #include "ProcessFigures.h"
 #include "RecordingCheck.h"
+#include "store/AppStore.h"
 #include "store/CameraDB.h"
 #include "support/RavikSimProcess.h"
 #include "support/XvfbServer.h"
@@ -239,7 +240,12 @@ bool Run::Prepare() {
 
 // What an earlier session left: the remembered account with automatic
 // sign-in, the 16 cameras in their panes of the 16-pane layout, all-day
-// recording on into the run's own folders.
+// recording on into the run's own folders, and automatic quality off.  With
+// it on, the grid moves cameras from HD to SD one by one in the course of a
+// run (five of the sixteen in half an hour): each switch frees some 2.4 MB,
+// which the memory figure would count as the client giving memory back.  Off,
+// every camera sends HD from start to end, the heaviest case, and the figure
+// shows growth alone.
 void Run::SeedStore() {
   CCameraDB db((data_ / CCameraDB::kFileName).string());
   db.SaveUserInfo(kUser, kPassword, "", 1, 1);
@@ -250,6 +256,7 @@ void Run::SeedStore() {
   // The layout is a column of the settings row, which SaveAppSetting makes.
   db.SaveAppSetting(1, 5, 1, (root_ / "home/Pictures").string() + "/", videos_.string() + "/");
   db.SetVideoWndMode(16);
+  db.SetOption(kAutoQualityOption, 0);
 }
 
 bool Run::StartClient() {
