@@ -566,9 +566,9 @@ int Run::Report(int exitStatus) {
   if (!mappingsAtBaseline_.empty() && !mappingsAtEnd_.empty())
     std::printf("  largest changes since minute 1 by place:\n%s",
                 LargestGrowth(mappingsAtBaseline_, mappingsAtEnd_, 8).c_str());
-  // A camera's recording finisher starts at its first file's end and stays:
-  // up to one thread per camera joins in the first minutes, which is no
-  // growth.  Constant means the second half goes no higher than the first.
+  // Each file cut briefly runs the old file's writer beside the new one, so
+  // the count moves by a few from sample to sample.  Constant means the
+  // second half goes no higher than the first.
   std::printf("  threads: %d after minute 1, %d half way, %d at the end (%d to %d after minute 1; highest %d in the "
               "first half, %d in the second); target: the second half no higher\n",
               baseline_.threads, halfway_.threads, last_.threads, threadsLow_, threadsHigh_, threadsFirstHalf_,

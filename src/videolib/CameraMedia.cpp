@@ -314,6 +314,7 @@ int CameraObject::StartRecordingLocked(const std::string& folder, const std::str
   recordParameterSets_ = ParameterSets(units.front()->codec, units.front()->Data(), units.front()->Size());
   ++recordingNumber_;
   recorder_ = MakeRecorderLocked(std::move(writer));
+  finisher_.Start();
   for (size_t i = 1; i < units.size(); ++i) recorder_->Push(units[i]);
   recordFolder_ = folder;
   recordPath_ = path;

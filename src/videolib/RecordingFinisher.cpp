@@ -11,9 +11,18 @@ void RecordingFinisher::Add(std::unique_ptr<Recorder> recorder, bool announce) {
   recorder->Finish();  // the writer starts on its last stretch now, not when its turn comes
   std::lock_guard<std::mutex> guard(lock_);
   jobs_.push_back(Job{std::move(recorder), announce});
+  StartLocked();
+  wake_.notify_one();
+}
+
+void RecordingFinisher::Start() {
+  std::lock_guard<std::mutex> guard(lock_);
+  StartLocked();
+}
+
+void RecordingFinisher::StartLocked() {
   quit_ = false;
   if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
-  wake_.notify_one();
 }
 
 void RecordingFinisher::Run() {

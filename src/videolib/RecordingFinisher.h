@@ -32,12 +32,16 @@ class RecordingFinisher {
   RecordingFinisher(const RecordingFinisher&) = delete;
   RecordingFinisher& operator=(const RecordingFinisher&) = delete;
 
+  // Starts the thread now, when a recording starts, rather than at its first
+  // file cut: the process then has all its threads from the start.
+  void Start();
   void Add(std::unique_ptr<Recorder> recorder, bool announce);
   // Waits until every recorder added is finished and announced, then ends the thread.
   void Shutdown();
 
  private:
   void Run();
+  void StartLocked();
 
   const Done done_;
   std::mutex lock_;
@@ -48,7 +52,7 @@ class RecordingFinisher {
   };
   std::deque<Job> jobs_;  // protected by lock_
   bool quit_ = false;     // protected by lock_
-  std::thread thread_;    // started by the first Add; protected by lock_
+  std::thread thread_;    // started by Start or the first Add; protected by lock_
 };
 
 }  // namespace videolib

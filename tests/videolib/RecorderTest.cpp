@@ -247,6 +247,7 @@ TEST(RecordingFinisher, AnnouncesAnEndOnlyWhenThatFileAndEveryEarlierOneAreCompl
     std::lock_guard<std::mutex> guard(doneLock);
     seen.emplace_back(closed[0].load(), closed[1].load());
   });
+  finisher.Start();  // as a camera does when its recording starts; Add must not start a second thread
   // The first file (cut for a size change, no announcement) cannot be written
   // until the gate opens; the second ends the recording and is written at once.
   std::atomic<bool> gate{false}, always{true};
@@ -267,6 +268,18 @@ TEST(RecordingFinisher, AnnouncesAnEndOnlyWhenThatFileAndEveryEarlierOneAreCompl
   gate = true;
   finisher.Shutdown();
   EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{{true, true}}));
+}
+
+TEST(RecordingFinisher, StartedWithNothingToFinishItEndsAtShutdownWithoutAnnouncing) {
+  // A camera that recorded without a file cut is released with its finisher
+  // idle: the release must not wait on it, nor report an end nobody asked for.
+  int announced = 0;
+  {
+    videolib::RecordingFinisher finisher([&] { ++announced; });
+    finisher.Start();
+    finisher.Start();
+  }
+  EXPECT_EQ(announced, 0);
 }
 
 }  // namespace
