@@ -240,12 +240,14 @@ bool Run::Prepare() {
 
 // What an earlier session left: the remembered account with automatic
 // sign-in, the 16 cameras in their panes of the 16-pane layout, all-day
-// recording on into the run's own folders, and automatic quality off.  With
-// it on, the grid moves cameras from HD to SD one by one in the course of a
-// run (five of the sixteen in half an hour): each switch frees some 2.4 MB,
-// which the memory figure would count as the client giving memory back.  Off,
-// every camera sends HD from start to end, the heaviest case, and the figure
-// shows growth alone.
+// recording on into the run's own folders, automatic quality off and the
+// panel never hiding itself.  Both hold the work steady, so the memory figure
+// shows growth alone.  With automatic quality on, the grid moves cameras from
+// HD to SD one by one in the course of a run (five of the sixteen in half an
+// hour), and each switch frees some 2.4 MB; off, every camera sends HD from
+// start to end, the heaviest case.  A panel that hides itself after five idle
+// minutes widens the view, and all sixteen panes and their drawing buffers
+// grow with it (3 to 6 MB at that minute in every run, whatever the allocator).
 void Run::SeedStore() {
   CCameraDB db((data_ / CCameraDB::kFileName).string());
   db.SaveUserInfo(kUser, kPassword, "", 1, 1);
@@ -254,7 +256,7 @@ void Run::SeedStore() {
     db.SetVideoWndIndex(Uid(i), i);
   }
   // The layout is a column of the settings row, which SaveAppSetting makes.
-  db.SaveAppSetting(1, 5, 1, (root_ / "home/Pictures").string() + "/", videos_.string() + "/");
+  db.SaveAppSetting(0, 5, 1, (root_ / "home/Pictures").string() + "/", videos_.string() + "/");
   db.SetVideoWndMode(16);
   db.SetOption(kAutoQualityOption, 0);
 }
