@@ -1,8 +1,48 @@
 #include "videolib/Picture.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 
 namespace videolib {
+
+namespace {
+constexpr std::align_val_t kPlaneAlignment{64};
+// Below this (tests' thumbnails, odd tiny streams) malloc's heaps serve well.
+constexpr size_t kOwnPagesFrom = 64 * 1024;
+// AddressSanitizer checks only what comes through its allocator, so a
+// sanitized build keeps pictures there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUseOwnPages = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUseOwnPages = false;
+#else
+constexpr bool kUseOwnPages = true;
+#endif
+#else
+constexpr bool kUseOwnPages = true;
+#endif
+
+bool OnOwnPages(size_t bytes) { return kUseOwnPages && bytes >= kOwnPagesFrom; }
+}  // namespace
+
+void* AllocatePlanes(size_t bytes) {
+  if (!OnOwnPages(bytes)) return ::operator new(bytes, kPlaneAlignment);
+  // Pages are aligned far beyond what the SIMD code asks.
+  void* planes = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (planes == MAP_FAILED) throw std::bad_alloc();
+  return planes;
+}
+
+void FreePlanes(void* planes, size_t bytes) noexcept {
+  if (!planes) return;
+  if (!OnOwnPages(bytes)) {
+    ::operator delete(planes, kPlaneAlignment);
+    return;
+  }
+  munmap(planes, bytes);
+}
 
 PicturePtr PicturePool::Take(int width, int height, size_t spare) {
   std::lock_guard<std::mutex> guard(lock_);

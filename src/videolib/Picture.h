@@ -12,16 +12,24 @@
 namespace videolib {
 
 // Plane memory on the alignment libavcodec's SIMD code wants, so that the
-// decoder can write a picture in place.
+// decoder can write a picture in place.  A picture of a useful size gets whole
+// pages of its own from the system, given back the moment it is let go.
+// Through malloc, glibc would map the first pictures alike but, once one was
+// freed, take its size as the new bar for mapping and make every later picture
+// inside its heaps; a picture freed there stays resident until the next trim
+// and leaves the heaps' free space in pieces (the live soak's memory kept
+// rising for minutes that way while the bytes in use stayed flat).
+void* AllocatePlanes(size_t bytes);
+void FreePlanes(void* planes, size_t bytes) noexcept;
+
 template <class T>
 struct PlaneAllocator {
   using value_type = T;
-  static constexpr std::align_val_t kAlignment{64};
   PlaneAllocator() = default;
   template <class U>
   PlaneAllocator(const PlaneAllocator<U>&) {}
-  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlignment)); }
-  void deallocate(T* p, size_t) noexcept { ::operator delete(p, kAlignment); }
+  T* allocate(size_t n) { return static_cast<T*>(AllocatePlanes(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { FreePlanes(p, n * sizeof(T)); }
   template <class U>
   bool operator==(const PlaneAllocator<U>&) const { return true; }
 };

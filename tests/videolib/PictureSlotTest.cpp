@@ -365,4 +365,23 @@ TEST(PicturePool, LetsGoOfASpareTheSteadyStreamNoLongerTakes) {
   EXPECT_EQ(pool.Held(), 2u);
 }
 
+// Pictures small and large come from different places; either way the
+// decoder may write every byte in place on its SIMD alignment, and a picture
+// let go is freed by the place that made it.
+TEST(PicturePool, PicturesOfEverySizeAreAlignedWholeAndFreedCleanly) {
+  const struct { int width, height; } sizes[] = {{2, 2}, {160, 90}, {208, 208}, {210, 210}, {641, 359}, {1280, 720}};
+  for (const auto& size : sizes) {
+    videolib::PicturePool pool;
+    videolib::PicturePtr picture = pool.Take(size.width, size.height);
+    const size_t bytes = picture->data.size();
+    ASSERT_GE(bytes, videolib::Picture::SizeFor(size.width, size.height) + videolib::Picture::kPadding);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(picture->data.data()) % 64, 0u) << size.width << "x" << size.height;
+    EXPECT_EQ(std::count(picture->data.begin(), picture->data.end(), 0), std::ptrdiff_t(bytes));
+    std::memset(picture->data.data(), 0x5a, bytes);
+    picture.reset();
+    // A new size lets the old spare go, through the place that made it.
+    EXPECT_EQ(pool.Take(size.width + 2, size.height)->width, size.width + 2);
+  }
+}
+
 }  // namespace
