@@ -4,7 +4,7 @@
 // twice a minute, on a thread of its own.
 //
 // Why: with every camera live and recording, blocks are made on one thread and
-// freed on another (pictures, units, each recording file's encoder and muxer),
+// freed on another (units, each recording file's encoder and muxer),
 // and the C library's heaps keep what was freed inside them for reuse.  By
 // default it makes up to eight heaps per core, and the ninety-odd threads of a
 // full grid spread over all of them, each with free space of its own: half an
