@@ -12,14 +12,8 @@ constexpr std::align_val_t kPlaneAlignment{64};
 constexpr size_t kOwnPagesFrom = 64 * 1024;
 // AddressSanitizer checks only what comes through its allocator, so a
 // sanitized build keeps pictures there.
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef __SANITIZE_ADDRESS__
 constexpr bool kUseOwnPages = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kUseOwnPages = false;
-#else
-constexpr bool kUseOwnPages = true;
-#endif
 #else
 constexpr bool kUseOwnPages = true;
 #endif
