@@ -31,7 +31,7 @@
 #include "BenchStart.h"
 #include "SimProcess.h"
 #include "camera/CMyCamera.h"
-#include "camera/CameraLinks.h"
+#include "camera/CameraSessions.h"
 #include "camera/CameraList.h"
 #include "camera/CommandChannel.h"
 #include "camera/LibraryPoster.h"
@@ -156,8 +156,8 @@ LayoutFigures MeasureLayout(QWidget& view, int layout, int seconds, BusyMeter& b
   f.layout = layout;
   f.autoQuality = autoQuality;
   AppState().autoQuality = autoQuality ? 1 : 0;
-  CameraLinks links(nullptr);
-  CVideoWndManager grid(&view, layout, Services{.cameraLinks = &links});
+  CameraSessions sessions(nullptr);
+  CVideoWndManager grid(&view, layout, Services{.sessions = &sessions});
   grid.Create();
   grid.SetGridRect(view.rect());
   std::vector<CMyCamera*> cameras;
@@ -201,7 +201,7 @@ LayoutFigures MeasureLayout(QWidget& view, int layout, int seconds, BusyMeter& b
 
   std::vector<int64_t> skipBefore(layout), decodedBefore(layout), copiesBefore(layout), behindBefore(layout);
   for (int i = 0; i < layout; ++i) {
-    skipBefore[i] = apiVideoPictureGetSkipCount(grid.Pane(i)->PictureObject());
+    skipBefore[i] = grid.Pane(i)->PicturesSkipped();
     VelmorCameraStats stats{};
     apiCameraGetStats(cameras[i]->cameraHandle, &stats);
     decodedBefore[i] = stats.picturesDecoded;
@@ -231,7 +231,7 @@ LayoutFigures MeasureLayout(QWidget& view, int layout, int seconds, BusyMeter& b
     f.meanFps += fps / layout;
     f.shown += stats.picturesShown;
     latencies.insert(latencies.end(), stats.latenciesUs.begin(), stats.latenciesUs.end());
-    f.skipped += apiVideoPictureGetSkipCount(grid.Pane(i)->PictureObject()) - skipBefore[i];
+    f.skipped += grid.Pane(i)->PicturesSkipped() - skipBefore[i];
     VelmorCameraStats camStats{};
     apiCameraGetStats(cameras[i]->cameraHandle, &camStats);
     f.decoded += camStats.picturesDecoded - decodedBefore[i];

@@ -27,7 +27,7 @@
 #include "BenchStart.h"
 #include "SimProcess.h"
 #include "camera/CMyCamera.h"
-#include "camera/CameraLinks.h"
+#include "camera/CameraSessions.h"
 #include "camera/CameraList.h"
 #include "camera/LibraryPoster.h"
 #include "liveview/CVideoWndManager.h"
@@ -181,8 +181,8 @@ int main(int argc, char** argv) {
   view.show();
   int result = 0;
   {
-    CameraLinks links(nullptr);
-    CVideoWndManager grid(&view, kCameras, Services{.cameraLinks = &links});
+    CameraSessions sessions(nullptr);
+    CVideoWndManager grid(&view, kCameras, Services{.sessions = &sessions});
     grid.Create();
     grid.SetGridRect(view.rect());
     cameraList.ForEach([&](CMyCamera& c) {

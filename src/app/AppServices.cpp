@@ -1,6 +1,6 @@
 #include "app/AppServices.h"
 
-#include "camera/CameraLinks.h"
+#include "camera/CameraSessions.h"
 #include "camera/CommandChannel.h"
 #include "cloud/CloudTools.h"
 #include "platform/ShellActions.h"
@@ -17,6 +17,6 @@ Services AppServices::ForWindows() {
           .secrets = secrets.get(),
           .account = &account,
           .commands = commands.get(),
-          .cameraLinks = cameraLinks.get(),
+          .sessions = sessions.get(),
           .shell = shell.get()};
 }

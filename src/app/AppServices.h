@@ -16,7 +16,7 @@
 
 class CCameraDB;
 class CommandChannel;
-class CameraLinks;
+class CameraSessions;
 class CloudTools;
 class ShellActions;
 class SecretStore;
@@ -30,7 +30,7 @@ struct AppServices {
   std::unique_ptr<CCameraDB> database;     // Camera.db, the one connection
   std::unique_ptr<CloudTools> cloud;       // the four cloud clients
   std::unique_ptr<CommandChannel> commands;  // keeps its pending entries in database
-  std::unique_ptr<CameraLinks> cameraLinks;  // the grid's way to the cameras
+  std::unique_ptr<CameraSessions> sessions;  // the open camera sessions (before the channel goes)
   std::unique_ptr<ShellActions> shell;       // the desktop's folder and installer actions
   std::unique_ptr<SecretStore> secrets;    // remembered passwords
   SignedInAccount account;                 // the signed-in account's password

@@ -6,7 +6,7 @@
 #include "app/QuitOnSignal.h"
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
-#include "camera/CameraLinks.h"
+#include "camera/CameraSessions.h"
 #include "camera/CommandChannel.h"
 #include "cloud/CloudTools.h"
 #include "cloud/CloudSettings.h"
@@ -170,7 +170,7 @@ bool CRavikApp::SetUpProcessState() {
   services_.database = std::move(opened.db);
   // Camera commands wait for their answers as IOSendInfo rows.
   services_.commands = std::make_unique<CommandChannel>(services_.database.get());
-  services_.cameraLinks = std::make_unique<CameraLinks>(services_.commands.get());
+  services_.sessions = std::make_unique<CameraSessions>(services_.commands.get());
 
   deployment_ = DeploymentSettings::Load();
   ApplyCloudSettings(deployment_);
@@ -212,11 +212,12 @@ void CRavikApp::ExitInstance() {
   services_.secrets.reset();
   services_.account.Forget();
   services_.cloud.reset();  // their request threads may still write to the database
-  // Cameras signed in for a main window that never came (a quit during
-  // start-up) go before the store they were listed in.
+  // Sessions still open (none after the grid closed its panes) end before
+  // their cameras; cameras signed in for a main window that never came (a
+  // quit during start-up) go before the store they were listed in.
+  services_.sessions.reset();
   cameraList.Clear();
   if (services_.database) {
-    services_.cameraLinks.reset();
     services_.commands.reset();
     const std::string failure = CloseCameraStore(services_.database, sysConfig_);
     if (!failure.empty()) WriteLog("%s", failure.c_str());

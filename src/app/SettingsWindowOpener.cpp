@@ -31,7 +31,6 @@ void OpenCameraSettingsWindow(CMainFrame& frame, const Services& services, CVide
   auto* window = new CDlgDeviceSetting(&frame, *camera, std::move(env));
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->setWindowModality(Qt::ApplicationModal);
-  pane.SetSettingsWindowPoster(window->AnswerPoster());
   frame.View()->setEnabled(false);
   if (frame.HomeTool()) frame.HomeTool()->setEnabled(false);
   QObject::connect(window, &QObject::destroyed, &frame, [owner, grid, index] {

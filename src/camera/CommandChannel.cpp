@@ -9,7 +9,6 @@
 
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
-#include "camera/CameraPane.h"
 #include "camera/IoCtrlAnswers.h"
 #include "camera/IoCtrlTypes.h"
 #include "camera/VideoLibraryApi.h"
@@ -42,21 +41,6 @@ bool IsCatalogueAnswer(uint32_t type) {
   return false;
 }
 
-void OnExpired(const std::string& uid, uint32_t type, int64_t pObj) {
-  int index = -1;
-  // A camera removed since the request went out has no pane to tell.
-  if (!cameraList.WithCamera(pObj, [&](CMyCamera& c) { index = c.videoWndIndex; })) {
-    WriteLog("pending command 0x%x of %s expired after its camera left", type, uid.c_str());
-    return;
-  }
-  bool inside = WithPane(index, [&](ICameraPane& pane) {
-    if (pane.PostToSettingsWindow(ThreadMessage{MessageFor(uint32_t(type)), 1, 0, {}})) return;
-    if (uint32_t(type) == GetSettingsResp)
-      ShowHudError(TextId::kSettingsListFailed);  // 3 seconds
-  });
-  if (!inside) CloseHud();
-}
-
 // Limited: a camera may send these at any rate.
 void LogUnsolicited(const std::string& uid, unsigned int type, int size) {
   WriteLogLimited(uid + "\nunsolicited answer",
@@ -84,7 +68,14 @@ bool CommandChannel::IsAwaited(const std::string& uid, uint32_t answerType) cons
 
 bool CommandChannel::Claim(const std::string& uid, uint32_t answerType) {
   std::lock_guard<std::mutex> lock(awaitedMutex_);
-  return awaited_.erase({uid, answerType}) != 0;
+  if (awaited_.erase({uid, answerType}) == 0) return false;
+  finished_.insert({uid, answerType});
+  return true;
+}
+
+bool CommandChannel::ClaimLate(const std::string& uid, uint32_t answerType) {
+  std::lock_guard<std::mutex> lock(awaitedMutex_);
+  return finished_.erase({uid, answerType}) != 0;
 }
 
 // answerType 0: every wait of the camera.
@@ -92,9 +83,11 @@ void CommandChannel::ForgetAwaited(const std::string& uid, uint32_t answerType) 
   std::lock_guard<std::mutex> lock(awaitedMutex_);
   if (answerType != 0) {
     awaited_.erase({uid, answerType});
+    finished_.erase({uid, answerType});
     return;
   }
   awaited_.erase(awaited_.lower_bound({uid, 0}), awaited_.upper_bound({uid, UINT32_MAX}));
+  finished_.erase(finished_.lower_bound({uid, 0}), finished_.upper_bound({uid, UINT32_MAX}));
 }
 
 std::vector<CommandChannel::Expired> CommandChannel::TakeExpired(int64_t now) {
@@ -107,6 +100,7 @@ std::vector<CommandChannel::Expired> CommandChannel::TakeExpired(int64_t now) {
         continue;
       }
       taken.push_back({it->second.order, {it->first.first, it->first.second, it->second.camera}});
+      finished_.insert(it->first);
       it = awaited_.erase(it);
     }
   }
@@ -114,6 +108,49 @@ std::vector<CommandChannel::Expired> CommandChannel::TakeExpired(int64_t now) {
   std::vector<Expired> expired;
   for (auto& [order, e] : taken) expired.push_back(std::move(e));
   return expired;
+}
+
+void CommandChannel::SetAnswerPoster(const CMyCamera& camera, AnswerPoster poster) {
+  std::lock_guard<std::mutex> lock(postersMutex_);
+  if (poster)
+    posters_[CCameraList::IdentityOf(&camera)] = std::move(poster);
+  else
+    posters_.erase(CCameraList::IdentityOf(&camera));
+}
+
+void CommandChannel::ClearAnswerPoster(const CMyCamera& camera) { SetAnswerPoster(camera, {}); }
+
+bool CommandChannel::HasSettingsWindow(const CMyCamera& camera) const {
+  std::lock_guard<std::mutex> lock(postersMutex_);
+  return posters_.count(CCameraList::IdentityOf(&camera)) != 0;
+}
+
+bool CommandChannel::PostToSettingsWindow(int64_t camera, ThreadMessage message) {
+  AnswerPoster poster;
+  {
+    std::lock_guard<std::mutex> lock(postersMutex_);
+    auto it = posters_.find(camera);
+    if (it == posters_.end()) return false;
+    poster = it->second;
+  }
+  return poster(std::move(message));
+}
+
+void CommandChannel::OnExpired(const Expired& e) {
+  int index = -1;
+  // A camera removed since the request went out has nobody to tell.
+  if (!cameraList.WithCamera(e.camera, [&](CMyCamera& c) { index = c.videoWndIndex; })) {
+    WriteLog("pending command 0x%x of %s expired after its camera left", e.answerType, e.uid.c_str());
+    return;
+  }
+  if (PostToSettingsWindow(e.camera, ThreadMessage{MessageFor(e.answerType), 1, 0, {}})) return;
+  // The Loading notice of the "Camera Settings" command: a camera still on
+  // screen says its list could not be had; one that left the grid meanwhile
+  // just closes it.
+  if (index < 0)
+    CloseHud();
+  else if (e.answerType == GetSettingsResp)
+    ShowHudError(TextId::kSettingsListFailed);  // 3 seconds
 }
 
 void CommandChannel::Write(std::function<void(CCameraDB&)> change) {
@@ -152,53 +189,55 @@ bool IsAcceptableAnswer(uint32_t type, const uint8_t* payload, size_t size) {
   }
 }
 
-void OnRecvIOCtrl(VELMOR_HANDLE h, unsigned int type, const uint8_t* payload, int size,
-                  void* user) {
-  auto* pane = static_cast<ICameraPane*>(user);
-  if (!h || !pane || !payload || size <= 0) return;
-  CMyCamera* camera = pane->Camera();
-  if (!camera || camera->cameraHandle.load() != h) return;
-  if (CommandChannel* channel = camera->commands)
-    channel->OnAnswer(*pane, *camera, type, payload, size);
-  else
-    LogUnsolicited(camera->uid, type, size);
-}
-
-void CommandChannel::OnAnswer(ICameraPane& pane, CMyCamera& camera, unsigned int type,
-                              const uint8_t* payload, int size) {
-  if (!IsAwaited(camera.uid, type)) {
-    LogUnsolicited(camera.uid, type, size);  // unknown types land here too
-    return;
-  }
+bool CommandChannel::OnAnswer(CMyCamera& camera, unsigned int type, const uint8_t* payload,
+                              int size) {
+  if (!payload || size <= 0) return false;
+  const bool awaited = IsAwaited(camera.uid, type);
   if (!IsAcceptableAnswer(type, payload, size_t(size))) {
+    if (!awaited) {
+      LogUnsolicited(camera.uid, type, size);  // unknown types land here too
+      return false;
+    }
     // Treated as if it never came: the pending entry stays and times out.
     WriteLogLimited(camera.uid + "\nanswer layout",
                     "answer 0x%x of %d bytes from %s does not fit its layout; ignored", type, size,
                     camera.uid.c_str());
-    return;
+    return false;
   }
-  // The sweep may have expired it meanwhile: then it timed out, and the
-  // answer is too late.
-  if (!Claim(camera.uid, type)) return;
+  // Claimed only once: the sweep may have expired it meanwhile, or this is
+  // the second answer to a request sent twice.
+  const bool claimed = awaited && Claim(camera.uid, type);
+  const int64_t identity = CCameraList::IdentityOf(&camera);
+  if (!claimed) {
+    // Late, but it is what the camera says: an open settings window shows it
+    // (a Wi-Fi list that took longer than its wait still appears).  One per
+    // finished wait, so a camera repeating it costs nothing more.
+    if (!ClaimLate(camera.uid, type) || !HasSettingsWindow(camera)) {
+      LogUnsolicited(camera.uid, type, size);
+      return false;
+    }
+    if (type == GetSettingsResp) camera.StoreSettings(*CameraSettings::FromPayload(payload, size_t(size)));
+    PostToSettingsWindow(identity, ThreadMessage{MessageFor(type), 0, 0,
+                                                 std::vector<uint8_t>(payload, payload + size)});
+    return false;
+  }
   Write([uid = camera.uid, type](CCameraDB& db) { db.DeleteIOSendInfo(uid, int(type)); });
   if (type == GetSettingsResp) {
     // Stored before anything is posted, so a page handling the answer reads it.
     camera.StoreSettings(*CameraSettings::FromPayload(payload, size_t(size)));
   }
-  ThreadMessage m{MessageFor(type), 0, 0, std::vector<uint8_t>(payload, payload + size)};
-  bool posted = pane.PostToSettingsWindow(std::move(m));
-  if (posted && type == ListWifiApResp) return;
-  if (type == GetSettingsResp) {
-    CloseHud();
-    pane.SettingsArrived();
-  }
+  PostToSettingsWindow(identity, ThreadMessage{MessageFor(type), 0, 0,
+                                               std::vector<uint8_t>(payload, payload + size)});
+  if (type != GetSettingsResp) return false;
+  CloseHud();
+  return true;
 }
 
 void CommandChannel::SweepPendingCommands(int64_t now) {
   const std::vector<Expired> expired = TakeExpired(now);
   if (expired.empty()) return;
   Write([now](CCameraDB& db) { db.SweepIOSendInfo(now, nullptr, nullptr); });
-  for (const Expired& e : expired) OnExpired(e.uid, e.answerType, e.camera);
+  for (const Expired& e : expired) OnExpired(e);
 }
 
 void CommandChannel::DropPendingCommands(const std::string& uid, uint32_t answerType) {
@@ -210,6 +249,7 @@ void CommandChannel::ClearPendingCommands() {
   {
     std::lock_guard<std::mutex> lock(awaitedMutex_);
     awaited_.clear();
+    finished_.clear();
   }
   Write([](CCameraDB& db) { db.ClearIOSendInfo(); });
 }

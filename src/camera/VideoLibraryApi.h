@@ -4,6 +4,9 @@
 // tests of the connection logic swap single entries to drive states the real
 // link cannot produce on demand (a channel that reports 2 while the object
 // says otherwise, and so on).  Set entries only while no camera is attached.
+#include <memory>
+
+#include "videolib/PictureFeed.h"
 #include "videolib/VelmorVideoSDK.h"
 
 struct VideoLibraryApi {
@@ -26,9 +29,8 @@ struct VideoLibraryApi {
   int (*startRecording)(VELMOR_HANDLE, const char*, int, int) = apiCameraStartRecordingForMP4;
   void (*stopRecording)(VELMOR_HANDLE) = apiCameraStopRecording;
   int (*getDeviceInfo)(VELMOR_HANDLE, VelmorDeviceInfo*) = apiCameraGetDeviceInfo;
-  int (*getDecodedQueue)(VELMOR_HANDLE) = apiCameraGetDecodedQueue;
-  void (*setDecodedQueue)(VELMOR_HANDLE, int) = apiCameraSetDecodedQueue;
-  void (*pictureFreeData)(VELMOR_PICTURE) = apiVideoPictureFreeData;
+  bool (*setPictureSlot)(VELMOR_HANDLE, std::shared_ptr<videolib::PictureSlot>) =
+      videolib::SetCameraPictureSlot;
   void (*regConnectStatus)(VELMOR_HANDLE, unsigned long) = apiRegCB_OnConnectStatus;
   void (*regCameraExtraMsg)(VELMOR_HANDLE, unsigned long) = apiRegCB_OnRecvCameraExtraMsg;
   void (*regVideoPicture)(VELMOR_HANDLE, PFN_OnRecvVideoPicture, void*) = apiRegCB_OnRecvVideoPicture;

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 
 #include "camera/CMyCamera.h"
+#include "camera/CameraSession.h"
 #include "util/Log.h"
 #include "controls/CSkinButton.h"
 #include "controls/Mirroring.h"
@@ -29,7 +30,7 @@ CVideoWnd::CVideoWnd(int index, QWidget* view, ShellActions* shell)
     : QWidget(view),
       index_(index),
       shell_(shell),
-      sink_([this] { return camera_.load(); }, [this] { drawing_.Request(); }),
+      sink_([this] { drawing_.Request(); }),
       recording_([this](bool recording) { RecordingChanged(recording); }, shell),
       renderer_(std::make_unique<CpuPaneRenderer>()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -81,19 +82,14 @@ CVideoWnd::CVideoWnd(int index, QWidget* view, ShellActions* shell)
   paneClock_.setInterval(kPaneClockMs);
   connect(&paneClock_, &QTimer::timeout, this, &CVideoWnd::PaneClockTick);
 
-  RegisterPane(this);
   // A visible child from the start; with an empty rectangle it shows nothing.
   show();
 }
 
 CVideoWnd::~CVideoWnd() {
   drawing_.Stop();
-  SetSettingsWindowPoster({});
   // The grid closes a shown camera before it destroys its pane.
   if (camera_.load()) WriteLog("pane %d destroyed with its camera still attached", index_);
-  StopPicturePump();
-  if (statusThread_.Running()) statusThread_.Join(true);
-  UnregisterPane(this);
 }
 
 CSkinButton* CVideoWnd::Button(int id) const {
@@ -168,8 +164,11 @@ void CVideoWnd::SetTipTextLater(int buttonId, const QString& text) {
       this, [this, buttonId, text] { Button(buttonId)->setToolTip(text); }, Qt::QueuedConnection);
 }
 
-void CVideoWnd::SetCamera(CMyCamera* camera) {
+void CVideoWnd::SetSession(CameraSession* session) {
+  CMyCamera* camera = session ? &session->Camera() : nullptr;
+  session_ = session;
   camera_ = camera;
+  sink_.Watch(session ? session->Pictures() : nullptr);
   { std::unique_lock<std::shared_mutex> drained(cameraUse_); }  // readers of the old camera are done
   // An empty pane has nothing to prepare: its paints need no drawing thread.
   if (camera)
@@ -178,7 +177,7 @@ void CVideoWnd::SetCamera(CMyCamera* camera) {
     drawing_.Stop();
 }
 
-void CVideoWnd::CameraAttached() {
+void CVideoWnd::SessionAttached() {
   RefreshQualityTip();
   StopQualityHoldTimer();
   sink_.SetHasPicture(false);
@@ -187,7 +186,7 @@ void CVideoWnd::CameraAttached() {
   RequestRepaint();
 }
 
-void CVideoWnd::CameraDetached() {
+void CVideoWnd::SessionDetached() {
   qualityChoice_ = -1;  // back to "automatic"
   qualityPinned_ = false;
   StopQualityHoldTimer();
@@ -276,16 +275,6 @@ void CVideoWnd::ExchangeQualityPin(CVideoWnd& other) {
 QImage CVideoWnd::FrontPicture() const { return renderer_->FrontPicture(); }
 
 void CVideoWnd::SetSettingsWindowOpen(bool open) { settingsWindowOpen_ = open; }
-
-void CVideoWnd::SetSettingsWindowPoster(std::function<bool(ThreadMessage)> poster) {
-  std::lock_guard<std::mutex> lock(settingsMutex_);
-  settingsPoster_ = std::move(poster);
-}
-
-bool CVideoWnd::PostToSettingsWindow(ThreadMessage message) {
-  std::lock_guard<std::mutex> lock(settingsMutex_);
-  return settingsPoster_ ? settingsPoster_(std::move(message)) : false;
-}
 
 void CVideoWnd::PostToWorker(unsigned int message) { PostToGridWorker(message, 0, AsParam()); }
 

@@ -1,21 +1,24 @@
 #pragma once
 // One pane of the live-view grid: a 20-pixel title bar (status, name,
-// buttons) over the camera's live picture.  The pane is three parts:
-//   - PaneVideoSink: pictures in from the library, the newest picture out,
+// buttons) over the camera's live picture.  The pane is a view of a camera
+// session (camera/CameraView.h); it owns no link, library object or status
+// thread of its own.  It is three parts:
+//   - PaneVideoSink: the session's newest picture out at the pane's size,
 //     the benchmark's figures (no widget);
 //   - PaneRecording: the record button and all-day recording, driven by the
 //     grid's one-second poll (RecordingTick);
 //   - this widget: it draws (through an IPaneRenderer), handles clicks, and
-//     turns the camera layer's events (ICameraPane) into its own messages
-//     to the grid worker and its own screen changes.
+//     turns the session's events (ICameraView) into its own messages to the
+//     grid worker and its own screen changes.
 //
 // Threads.  The widget itself (geometry, buttons, tips, timers, painting)
-// belongs to the user-interface thread.  The camera layer, the grid worker,
-// the pane's status thread and library threads call the ICameraPane members
-// and the action members marked "any thread"; those touch only atomics and
-// the parts above, and hand widget changes over as queued calls.
+// belongs to the user-interface thread.  The session registry, the grid
+// worker, the session's status thread and library threads call the
+// ICameraView members and the action members marked "any thread"; those
+// touch only atomics and the parts above, and hand widget changes over as
+// queued calls.
 //
-// Pictures.  A library callback gives the sink the newest picture and wakes
+// Pictures.  The session's slot takes each new picture and the session wakes
 // the pane's drawing thread, which runs only while the pane shows a camera.
 // It has the renderer prepare the picture at the picture area's size; a
 // prepared picture schedules one repaint, and requests that arrive while a
@@ -32,7 +35,8 @@
 #include <shared_mutex>
 #include <vector>
 
-#include "camera/CameraPane.h"
+#include "camera/CameraView.h"
+#include "util/MessageThread.h"
 #include "liveview/DrawingThread.h"
 #include "liveview/PaneDrop.h"
 #include "liveview/PaneRecording.h"
@@ -48,7 +52,7 @@
 class CSkinButton;
 class ShellActions;
 
-class CVideoWnd : public QWidget, public ICameraPane {
+class CVideoWnd : public QWidget, public ICameraView {
   Q_OBJECT
  public:
   static constexpr int kTitleHeight = 20;
@@ -110,8 +114,8 @@ class CVideoWnd : public QWidget, public ICameraPane {
   bool QualityHoldRunning() const;  // UI thread
   CSkinButton* Button(int id) const;
 
-  // Exchanges picture objects with another pane (a camera moving between
-  // panes takes its last picture along).  Worker thread.
+  // Exchanges the prepared pictures with another pane (a camera moving
+  // between panes takes its last picture along).  Worker thread.
   void ExchangePictureObject(CVideoWnd& other);
   // One second of all-day recording; the grid's reconnection poll calls it
   // after counting recordSeconds.  Worker thread.
@@ -122,37 +126,41 @@ class CVideoWnd : public QWidget, public ICameraPane {
   // The buttons follow the camera's state at the next paint.  Any thread.
   void MarkButtonsForLayout();
 
-  // Settings window record: the worker marks it when it asks for the window;
-  // the window clears it when it closes and installs its answer poster.
+  // Whether the camera's settings window is open from this pane: the worker
+  // marks it when it asks for the window, and the window's closing clears
+  // it.  The window takes its answers from the command channel, not from here.
   bool HasSettingsWindow() const { return settingsWindowOpen_; }
   void SetSettingsWindowOpen(bool open);
-  void SetSettingsWindowPoster(std::function<bool(ThreadMessage)> poster);
 
   bool HasPicture() const { return sink_.HasPicture(); }
   // Whether the pane's drawing thread runs (only while it shows a camera).
   bool DrawsPictures() const { return drawing_.Running(); }
   PaneStats TakePaneStats() { return sink_.TakeStats(); }
+  // Pictures of the pane's camera replaced before they were shown (benchmark).
+  int64_t PicturesSkipped() const { return sink_.PicturesSkipped(); }
   // The front picture as painted last (tests); null before the first one.
   QImage FrontPicture() const;
 
-  // --- ICameraPane
-  int PaneIndex() const override { return index_; }
-  VELMOR_PICTURE PictureObject() const override { return sink_.PictureObject(); }
-  CMyCamera* Camera() const override { return camera_; }
-  void SetCamera(CMyCamera* camera) override;
-  CMessageThread& StatusThread() override { return statusThread_; }
-  PaneCallbacks Callbacks() const override;
-  void StartPicturePump() override { sink_.StartPump(); }
-  void StopPicturePump() override { sink_.StopPump(); }
-  void CameraAttached() override;
-  void CameraDetached() override;
+  int PaneIndex() const { return index_; }
+  // The camera the pane shows, or null.  Any thread.
+  CMyCamera* Camera() const { return camera_; }
+  // The session the pane watches, or null.  Any thread; valid while the
+  // caller holds the pane's camera (the grid worker, or under cameraUse_).
+  CameraSession* Session() const { return session_; }
+
+  // --- ICameraView
+  int ViewIndex() const override { return index_; }
+  void SetSession(CameraSession* session) override;
+  void SessionAttached() override;
+  void SessionDetached() override;
+  void PictureArrived() override { sink_.PictureArrived(); }
+  void FiguresChanged() override { sink_.Wake(); }
   void ConnectionChanged() override;
   void SpeakerFailed() override;
   void MicrophoneFailed(bool busy) override;
   void SettingsArrived() override;
   void ConnectionLostWhileRecording() override { StopRecordingNow(); }
   void RecordingStoppedByError(int error) override;
-  bool PostToSettingsWindow(ThreadMessage message) override;
 
   // Any thread: the pane's own pointer as the worker's lParam.
   intptr_t AsParam() const { return reinterpret_cast<intptr_t>(this); }
@@ -186,11 +194,6 @@ class CVideoWnd : public QWidget, public ICameraPane {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  static void OnPicture(VELMOR_HANDLE h, const uint8_t* pixels, int width, int height, void* user);
-  static void OnFrameInfo(VELMOR_HANDLE h, int width, int height, int fps, int videoBits,
-                          int audioBits, int, int, int, void* user);
-  static CVideoWnd* FromUser(void* user);
-
   // Drawing thread.
   void DrawPicture();
   // Any thread.
@@ -225,9 +228,10 @@ class CVideoWnd : public QWidget, public ICameraPane {
 
   const int index_;
   ShellActions* const shell_;
+  std::atomic<CameraSession*> session_{nullptr};
   std::atomic<CMyCamera*> camera_{nullptr};
   // Held shared by the drawing thread, paintEvent, button clicks and the
-  // recording tick while they use the camera they loaded; SetCamera takes it
+  // recording tick while they use the camera they loaded; SetSession takes it
   // exclusively once after the change,
   // so a camera is never deleted under a paint (the worker deletes cameras
   // right after detaching them).  Nothing holding it waits for another thread.
@@ -261,16 +265,12 @@ class CVideoWnd : public QWidget, public ICameraPane {
   // Runs while the pane shows a camera: the notice's clock and the statistics' sampling.
   QTimer paneClock_;
 
-  std::mutex settingsMutex_;  // guards settingsPoster_
-  std::function<bool(ThreadMessage)> settingsPoster_;
-
   ReconnectCounter reconnects_;  // updated by the status thread
 
   PaneVideoSink sink_;
   PaneRecording recording_;
   std::unique_ptr<IPaneRenderer> renderer_;  // never null
-  CMessageThread statusThread_;
-  // Runs while the pane shows a camera: SetCamera starts and stops it.
+  // Runs while the pane shows a camera: SetSession starts and stops it.
   DrawingThread drawing_;
 
   PanePushToTalk pushToTalk_;  // UI thread

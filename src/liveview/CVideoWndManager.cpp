@@ -6,6 +6,7 @@
 
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
+#include "camera/CameraSessions.h"
 #include "controls/Mirroring.h"
 #include "liveview/WorkerMessages.h"
 #include "store/CameraDB.h"
@@ -53,7 +54,7 @@ CVideoWndManager::~CVideoWndManager() {
   for (auto& pane : panes_) {
     CMyCamera* camera = pane ? pane->Camera() : nullptr;
     if (camera && camera->cameraHandle.load()) StoreVideoWndIndex(camera, pane->PaneIndex());
-    if (camera && services_.cameraLinks) services_.cameraLinks->Detach(*pane, false);
+    if (camera && services_.sessions) services_.sessions->Detach(*pane, false);
     delete pane.data();
   }
   if (CCameraDB* db = services_.database) db->SetVideoWndMode(layoutCount_);
@@ -169,7 +170,7 @@ void CVideoWndManager::HideTitleBars() {
 }
 
 void CVideoWndManager::SweepTick() {
-  if (services_.cameraLinks) services_.cameraLinks->SweepPendingCommands();
+  if (services_.sessions) services_.sessions->SweepPendingCommands();
   if (AppState().loginState == LoginLeave) {
     WriteLog("Quit app for %s", appName);
     if (hooks_.closeMainWindow)
@@ -186,7 +187,6 @@ void CVideoWndManager::PostPollTick() {
 
 void CVideoWndManager::SettingsWindowClosed(int index) {
   if (CVideoWnd* pane = Pane(index)) {
-    pane->SetSettingsWindowPoster({});
     pane->SetSettingsWindowOpen(false);
   }
 }

@@ -20,7 +20,7 @@ bool SamePart(const VelmorRect& a, const VelmorRect& b) {
 }
 }  // namespace
 
-bool CpuPaneRenderer::Prepare(PaneVideoSink& sink, CMyCamera& camera) {
+bool CpuPaneRenderer::Prepare(PaneVideoSink& sink) {
   QSize target;
   QSize frontSize;
   VelmorRect part;
@@ -39,7 +39,7 @@ bool CpuPaneRenderer::Prepare(PaneVideoSink& sink, CMyCamera& camera) {
   const VelmorRect area{0, 0, target.width(), target.height()};
   bool isNew = false;
   int64_t captureUs = 0;
-  if (!sink.ShowNewest(camera, surface, area, part, frontSize != target || partChanged, &isNew, &captureUs))
+  if (!sink.ShowNewest(surface, area, part, frontSize != target || partChanged, &isNew, &captureUs))
     return false;
   std::lock_guard<std::mutex> lock(mutex_);
   std::swap(front_, back_);

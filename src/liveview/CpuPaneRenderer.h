@@ -15,7 +15,7 @@ class CpuPaneRenderer : public IPaneRenderer {
  public:
   void SetTargetSize(QSize size) override;
   void SetPart(const VelmorRect& part) override;
-  bool Prepare(PaneVideoSink& sink, CMyCamera& camera) override;
+  bool Prepare(PaneVideoSink& sink) override;
   std::optional<int64_t> Draw(QPainter& painter, QPoint at) override;
   QImage FrontPicture() const override;
   void Exchange(IPaneRenderer& other) override;

@@ -3,6 +3,7 @@
 // waited for.
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
+#include "camera/CameraSessions.h"
 #include "liveview/CVideoWndManager.h"
 #include "liveview/WorkerMessages.h"
 #include "store/CameraDB.h"
@@ -49,21 +50,21 @@ CMyCamera* CVideoWndManager::PaneCamera(int index) const {
 
 void CVideoWndManager::Attach(int index, CMyCamera* camera, bool keep) {
   CVideoWnd* pane = Pane(index);
-  if (pane && camera && services_.cameraLinks) services_.cameraLinks->Attach(*pane, *camera, keep);
+  if (pane && camera && services_.sessions) services_.sessions->Attach(*pane, *camera, keep);
 }
 
 void CVideoWndManager::Detach(int index, bool keep) {
   CVideoWnd* pane = Pane(index);
-  if (pane && services_.cameraLinks) services_.cameraLinks->Detach(*pane, keep);
+  if (pane && services_.sessions) services_.sessions->Detach(*pane, keep);
 }
 
 void CVideoWndManager::ExchangePanes(int a, int b) {
   CVideoWnd* first = Pane(a);
   CVideoWnd* second = Pane(b);
   if (!first || !second || a == b) return;
-  CMyCamera* firstCamera = first->Camera();
-  first->SetCamera(second->Camera());
-  second->SetCamera(firstCamera);
+  // The subscriptions move; the sessions, their links, recordings and sound
+  // go on undisturbed.
+  if (services_.sessions) services_.sessions->Exchange(*first, *second);
   first->ExchangePictureObject(*second);
   first->ExchangeQualityPin(*second);
   first->MarkButtonsForLayout();
@@ -160,7 +161,7 @@ void CVideoWndManager::StoreVideoWndIndex(CMyCamera* camera, int index) {
 }
 
 void CVideoWndManager::RemoveCamera(CMyCamera* camera) {
-  if (services_.cameraLinks) services_.cameraLinks->DropPendingCommands(*camera);
+  if (services_.sessions) services_.sessions->DropPendingCommands(*camera);
   cameraList.Remove(camera);
 }
 
@@ -175,8 +176,8 @@ void CVideoWndManager::StartReconnectPoll() {
 
 void CVideoWndManager::RunReconnectPoll() {
   pollTickQueued_ = false;
-  if (services_.cameraLinks)
-    services_.cameraLinks->RunReconnectPoll([this] { return pollEnabled_.load(); });
+  if (services_.sessions)
+    services_.sessions->RunReconnectPoll([this] { return pollEnabled_.load(); });
   // The tick has just counted recordSeconds: all-day recording cuts and starts files.
   for (int i = 0; i < kPaneCount && pollEnabled_; ++i)
     if (CVideoWnd* pane = Pane(i)) pane->RecordingTick();
@@ -195,7 +196,7 @@ void CVideoWndManager::StartUpdateCheck(int kind) {
 }
 
 void CVideoWndManager::ClearAccountRecords() {
-  if (services_.cameraLinks) services_.cameraLinks->ClearPendingCommands();
+  if (services_.sessions) services_.sessions->ClearPendingCommands();
   // Signed out: nothing may sign a request with the old account's password.
   if (services_.account) services_.account->Forget();
   if (CCameraDB* db = services_.database) db->ClearDeviceInfo();

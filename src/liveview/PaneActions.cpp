@@ -1,5 +1,5 @@
-// CVideoWnd: the library callbacks handed on to the sink, and what the
-// pane's buttons and the worker's capture-all and record-all do.
+// CVideoWnd: what the pane's buttons and the worker's capture-all and
+// record-all do.
 
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
@@ -16,28 +16,6 @@
 namespace {
 constexpr int kAllDayNoticeMs = 3000;
 }  // namespace
-
-CVideoWnd* CVideoWnd::FromUser(void* user) {
-  return user ? static_cast<CVideoWnd*>(static_cast<ICameraPane*>(user)) : nullptr;
-}
-
-PaneCallbacks CVideoWnd::Callbacks() const {
-  PaneCallbacks callbacks;
-  callbacks.videoPicture = &CVideoWnd::OnPicture;
-  callbacks.videoFrameInfo = &CVideoWnd::OnFrameInfo;
-  return callbacks;
-}
-
-void CVideoWnd::OnPicture(VELMOR_HANDLE h, const uint8_t* pixels, int width, int height, void* user) {
-  // The sink wakes the drawing thread and nothing more: the library holds its
-  // callback lock here.
-  if (CVideoWnd* pane = FromUser(user)) pane->sink_.Push(h, pixels, width, height);
-}
-
-void CVideoWnd::OnFrameInfo(VELMOR_HANDLE h, int, int height, int, int videoBits, int audioBits, int,
-                            int, int, void* user) {
-  if (CVideoWnd* pane = FromUser(user)) pane->sink_.FrameInfo(h, height, videoBits, audioBits);
-}
 
 int CVideoWnd::Snapshot() {
   CMyCamera* camera = camera_;
@@ -128,7 +106,6 @@ void CVideoWnd::PressQualityButton() {
 }
 
 void CVideoWnd::ExchangePictureObject(CVideoWnd& other) {
-  sink_.ExchangePictureObject(other.sink_);
   renderer_->Exchange(*other.renderer_);
   RequestRepaint();
   other.RequestRepaint();

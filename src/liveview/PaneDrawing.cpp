@@ -50,7 +50,7 @@ void CVideoWnd::DrawPicture() {
   // A camera that went quiet keeps its last picture (dimmed by the notice),
   // prepared again when the pane's size or zoom changes.
   const bool showsPicture = camera && (camera->connected || sink_.LastArrivalUs() != 0);
-  if (showsPicture && renderer_->Prepare(sink_, *camera)) RefreshQualityTip();
+  if (showsPicture && renderer_->Prepare(sink_)) RefreshQualityTip();
   ScheduleRepaint();
 }
 

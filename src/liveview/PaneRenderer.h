@@ -16,7 +16,6 @@
 
 #include "videolib/VelmorVideoSDK.h"
 
-class CMyCamera;
 class PaneVideoSink;
 class QPainter;
 
@@ -31,7 +30,7 @@ class IPaneRenderer {
   virtual void SetPart(const VelmorRect& part) = 0;
   // Prepares the sink's newest picture at the target size (or the last one
   // again after a resize).  True when there is a new picture to draw.
-  virtual bool Prepare(PaneVideoSink& sink, CMyCamera& camera) = 0;
+  virtual bool Prepare(PaneVideoSink& sink) = 0;
   // Draws the prepared picture with its top left corner at `at`.  Returns the
   // capture time (0 when unknown) when this is the first time the picture
   // reaches the window; nothing when there is no picture or it was drawn before.

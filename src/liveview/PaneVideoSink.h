@@ -1,26 +1,25 @@
 #pragma once
-// The video side of a pane, without any widget: the library's picture and
-// frame-information callbacks come in here, the decoded-queue pump runs
-// here, and the newest picture goes out into whatever surface the pane's
-// renderer offers, at the renderer's size.  It also keeps the pane's
-// figures for the benchmark.
+// The video side of a pane, without any widget: it watches the picture slot
+// of the camera session the pane shows, and writes the newest picture into
+// whatever surface the pane's renderer offers, at the renderer's size, with
+// a scaler of its own (so several views of one camera never share one).  It
+// also keeps the pane's figures for the benchmark.
 //
-// Threads.  Push and FrameInfo run on library threads, the pump on its own
-// thread, ShowNewest on the pane's drawing thread, CountShown on the
-// user-interface thread; all of them only touch atomics, the library's
-// picture object (which has its own lock) and statsMutex_.  StartPump and
-// StopPump belong to whoever attaches and detaches cameras (the grid
-// worker): they start and join the pump thread.
+// Threads.  PictureArrived runs on library threads, Watch on the thread that
+// attaches cameras (the grid worker), ShowNewest on the pane's drawing
+// thread, CountShown on the user-interface thread; they only touch atomics,
+// the slot pointer (under slotMutex_), the slot (which has its own lock) and
+// statsMutex_.
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "videolib/PictureSlot.h"
+#include "videolib/SurfaceScaler.h"
 #include "videolib/VelmorVideoSDK.h"
-
-class CMyCamera;
 
 // What a pane counted since the last TakePaneStats (for the benchmark).
 struct PaneStats {
@@ -33,25 +32,19 @@ void EnablePaneStats(bool enable);
 
 class PaneVideoSink {
  public:
-  // camera: the camera the pane shows now (or null); wake: asks the pane's
-  // drawing thread for one more preparation.  Both are called from any thread.
-  PaneVideoSink(std::function<CMyCamera*()> camera, std::function<void()> wake);
-  ~PaneVideoSink();
+  // wake: asks the pane's drawing thread for one more preparation; called
+  // from any thread.
+  explicit PaneVideoSink(std::function<void()> wake);
   PaneVideoSink(const PaneVideoSink&) = delete;
   PaneVideoSink& operator=(const PaneVideoSink&) = delete;
 
-  VELMOR_PICTURE PictureObject() const { return picture_; }
-  // Exchanges picture objects with another sink (a camera moving between
-  // panes takes its last picture along).
-  void ExchangePictureObject(PaneVideoSink& other);
-
-  // Library callbacks, forwarded by the pane.
-  void Push(VELMOR_HANDLE h, const uint8_t* pixels, int width, int height);
-  void FrameInfo(VELMOR_HANDLE h, int height, int videoBits, int audioBits);
-
-  // Picture pump for the decoded-queue mode.
-  void StartPump();
-  void StopPump();
+  // The slot of the session the pane shows now (null: none).  Its newest
+  // picture counts as not shown yet.
+  void Watch(std::shared_ptr<videolib::PictureSlot> pictures);
+  // A new picture is in the slot (library thread).
+  void PictureArrived();
+  // Wakes the drawing thread (the stream's figures changed).
+  void Wake() { wake_(); }
 
   // Writes the newest picture into surface, scaled to area; part: the part of
   // the picture to show (digital zoom; in the library's VELMOR_PART_UNITS, the whole
@@ -60,8 +53,8 @@ class PaneVideoSink {
   // nothing newer came.  True when something was written; isNew tells
   // whether that was a picture not shown before, and captureUs its capture
   // time (0 when unknown).
-  bool ShowNewest(CMyCamera& camera, const VelmorSurface& surface, const VelmorRect& area,
-                  const VelmorRect& part, bool resized, bool* isNew, int64_t* captureUs);
+  bool ShowNewest(const VelmorSurface& surface, const VelmorRect& area, const VelmorRect& part,
+                  bool resized, bool* isNew, int64_t* captureUs);
 
   bool HasPicture() const { return hasPicture_; }
   void SetHasPicture(bool has) { hasPicture_ = has; }
@@ -69,22 +62,23 @@ class PaneVideoSink {
   // since ForgetArrivals (the pane's camera changed).
   int64_t LastArrivalUs() const { return lastArrivalUs_; }
   void ForgetArrivals() { lastArrivalUs_ = 0; }
+  // Pictures of the watched camera replaced before any view showed them.
+  int64_t PicturesSkipped() const;
 
   // A new picture reached the window; captureUs 0 when its capture time is unknown.
   void CountShown(int64_t captureUs);
   PaneStats TakeStats();
 
  private:
-  void RunPump();
+  std::shared_ptr<videolib::PictureSlot> Slot() const;
 
-  const std::function<CMyCamera*()> camera_;
   const std::function<void()> wake_;
-  std::atomic<VELMOR_PICTURE> picture_{nullptr};
-  std::atomic<int64_t> pushedCaptureUs_{0};  // capture time of the newest pushed picture
+  mutable std::mutex slotMutex_;  // guards slot_
+  std::shared_ptr<videolib::PictureSlot> slot_;
+  std::atomic<uint64_t> shownSequence_{0};  // the slot's number of the picture shown last
+  videolib::SurfaceScaler scaler_;          // the drawing thread's alone
   std::atomic<bool> hasPicture_{false};
   std::atomic<int64_t> lastArrivalUs_{0};
-  std::atomic<bool> pumpRun_{false};
-  std::thread pumpThread_;  // started and joined by StartPump and StopPump
 
   std::mutex statsMutex_;  // guards stats_
   PaneStats stats_;

@@ -231,41 +231,48 @@ void CDlgAlarmSetting::Fill() {
 void CDlgAlarmSetting::ToggleMotionNotify() {
   const CameraSettings s = camera_.Settings().value_or(CameraSettings());
   settings_notice::Setting();
-  camera_.Send(BuildSetMotionNotifyReq(s.motionNotifyOff() ? 0 : 1));
+  const uint8_t off = s.motionNotifyOff() ? 0 : 1;
+  ExpectField(SetMotionNotifyResp, SettingsOffset::MotionNotifyOff, off);
+  camera_.Send(BuildSetMotionNotifyReq(off));
 }
 
 void CDlgAlarmSetting::ToggleRecordMode() {
   const CameraSettings s = camera_.Settings().value_or(CameraSettings());
   settings_notice::Setting();
-  camera_.Send(BuildSetRecordModeReq(s.recordMode() == kRecordOnMotion ? kRecordOtherMode : kRecordOnMotion));
+  const int mode = s.recordMode() == kRecordOnMotion ? kRecordOtherMode : kRecordOnMotion;
+  ExpectField(SetRecordModeResp, SettingsOffset::RecordMode, uint8_t(mode));
+  camera_.Send(BuildSetRecordModeReq(mode));
 }
 
 void CDlgAlarmSetting::ToggleMobileUpload() {
   const CameraSettings s = camera_.Settings().value_or(CameraSettings());
   settings_notice::Setting();
+  // The record keeps 2 for allowed and 1 for not; the request says 1 or 0.
+  ExpectField(SetMobileUploadResp, SettingsOffset::MobileUpload, s.mobileUploadAllowed() ? 1 : 2);
   camera_.Send(BuildSetMobileUploadReq(s.mobileUploadAllowed() ? 0 : 1));
 }
 
 void CDlgAlarmSetting::ChooseRecordLength(int entry) {
   const int seconds = (entry + 1) * 5;
-  {
-    std::lock_guard<std::mutex> lock(pendingMutex_);
-    pendingSeconds_ = seconds;
-  }
   settings_notice::Setting();
+  ExpectField(SetAlarmRecordSecondsResp, SettingsOffset::AlarmRecordSeconds, uint8_t(seconds));
   camera_.Send(BuildSetAlarmRecordSecondsReq(seconds));
 }
 
 void CDlgAlarmSetting::ToggleMotionDetect() {
   const CameraSettings s = camera_.Settings().value_or(CameraSettings());
   settings_notice::Setting();
-  camera_.Send(BuildSetMotionDetectReq(s.motionSensitivity() != 0 ? 0 : kMotionOnSensitivity));
+  const int sensitivity = s.motionSensitivity() != 0 ? 0 : kMotionOnSensitivity;
+  ExpectField(SetMotionDetectResp, SettingsOffset::MotionSensitivity, uint8_t(sensitivity));
+  camera_.Send(BuildSetMotionDetectReq(sensitivity));
 }
 
 void CDlgAlarmSetting::ToggleSoundDetect() {
   const CameraSettings s = camera_.Settings().value_or(CameraSettings());
   settings_notice::Setting();
-  camera_.Send(BuildSetSoundDetectReq(s.soundSensitivity() != 0 ? 0 : kSoundOnSensitivity));
+  const int sensitivity = s.soundSensitivity() != 0 ? 0 : kSoundOnSensitivity;
+  ExpectField(SetSoundDetectResp, SettingsOffset::SoundSensitivity, uint8_t(sensitivity));
+  camera_.Send(BuildSetSoundDetectReq(sensitivity));
 }
 
 void CDlgAlarmSetting::ChooseAllDay() {
@@ -344,6 +351,7 @@ void CDlgAlarmSetting::TogglePhoneCall() {
   {
     std::lock_guard<std::mutex> lock(pendingMutex_);
     pendingPhone_ = kPhoneCallSwitch;
+    pendingSwitch_ = s.phoneCallOn() ? 0 : 1;
   }
   camera_.SendSetAlarmPhoneReq(AlarmPhoneCall, s.phoneCallOn() ? 0 : 1);
 }
@@ -354,6 +362,7 @@ void CDlgAlarmSetting::ToggleSms() {
   {
     std::lock_guard<std::mutex> lock(pendingMutex_);
     pendingPhone_ = kSmsSwitch;
+    pendingSwitch_ = s.smsOn() ? 0 : 1;
   }
   camera_.SendSetAlarmPhoneReq(AlarmPhoneSms, s.smsOn() ? 0 : 1);
 }
@@ -390,23 +399,34 @@ void CDlgAlarmSetting::SendNumbers() {
   camera_.SendSetAlarmPhoneReq(numbers);
 }
 
+bool CDlgAlarmSetting::Handles(uint32_t type) const {
+  switch (type) {
+    case SetMotionNotifyResp:
+    case SetRecordModeResp:
+    case SetMobileUploadResp:
+    case SetAlarmRecordSecondsResp:
+    case SetMotionDetectResp:
+    case SetSoundDetectResp:
+    case SetAllDayAlarmResp:
+    case SetAlarmPeriodsResp:
+    case SetAlarmPhoneResp:
+    case SetAlarmSlot1Resp:
+    case SetAlarmSlot2Resp:
+    case SetAlarmSlot3Resp:
+    case SetRingModeResp:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void CDlgAlarmSetting::CacheAnswer(uint32_t type, const std::vector<uint8_t>& payload) {
   using namespace SettingsOffset;
+  // A switch or a choice stores the value the page sent.
+  if (StoreExpectedField(type)) return;
   std::lock_guard<std::mutex> lock(pendingMutex_);
   camera_.UpdateSettings([&](CameraSettings& s) {
     switch (type) {
-      case SetMotionNotifyResp: s.setByte(MotionNotifyOff, s.motionNotifyOff() ? 0 : 1); break;
-      case SetRecordModeResp:
-        s.setByte(RecordMode, uint8_t(s.recordMode() == kRecordOnMotion ? kRecordOtherMode : kRecordOnMotion));
-        break;
-      case SetMobileUploadResp: s.setByte(MobileUpload, s.mobileUploadAllowed() ? 1 : 2); break;
-      case SetAlarmRecordSecondsResp: s.setByte(AlarmRecordSeconds, uint8_t(pendingSeconds_)); break;
-      case SetMotionDetectResp:
-        s.setByte(MotionSensitivity, s.motionSensitivity() != 0 ? 0 : uint8_t(kMotionOnSensitivity));
-        break;
-      case SetSoundDetectResp:
-        s.setByte(SoundSensitivity, s.soundSensitivity() != 0 ? 0 : uint8_t(kSoundOnSensitivity));
-        break;
       case SetAllDayAlarmResp: s.setByte(AllDayAlarm, 1); break;
       case SetAlarmPeriodsResp: {
         const auto result = DecodeInt32Result(payload.data(), payload.size());
@@ -416,8 +436,8 @@ void CDlgAlarmSetting::CacheAnswer(uint32_t type, const std::vector<uint8_t>& pa
       }
       case SetAlarmPhoneResp:
         switch (pendingPhone_) {
-          case kPhoneCallSwitch: s.setByte(PhoneCallOn, s.phoneCallOn() ? 0 : 1); break;
-          case kSmsSwitch: s.setByte(SmsOn, s.smsOn() ? 0 : 1); break;
+          case kPhoneCallSwitch: s.setByte(PhoneCallOn, pendingSwitch_); break;
+          case kSmsSwitch: s.setByte(SmsOn, pendingSwitch_); break;
           case kCallCount: s.setByte(CallsPerAlarm, uint8_t(pendingCalls_)); break;
           default:
             for (size_t i = 0; i < pendingNumbers_.size() && i < 3; ++i)

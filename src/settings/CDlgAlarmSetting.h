@@ -39,6 +39,7 @@ class CDlgAlarmSetting : public CSettingsPage {
   void Answer(uint32_t type, const std::vector<uint8_t>& payload) override;
   void TimedOut(uint32_t type) override;
   void CacheAnswer(uint32_t type, const std::vector<uint8_t>& payload) override;
+  bool Handles(uint32_t type) const override;
 
   bool ThreePeriod() const;
 
@@ -98,10 +99,10 @@ class CDlgAlarmSetting : public CSettingsPage {
   uint8_t ringBefore_ = 0;
   std::array<Slot, 3> slotsBefore_{};
 
-  std::mutex pendingMutex_;  // guards the four below
-  int pendingSeconds_ = 0;
+  std::mutex pendingMutex_;  // guards the five below
   AlarmPeriod pendingPeriod_;
   int pendingPhone_ = kPhoneCallSwitch;
+  uint8_t pendingSwitch_ = 0;  // the phone-call or SMS switch's value as sent
   int pendingCalls_ = 1;
   std::vector<std::string> pendingNumbers_;
 };

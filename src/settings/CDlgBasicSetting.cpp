@@ -191,18 +191,24 @@ void CDlgBasicSetting::RenameFinished(int code, const std::string& message, cons
 void CDlgBasicSetting::ToggleStatusLight() {
   const CameraSettings s = camera_.Settings().value_or(CameraSettings());
   settings_notice::Setting();
-  camera_.Send(BuildSetStatusLedReq(s.statusLedOff() ? 0 : 1));
+  const uint8_t off = s.statusLedOff() ? 0 : 1;
+  ExpectField(SetStatusLedResp, SettingsOffset::StatusLedOff, off);
+  camera_.Send(BuildSetStatusLedReq(off));
 }
 
 void CDlgBasicSetting::ToggleFlip() {
   const CameraSettings s = camera_.Settings().value_or(CameraSettings());
   settings_notice::Setting();
-  camera_.Send(BuildSetVideoFlipReq(s.videoMode() == 0 ? kVideoUpsideDown : kVideoNormal));
+  const uint8_t mode = s.videoMode() == 0 ? kVideoUpsideDown : kVideoNormal;
+  ExpectField(SetVideoFlipResp, SettingsOffset::VideoMode, mode);
+  camera_.Send(BuildSetVideoFlipReq(mode));
 }
 
 void CDlgBasicSetting::ToggleNightVision() {
   const CameraSettings s = camera_.Settings().value_or(CameraSettings());
   settings_notice::Setting();
+  // The record keeps night vision as on (1) or off; the request names the mode.
+  ExpectField(SetNightVisionResp, SettingsOffset::NightVision, s.nightVision() ? 0 : 1);
   camera_.Send(BuildSetNightVisionReq(s.nightVision() ? 0 : kNightVisionAuto));
 }
 
@@ -219,23 +225,25 @@ void CDlgBasicSetting::AskSyncTime() {
   box->open();
 }
 
+bool CDlgBasicSetting::Handles(uint32_t type) const {
+  switch (type) {
+    case SetStatusLedResp:
+    case SetVideoFlipResp:
+    case SetNightVisionResp:
+    case SyncTimeResp:
+    case SetCameraNameResp:
+    case UpgradeFromServerResp:
+    case UpgradeStepResp:
+    case GetSettingsResp:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void CDlgBasicSetting::CacheAnswer(uint32_t type, const std::vector<uint8_t>&) {
   // Each answer changes its own field and nothing else of the record.
-  camera_.UpdateSettings([type](CameraSettings& s) {
-    switch (type) {
-      case SetStatusLedResp:
-        s.setByte(SettingsOffset::StatusLedOff, s.statusLedOff() ? 0 : 1);
-        break;
-      case SetVideoFlipResp:
-        s.setByte(SettingsOffset::VideoMode, s.videoMode() == kVideoUpsideDown ? kVideoNormal : kVideoUpsideDown);
-        break;
-      case SetNightVisionResp:
-        s.setByte(SettingsOffset::NightVision, s.nightVision() ? 0 : 1);
-        break;
-      default:
-        break;
-    }
-  });
+  StoreExpectedField(type);
 }
 
 void CDlgBasicSetting::Answer(uint32_t type, const std::vector<uint8_t>& payload) {

@@ -44,6 +44,7 @@ class CDlgBasicSetting : public CSettingsPage {
   void Answer(uint32_t type, const std::vector<uint8_t>& payload) override;
   void TimedOut(uint32_t type) override;
   void CacheAnswer(uint32_t type, const std::vector<uint8_t>& payload) override;
+  bool Handles(uint32_t type) const override;
 
   // The controls' actions (what a click does).
   void Save();

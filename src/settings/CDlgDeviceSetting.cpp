@@ -4,6 +4,7 @@
 #include <QStyle>
 
 #include "camera/CMyCamera.h"
+#include "camera/CommandChannel.h"
 #include "camera/VideoLibraryApi.h"
 #include "controls/Mirroring.h"
 #include "controls/HudService.h"
@@ -64,10 +65,13 @@ CDlgDeviceSetting::CDlgDeviceSetting(QWidget* parent, CMyCamera& camera, Setting
   for (CSettingsPage* page : {pages_[size_t(SettingsPage::Basic)], pages_[size_t(SettingsPage::Network)]})
     page->SetDisconnecter([poster = AnswerPoster()] { poster(ThreadMessage{kDisconnectMessage, 0, 0, {}}); });
   answers_->Start([this](const ThreadMessage& m) { return HandleMessage(m); });
+  // From now on the command channel hands this camera's answers to this window.
+  if (env_.services.commands) env_.services.commands->SetAnswerPoster(camera_, AnswerPoster());
 }
 
 CDlgDeviceSetting::~CDlgDeviceSetting() {
   SetHudOwner(previousHudOwner_);
+  if (env_.services.commands) env_.services.commands->ClearAnswerPoster(camera_);
   // Before the pages go: the thread hands messages to them.
   answers_->Post(ThreadMessage{0, 0, 0, {}});
   answers_->Join();
@@ -139,15 +143,18 @@ bool CDlgDeviceSetting::HandleMessage(const ThreadMessage& m) {
   }
   const bool timedOut = m.wParam == 1;
   if (!timedOut && m.data.empty()) return true;
-  CSettingsPage* page = pages_[size_t(shown_.load())];
-  if (!timedOut) page->CacheAnswer(m.message, m.data);
   const uint32_t type = m.message;
-  std::vector<uint8_t> payload = m.data;  // the message's copy is freed when this returns
-  QMetaObject::invokeMethod(page, [page, type, timedOut, payload = std::move(payload)] {
-    if (timedOut)
-      page->TimedOut(type);
-    else
-      page->Answer(type, payload);
-  }, Qt::QueuedConnection);
+  // By type, to the pages it belongs to, whichever page shows: an answer
+  // after the user switched pages still changes the record it answers.
+  for (CSettingsPage* page : pages_) {
+    if (!page->Handles(type)) continue;
+    if (!timedOut) page->CacheAnswer(type, m.data);
+    QMetaObject::invokeMethod(page, [page, type, timedOut, payload = m.data] {
+      if (timedOut)
+        page->TimedOut(type);
+      else
+        page->Answer(type, payload);
+    }, Qt::QueuedConnection);
+  }
   return true;
 }

@@ -3,13 +3,14 @@
 // of four pages on the right (Basic, Network, Alarm, Storage).  It opens
 // after the camera answered GetSettingsReq, takes the HUD while it is open,
 // and has an answer thread of its own to which the command channel posts
-// every answer and time-out for this camera.
+// every answer and time-out for this camera (the window registers its
+// poster with the channel for its camera while it is open).
 //
 // Threads: the window, its pages, their timers and the tree belong to the
 // user-interface thread.  The answer thread takes each message, lets the
-// page showing at that moment change the camera's cached record (under the
-// camera's lock) and hands the rest to that page on the user-interface
-// thread as a queued call; nothing there touches a widget or waits for the
+// pages of its type change the camera's cached record (under the camera's
+// lock) and hands the rest to those pages on the user-interface thread as a
+// queued call; nothing there touches a widget or waits for the
 // user-interface thread.  Message 0 ends it.  A queued call for a page that
 // has gone is dropped by Qt, so an answer after the window closed changes
 // nothing.  The answer thread also drops the camera's link when the upgrade

@@ -98,6 +98,19 @@ void CDlgNetSetting::Join(QTreeWidgetItem* item) {
   camera_.SendSetWifiReq(ssid, password, kSetWifiAnswerTimeout);
 }
 
+bool CDlgNetSetting::Handles(uint32_t type) const {
+  switch (type) {
+    case kWifiListMessage:
+    case ListWifiApResp:
+    case SetWifiResp:
+    case SetForceMobileDataResp:
+    case GetSettingsResp:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void CDlgNetSetting::Answer(uint32_t type, const std::vector<uint8_t>& payload) {
   switch (type) {
     case kWifiListMessage:

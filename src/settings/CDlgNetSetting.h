@@ -32,6 +32,7 @@ class CDlgNetSetting : public CSettingsPage {
 
   void Fill() override;
   void Answer(uint32_t type, const std::vector<uint8_t>& payload) override;
+  bool Handles(uint32_t type) const override;
   void TimedOut(uint32_t type) override;
 
   // The controls' actions.

@@ -83,6 +83,8 @@ void CDlgStorageSetting::AskFormat() {
   box->open();
 }
 
+bool CDlgStorageSetting::Handles(uint32_t type) const { return type == FormatStorageResp; }
+
 void CDlgStorageSetting::CacheAnswer(uint32_t type, const std::vector<uint8_t>&) {
   if (type != FormatStorageResp) return;
   // Whatever the answer says: a formatted card is empty.

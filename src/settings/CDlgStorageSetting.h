@@ -23,6 +23,7 @@ class CDlgStorageSetting : public CSettingsPage {
   void Answer(uint32_t type, const std::vector<uint8_t>& payload) override;
   void TimedOut(uint32_t type) override;
   void CacheAnswer(uint32_t type, const std::vector<uint8_t>& payload) override;
+  bool Handles(uint32_t type) const override;
 
   // Button 1104: asks first, then formats.
   void AskFormat();

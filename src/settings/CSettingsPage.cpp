@@ -1,5 +1,6 @@
 #include "settings/CSettingsPage.h"
 
+#include "camera/CMyCamera.h"
 #include "controls/Mirroring.h"
 #include "controls/FramedControls.h"
 #include "strings/StringTable.h"
@@ -29,4 +30,21 @@ int CSettingsPage::HighlightedGroup() const {
   for (size_t i = 0; i < groups_.size(); ++i)
     if (groups_[i]->IsHighlighted()) return int(i);
   return -1;
+}
+
+void CSettingsPage::ExpectField(uint32_t answerType, size_t offset, uint8_t value) {
+  std::lock_guard<std::mutex> lock(expectedMutex_);
+  expected_[answerType] = Field{offset, value};
+}
+
+bool CSettingsPage::StoreExpectedField(uint32_t answerType) {
+  Field field{};
+  {
+    std::lock_guard<std::mutex> lock(expectedMutex_);
+    auto it = expected_.find(answerType);
+    if (it == expected_.end()) return false;
+    field = it->second;
+  }
+  camera_.UpdateSettings([&field](CameraSettings& s) { s.setByte(field.offset, field.value); });
+  return true;
 }

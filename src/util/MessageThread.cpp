@@ -5,13 +5,51 @@
 
 namespace {
 
-std::mutex registryMutex;  // guards registry
-std::map<unsigned long, CMessageThread*> registry;
+std::mutex registryMutex;  // guards registry and mailboxes
+std::map<unsigned long, CMessageThread*> registry;  // threads and their mailboxes by id
+std::map<unsigned long, uintptr_t> mailboxes;       // the tag of each open mailbox id
 std::atomic<unsigned long> nextId{1};
 
 }  // namespace
 
-CMessageThread::~CMessageThread() { Join(true); }
+CMessageThread::~CMessageThread() {
+  Join(true);
+  // Mailboxes left open must not lead a later post to this object.
+  std::lock_guard<std::mutex> reg(registryMutex);
+  for (auto it = mailboxes.begin(); it != mailboxes.end();) {
+    auto owner = registry.find(it->first);
+    if (owner != registry.end() && owner->second == this) {
+      registry.erase(owner);
+      it = mailboxes.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+unsigned long CMessageThread::OpenMailbox(uintptr_t tag) {
+  if (tag == 0 || !Running()) return 0;
+  const unsigned long id = nextId++;
+  std::lock_guard<std::mutex> reg(registryMutex);
+  registry[id] = this;
+  mailboxes[id] = tag;
+  return id;
+}
+
+void CMessageThread::CloseMailbox(unsigned long id) {
+  uintptr_t tag = 0;
+  {
+    std::lock_guard<std::mutex> reg(registryMutex);
+    auto it = mailboxes.find(id);
+    if (it == mailboxes.end()) return;
+    tag = it->second;
+    mailboxes.erase(it);
+    registry.erase(id);
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  std::erase_if(queue_, [tag](const ThreadMessage& m) { return m.mailbox == tag; });
+  idle_.wait(lock, [this, tag] { return !(inHandler_ && handling_ == tag); });
+}
 
 bool CMessageThread::Start(Handler handler) {
   {
@@ -83,11 +121,13 @@ void CMessageThread::Run() {
       m = std::move(queue_.front());
       queue_.pop_front();
       inHandler_ = true;
+      handling_ = m.mailbox;
     }
     const bool go = handler_(m);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       inHandler_ = false;
+      handling_ = 0;
       if (!go) ending_ = true;
     }
     idle_.notify_all();
@@ -105,5 +145,8 @@ void CMessageThread::Run() {
 bool PostThreadMessageTo(unsigned long threadId, ThreadMessage message) {
   std::lock_guard<std::mutex> reg(registryMutex);
   auto it = registry.find(threadId);
-  return it != registry.end() && it->second->Post(std::move(message));
+  if (it == registry.end()) return false;
+  auto box = mailboxes.find(threadId);
+  message.mailbox = box == mailboxes.end() ? 0 : box->second;
+  return it->second->Post(std::move(message));
 }

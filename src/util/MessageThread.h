@@ -8,6 +8,11 @@
 // copy of them in `data`; the receiver reads it in place and the copy is
 // freed when the handler returns.
 //
+// A thread may have mailboxes: further process-wide ids whose messages it
+// handles, each marked with the tag of its mailbox, so that one thread can
+// serve many senders that each post to an id of their own (the video
+// library posts a camera's status to the id it was given).
+//
 // Threads: Post and PostThreadMessageTo from any thread; Start and Join from
 // the owner's thread, never from the message thread itself.
 #include <condition_variable>
@@ -23,6 +28,8 @@ struct ThreadMessage {
   uintptr_t wParam = 0;
   intptr_t lParam = 0;
   std::vector<uint8_t> data;
+  // The tag of the mailbox it was posted to; 0: posted to the thread itself.
+  uintptr_t mailbox = 0;
 };
 
 class CMessageThread {
@@ -48,6 +55,14 @@ class CMessageThread {
   // or, with `stop`, asks it to end after the messages already queued.
   void Join(bool stop = false);
 
+  // A new id whose messages this thread handles with `mailbox` set to tag
+  // (not 0); 0 when the thread is not running.  Never from the thread itself.
+  unsigned long OpenMailbox(uintptr_t tag);
+  // Later posts to the id fail, its messages still queued are dropped, and a
+  // handler running one of them is waited for: after the call nothing of
+  // the mailbox is handled any more.  Never from the thread itself.
+  void CloseMailbox(unsigned long id);
+
  private:
   void Run();
 
@@ -59,6 +74,7 @@ class CMessageThread {
   bool running_ = false;
   bool ending_ = false;     // the loop has decided to end; nothing more is taken
   bool inHandler_ = false;
+  uintptr_t handling_ = 0;  // the mailbox of the message being handled
   unsigned long id_ = 0;
   Handler handler_;     // written only before the thread starts
   std::thread thread_;  // started and joined by the owner's thread

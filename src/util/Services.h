@@ -12,10 +12,10 @@
 // Threads: the record is copied on the user-interface thread; what each
 // object allows is written on its own header.
 class CCameraDB;
+class CameraSessions;
 class CameraServerTool;
 class CloudTools;
 class CommandChannel;
-class ICameraLinks;
 class SecretStore;
 class ShellActions;
 class SignedInAccount;
@@ -37,9 +37,10 @@ struct Services {
   // Camera requests and their awaited answers; the cameras made from a
   // sign-in or a list refresh are given it.  Null: they send nothing.
   CommandChannel* commands = nullptr;
-  // What the grid asks of the camera layer (attach, detach, the poll, the
-  // pending commands); null: the grid opens no camera.
-  ICameraLinks* cameraLinks = nullptr;
+  // The open camera sessions: views attach to cameras and detach from them
+  // through it, and it runs the reconnection poll and reaches the pending
+  // commands for the grid; null: the grid opens no camera.
+  CameraSessions* sessions = nullptr;
   // Shows folders and starts installers on the desktop; null: nothing is shown.
   ShellActions* shell = nullptr;
 };

@@ -4,11 +4,14 @@
 // null) returns only when no call of the old callback is still running:
 // after a pane clears its callbacks it is never called again.  Callbacks must
 // therefore not register callbacks themselves.
+#include <memory>
 #include <mutex>
 
 #include "videolib/VelmorVideoSDK.h"
 
 namespace videolib {
+
+class PictureSlot;
 
 template <typename Fn>
 struct Registered {
@@ -29,6 +32,9 @@ struct CameraCallbacks {
   Registered<PFN_OnRecvTimeLine> timeLine;
   Registered<PFN_OnRecordVideo> recordVideo;
   Registered<PFN_OnRecvAudioFrame> audioFrame;
+  // Where each decoded picture goes, shared and uncopied, before the picture
+  // callback runs (the camera session's slot); null: nowhere.
+  std::shared_ptr<PictureSlot> pictureSlot;
 };
 
 }  // namespace videolib

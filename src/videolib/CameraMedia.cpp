@@ -22,6 +22,7 @@
 #include "videolib/JpegWriter.h"
 #include "videolib/LibraryLog.h"
 #include "videolib/Mp4Writer.h"
+#include "videolib/PictureSlot.h"
 #include "videolib/SoundDevices.h"
 #include "videolib/ThreadMessages.h"
 
@@ -160,6 +161,7 @@ void CameraObject::DeliverPicture(const PicturePtr& picture) {
   if (wake) queueEvent_.notify_all();
   if (!showing_) return;
   std::lock_guard<std::mutex> guard(callbacks_.lock);
+  if (callbacks_.pictureSlot) callbacks_.pictureSlot->Push(picture);
   if (!callbacks_.picture.fn) return;
   tDelivering = &picture;
   callbacks_.picture.fn(handle_, picture->data.data(), picture->width, picture->height,

@@ -10,6 +10,7 @@ void PictureSlot::Push(PicturePtr picture) {
   if (newest_ && !shown_) skipped_.fetch_add(1);
   newest_ = std::move(picture);
   shown_ = false;
+  ++sequence_;
 }
 
 bool PictureSlot::PushCopy(const uint8_t* pixels, int width, int height) {
@@ -58,6 +59,17 @@ bool PictureSlot::HasNew() const {
 PicturePtr PictureSlot::Newest() const {
   std::lock_guard<std::mutex> guard(lock_);
   return newest_;
+}
+
+PicturePtr PictureSlot::Newest(uint64_t* sequence) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (sequence) *sequence = newest_ ? sequence_ : 0;
+  return newest_;
+}
+
+void PictureSlot::MarkShown() {
+  std::lock_guard<std::mutex> guard(lock_);
+  shown_ = true;
 }
 
 }  // namespace videolib

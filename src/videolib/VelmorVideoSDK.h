@@ -326,7 +326,8 @@ void apiFreeLocalProbe(VelmorLocalProbe* probe);
 VELMOR_PICTURE apiCreateVideoPictureObj();
 void apiReleaseVideoPictureObj(VELMOR_PICTURE* picture);
 // Keeps a copy of the newest picture (I420); an unshown picture it replaces is
-// counted as skipped.  Inside the picture callback the copy is avoided.
+// counted as skipped.  Always a copy (Ravik's own views share the decoded
+// picture through videolib/PictureFeed.h instead).
 int apiVideoPicturePushData(VELMOR_PICTURE picture, const uint8_t* pixels, int width, int height);
 // Scales and converts the kept picture into rect of the surface; non-zero when drawn.
 int apiVideoPictureShow(VELMOR_PICTURE picture, const VelmorSurface* dc, const VelmorRect* rect);

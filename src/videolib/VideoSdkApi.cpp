@@ -16,6 +16,7 @@
 #include "videolib/LibraryLog.h"
 #include "videolib/LinkTrust.h"
 #include "videolib/HandleRegistry.h"
+#include "videolib/PictureFeed.h"
 #include "videolib/PictureSlot.h"
 #include "videolib/ThreadMessages.h"
 #include "videolib/VelmorVideoSDK.h"
@@ -344,14 +345,16 @@ void apiReleaseVideoPictureObj(VELMOR_PICTURE* picture) {
 int apiVideoPicturePushData(VELMOR_PICTURE picture, const uint8_t* pixels, int width, int height) {
   auto slot = Slot(picture);
   if (!slot || !pixels) return 0;
-  // Inside the picture callback the delivered picture is shared, not copied.
-  const videolib::PicturePtr* delivering = videolib::DeliveringPicture();
-  if (delivering && *delivering && (*delivering)->data.data() == pixels &&
-      (*delivering)->width == width && (*delivering)->height == height) {
-    slot->Push(*delivering);
-    return 1;
-  }
   return slot->PushCopy(pixels, width, height) ? 1 : 0;
+}
+
+bool videolib::SetCameraPictureSlot(VELMOR_HANDLE h, std::shared_ptr<PictureSlot> slot) {
+  auto camera = Camera(h);
+  if (!camera) return false;
+  auto& callbacks = camera->Callbacks();
+  std::lock_guard<std::mutex> guard(callbacks.lock);
+  callbacks.pictureSlot = std::move(slot);
+  return true;
 }
 
 int apiVideoPictureShow(VELMOR_PICTURE picture, const VelmorSurface* dc, const VelmorRect* rect) {

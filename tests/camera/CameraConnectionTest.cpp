@@ -1,5 +1,6 @@
 // Model data, settings storage, the status-message decision table, the
-// reconnection poll over ticks, attach and detach.
+// reconnection poll over ticks, and the sessions: opening, watching,
+// moving and closing.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +10,9 @@
 #include <thread>
 
 #include "CameraTestDoubles.h"
+#include "support/WaitUntil.h"
 #include "camera/CameraConnection.h"
+#include "camera/CameraSessions.h"
 #include "camera/CameraList.h"
 #include "cloud/DeviceEntries.h"
 #include "store/CameraDB.h"
@@ -104,9 +107,10 @@ TEST_F(CameraConnection, StatusMessageDecisionTable) {
     cam.connected = c.before;
     cam.reconnectCounter = 10;  // a multiple of 10 keeps refreshing an idle pane
     if (c.handle) cam.cameraHandle = reinterpret_cast<VELMOR_HANDLE>(0x10);
-    FakePane pane(0);
-    pane.SetCamera(&cam);
-    EXPECT_TRUE(HandleStatusMessage(pane, Status(c.kind, c.link, c.channel)));
+    CameraSession session(cam);
+    FakeView pane(0);
+    session.Subscribe(pane);
+    EXPECT_TRUE(session.HandleStatusMessage(Status(c.kind, c.link, c.channel)));
     EXPECT_EQ(cam.connected, c.after) << c.name;
     EXPECT_EQ(lib.Count("show"), c.show ? 1 : 0) << c.name;
     EXPECT_EQ(lib.Count("disconnect"), c.disconnect ? 1 : 0) << c.name;
@@ -120,17 +124,26 @@ TEST_F(CameraConnection, StatusMessageDecisionTable) {
 
 TEST_F(CameraConnection, StatusMessagesOtherThanConnect) {
   CMyCamera cam("n", "u", "p");
-  FakePane pane(3);
-  EXPECT_FALSE(HandleStatusMessage(pane, Status(0, 2, 2))) << "no camera ends the thread";
-  pane.SetCamera(&cam);
-  EXPECT_FALSE(HandleStatusMessage(pane, ThreadMessage{kStatusQuit, 0, 0, {}}));
+  CameraSession session(cam);
+  // Every view of the camera hears of its failures.
+  FakeView pane(3), other(-1);
+  session.Subscribe(pane);
+  session.Subscribe(other);
+  EXPECT_FALSE(session.HandleStatusMessage(ThreadMessage{kStatusQuit, 0, 0, {}}));
   HudRecorder hud;
-  EXPECT_TRUE(HandleStatusMessage(pane, ThreadMessage{VELMOR_MSG_SPEAKER_FAILED, 0, 0, {}}));
-  EXPECT_TRUE(HandleStatusMessage(pane, ThreadMessage{VELMOR_MSG_MIC_FAILED, MIC_FAILURE_MISSING, 0, {}}));
-  EXPECT_TRUE(HandleStatusMessage(pane, ThreadMessage{VELMOR_MSG_MIC_FAILED, MIC_FAILURE_BUSY, 0, {}}));
+  EXPECT_TRUE(session.HandleStatusMessage(ThreadMessage{VELMOR_MSG_SPEAKER_FAILED, 0, 0, {}}));
+  EXPECT_TRUE(session.HandleStatusMessage(ThreadMessage{VELMOR_MSG_MIC_FAILED, MIC_FAILURE_MISSING, 0, {}}));
+  EXPECT_TRUE(session.HandleStatusMessage(ThreadMessage{VELMOR_MSG_MIC_FAILED, MIC_FAILURE_BUSY, 0, {}}));
   EXPECT_EQ(hud.ErrorIds(), (std::vector<int>{TextId::kSpeakerFailed, TextId::kMicrophoneFailed,
                                               TextId::kMicrophoneFailed}));
-  EXPECT_EQ(pane.Notices(), (std::vector<std::string>{"speaker failed", "microphone failed", "microphone busy"}));
+  const std::vector<std::string> expected{"speaker failed", "microphone failed", "microphone busy"};
+  EXPECT_EQ(pane.Notices(), expected);
+  EXPECT_EQ(other.Notices(), expected);
+  // A view that left hears nothing more.
+  session.Unsubscribe(other);
+  session.HandleStatusMessage(ThreadMessage{VELMOR_MSG_SPEAKER_FAILED, 0, 0, {}});
+  EXPECT_EQ(pane.Notices().size(), 4u);
+  EXPECT_EQ(other.Notices(), expected);
 }
 
 // A full disk says so; any other write error must not send the user to free space.
@@ -149,10 +162,11 @@ TEST_F(CameraConnection, AWriteErrorShowsItsReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE("errno " + std::to_string(c.error));
     CMyCamera cam("n", "u", "p");
-    FakePane pane(3);
-    pane.SetCamera(&cam);
+    CameraSession session(cam);
+    FakeView pane(3);
+    session.Subscribe(pane);
     HudRecorder hud;
-    EXPECT_TRUE(HandleStatusMessage(pane, ThreadMessage{VELMOR_MSG_RECORD_FAILED, uintptr_t(c.error), 0, {}}));
+    EXPECT_TRUE(session.HandleStatusMessage(ThreadMessage{VELMOR_MSG_RECORD_FAILED, uintptr_t(c.error), 0, {}}));
     EXPECT_EQ(hud.ErrorIds(), (std::vector<int>{c.text}));
     EXPECT_EQ(pane.Count("recording failed " + std::to_string(c.error)), 1);
   }
@@ -163,13 +177,14 @@ TEST_F(CameraConnection, AWriteErrorShowsItsReason) {
 TEST_F(CameraConnection, AChangedIdentityIsMarkedUntilTheNextAttempt) {
   CMyCamera cam("n", "u", "p");
   cam.cameraHandle = reinterpret_cast<VELMOR_HANDLE>(0x10);
-  FakePane pane(0);
-  pane.SetCamera(&cam);
-  HandleStatusMessage(pane, Status(STATUS_KIND_CONNECTION, CONNECTION_STATE_IDENTITY_CHANGED, 0));
+  CameraSession session(cam);
+  FakeView pane(0);
+  session.Subscribe(pane);
+  session.HandleStatusMessage(Status(STATUS_KIND_CONNECTION, CONNECTION_STATE_IDENTITY_CHANGED, 0));
   EXPECT_EQ(cam.identityChanged.load(), 1);
   EXPECT_EQ(cam.connected.load(), 0);
   EXPECT_GE(pane.Count("connection changed"), 1);
-  HandleStatusMessage(pane, Status(STATUS_KIND_CONNECTION, CONNECTION_STATE_CONNECTING, 0));
+  session.HandleStatusMessage(Status(STATUS_KIND_CONNECTION, CONNECTION_STATE_CONNECTING, 0));
   EXPECT_EQ(cam.identityChanged.load(), 0);
   cam.cameraHandle = nullptr;
 }
@@ -179,11 +194,12 @@ TEST_F(CameraConnection, LosingTheConnectionStopsARecording) {
   cam.cameraHandle = reinterpret_cast<VELMOR_HANDLE>(0x10);
   cam.connected = 1;
   cam.recording = 1;
-  FakePane pane(0);
-  pane.SetCamera(&cam);
-  HandleStatusMessage(pane, Status(0, 2, 2));
+  CameraSession session(cam);
+  FakeView pane(0);
+  session.Subscribe(pane);
+  session.HandleStatusMessage(Status(0, 2, 2));
   EXPECT_EQ(pane.Count("stop recording"), 0);
-  HandleStatusMessage(pane, Status(0, 2, 14));
+  session.HandleStatusMessage(Status(0, 2, 14));
   EXPECT_EQ(pane.Count("stop recording"), 1);
   cam.cameraHandle = nullptr;
 }
@@ -337,83 +353,158 @@ TEST_F(CameraConnection, AttachCreatesConnectsAndInstallsCallbacks) {
   CMyCamera cam("n", "uid", "pw");
   cam.isHD = 1;
   cam.batteryLevel = 50;
-  FakePane pane(4);
-  AttachCamera(pane, cam, false);
+  CameraSessions sessions(nullptr);
+  FakeView pane(4);
+  sessions.Attach(pane, cam, false);
   EXPECT_EQ(pane.Camera(), &cam);
+  ASSERT_NE(sessions.Find(cam), nullptr);
+  EXPECT_EQ(pane.Session(), sessions.Find(cam));
   EXPECT_EQ(cam.videoWndIndex, 4);
   EXPECT_EQ(cam.inPane, 1);
   EXPECT_EQ(cam.batteryLevel, 0);
   EXPECT_EQ(cam.isHD, 1);
-  EXPECT_TRUE(pane.StatusThread().Running());
-  EXPECT_EQ(lib.Calls(), (std::vector<std::string>{"create", "reg status", "reg extra",
+  EXPECT_NE(sessions.Find(cam)->StatusMailbox(), 0u);
+  EXPECT_EQ(lib.Calls(), (std::vector<std::string>{"create", "reg status", "reg extra", "set slot",
                                                    "reg picture", "reg frameInfo", "reg ioctrl",
-                                                   "reg audio", "connect", "start"}));
-  DetachCamera(pane, false);
+                                                   "connect", "start"}));
+  EXPECT_EQ(pane.Count("attached"), 1);
+  sessions.Detach(pane, false);
+  EXPECT_EQ(sessions.Find(cam), nullptr);
 }
 
 TEST_F(CameraConnection, AttachWithoutPasswordCreatesNothing) {
   CMyCamera cam("n", "uid", "");
-  FakePane pane(0);
-  AttachCamera(pane, cam, false);
+  CameraSessions sessions(nullptr);
+  FakeView pane(0);
+  sessions.Attach(pane, cam, false);
   EXPECT_TRUE(lib.Calls().empty());
   EXPECT_EQ(cam.inPane, 1);
-  EXPECT_FALSE(pane.StatusThread().Running());
-  DetachCamera(pane, false);
+  EXPECT_EQ(sessions.Find(cam)->StatusMailbox(), 0u);
+  sessions.Detach(pane, false);
   EXPECT_EQ(cam.inPane, 0);
 }
 
 TEST_F(CameraConnection, MoveWithKeepKeepsConnectionRecordingAndSound) {
   CMyCamera cam("n", "uid", "pw");
-  FakePane from(0), to(1);
-  AttachCamera(from, cam, false);
+  CameraSessions sessions(nullptr);
+  FakeView from(0), to(1);
+  sessions.Attach(from, cam, false);
+  CameraSession* session = sessions.Find(cam);
   cam.connected = cam.recording = cam.listening = cam.speaking = 1;
   lib.Reset();
-  DetachCamera(from, true);
-  AttachCamera(to, cam, true);
+  sessions.Detach(from, true);
+  sessions.Attach(to, cam, true);
   EXPECT_EQ(from.Camera(), nullptr);
   EXPECT_EQ(to.Camera(), &cam);
+  EXPECT_EQ(sessions.Find(cam), session) << "the subscription moves, not the session";
   EXPECT_EQ(cam.videoWndIndex, 1);
   EXPECT_EQ(cam.connected + cam.recording + cam.listening + cam.speaking, 4);
-  EXPECT_EQ(lib.Count("connect") + lib.Count("disconnect") + lib.Count("create") +
-                lib.Count("release"), 0);
-  EXPECT_EQ(lib.Count("reg ioctrl"), 1);
-  EXPECT_TRUE(to.StatusThread().Running());
-  DetachCamera(to, false);
-  from.StatusThread().Join(true);
+  EXPECT_TRUE(lib.Calls().empty()) << "the library saw nothing of the move";
+  EXPECT_NE(session->StatusMailbox(), 0u);
+  sessions.Detach(to, false);
+}
+
+TEST_F(CameraConnection, ExchangeSwapsWhatTwoViewsShow) {
+  CMyCamera a("a", "uid-a", "pw"), b("b", "uid-b", "pw");
+  CameraSessions sessions(nullptr);
+  FakeView first(0), second(1);
+  sessions.Attach(first, a, false);
+  sessions.Attach(second, b, false);
+  lib.Reset();
+  sessions.Exchange(first, second);
+  EXPECT_EQ(first.Camera(), &b);
+  EXPECT_EQ(second.Camera(), &a);
+  EXPECT_EQ(a.videoWndIndex, 1);
+  EXPECT_EQ(b.videoWndIndex, 0);
+  EXPECT_TRUE(lib.Calls().empty());
+  // Each session tells only the view that shows it now.
+  HudRecorder hud;
+  sessions.Find(a)->HandleStatusMessage(ThreadMessage{VELMOR_MSG_SPEAKER_FAILED, 0, 0, {}});
+  EXPECT_EQ(second.Notices(), (std::vector<std::string>{"speaker failed"}));
+  EXPECT_TRUE(first.Notices().empty());
+  // With an empty view the camera simply moves.
+  FakeView empty(2);
+  sessions.Exchange(first, empty);
+  EXPECT_EQ(first.Camera(), nullptr);
+  EXPECT_EQ(empty.Camera(), &b);
+  EXPECT_EQ(b.videoWndIndex, 2);
+  sessions.Detach(second, false);
+  sessions.Detach(empty, false);
+  EXPECT_EQ(sessions.OpenCount(), 0u);
+}
+
+// One camera watched by two views (the grid and a second window) has one
+// link; it closes only when the last view lets go.
+TEST_F(CameraConnection, TwoViewsShareOneLink) {
+  CMyCamera cam("n", "uid", "pw");
+  CameraSessions sessions(nullptr);
+  FakeView grid(0), window(-1);
+  sessions.Attach(grid, cam, false);
+  sessions.Attach(window, cam, false);
+  EXPECT_EQ(lib.Count("create"), 1);
+  EXPECT_EQ(lib.Count("connect"), 1);
+  EXPECT_EQ(grid.Session(), window.Session());
+  EXPECT_EQ(grid.Session()->ViewCount(), 2u);
+  EXPECT_EQ(cam.videoWndIndex, 0) << "a view outside the grid names no pane";
+  HudRecorder hud;
+  grid.Session()->HandleStatusMessage(ThreadMessage{VELMOR_MSG_SPEAKER_FAILED, 0, 0, {}});
+  EXPECT_EQ(grid.Notices().size(), 1u);
+  EXPECT_EQ(window.Notices().size(), 1u);
+  sessions.Detach(grid, false);
+  EXPECT_EQ(lib.Count("disconnect"), 0) << "the window still watches";
+  EXPECT_EQ(sessions.OpenCount(), 1u);
+  sessions.Detach(window, false);
+  EXPECT_EQ(lib.Count("disconnect"), 1);
+  EXPECT_EQ(sessions.OpenCount(), 0u);
 }
 
 TEST_F(CameraConnection, DetachClosesInOrderAndFreesSettings) {
   CMyCamera cam("n", "uid", "pw");
-  FakePane pane(2);
-  AttachCamera(pane, cam, false);
+  CameraSessions sessions(nullptr);
+  FakeView pane(2);
+  sessions.Attach(pane, cam, false);
   cam.StoreSettings(CameraSettings());
   cam.connected = cam.recording = 1;
   cam.reconnectCounter = 5;
   lib.Reset();
-  DetachCamera(pane, false);
-  EXPECT_FALSE(pane.StatusThread().Running());
+  sessions.Detach(pane, false);
   EXPECT_EQ(lib.Calls(), (std::vector<std::string>{
                              "clear delegate", "clear status", "clear extra", "clear ioctrl",
                              "clear frameInfo", "clear frame", "clear picture", "clear timeline",
-                             "clear record", "clear audioFrame", "clear audio", "stopRecording",
-                             "disconnect", "release", "freePicture"}));
+                             "clear record", "clear audioFrame", "clear audio", "clear slot",
+                             "stopRecording", "disconnect", "release"}));
   EXPECT_EQ(cam.cameraHandle.load(), nullptr);
   EXPECT_FALSE(cam.Settings());
   EXPECT_EQ(cam.connected + cam.recording + cam.reconnectCounter + cam.inPane, 0);
   EXPECT_EQ(cam.videoWndIndex, -1);
   EXPECT_EQ(pane.Count("detached"), 1);
+  EXPECT_EQ(pane.Camera(), nullptr);
 }
 
 TEST_F(CameraConnection, StatusThreadRunsTheDecisionTable) {
   CMyCamera cam("n", "uid", "pw");
-  FakePane pane(0);
-  AttachCamera(pane, cam, false);
-  ASSERT_TRUE(PostThreadMessageTo(pane.StatusThread().Id(), Status(0, 2, 2)));
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (cam.connected == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(cam.connected, 1);
-  DetachCamera(pane, false);
+  CameraSessions sessions(nullptr);
+  FakeView pane(0);
+  sessions.Attach(pane, cam, false);
+  ASSERT_TRUE(PostThreadMessageTo(sessions.Find(cam)->StatusMailbox(), Status(0, 2, 2)));
+  EXPECT_TRUE(WaitUntil([&] { return cam.connected == 1; }));
+  sessions.Detach(pane, false);
+}
+
+// The registry closes what is still open when it goes (exit with a camera
+// that was only moving).
+TEST_F(CameraConnection, RegistryClosesWhatIsLeftOpen) {
+  CMyCamera cam("n", "uid", "pw");
+  {
+    CameraSessions sessions(nullptr);
+    FakeView pane(0);
+    sessions.Attach(pane, cam, false);
+    sessions.Detach(pane, true);
+    EXPECT_EQ(sessions.OpenCount(), 1u);
+    lib.Reset();
+  }
+  EXPECT_EQ(lib.Count("release"), 1);
+  EXPECT_EQ(cam.cameraHandle.load(), nullptr);
 }
 
 TEST_F(CameraConnection, DestructorClosesAHeldObject) {

@@ -13,6 +13,7 @@
 #include "CameraTestDoubles.h"
 #include "SimProcess.h"
 #include "camera/CameraConnection.h"
+#include "camera/CameraSessions.h"
 #include "camera/CameraList.h"
 #include "camera/LibraryPoster.h"
 #include "camera/CommandChannel.h"
@@ -58,11 +59,12 @@ class CameraSimEndToEnd : public ::testing::Test {
     std::remove(path.c_str());
     db = std::make_unique<CCameraDB>(path);
     channel = std::make_unique<CommandChannel>(db.get(), [this] { return clock.load(); });
-    RegisterPane(&pane);
+    sessions = std::make_unique<CameraSessions>(channel.get());
   }
   void TearDown() override {
-    DetachCamera(pane, false);
-    UnregisterPane(&pane);
+    window.reset();
+    sessions->Detach(pane, false);
+    sessions.reset();
     cameraList.Clear();
     channel.reset();
   }
@@ -71,7 +73,10 @@ class CameraSimEndToEnd : public ::testing::Test {
     CMyCamera& cam = cameraList.Append(std::make_unique<CMyCamera>(name, uid, password));
     cam.SetTypeCode("091");
     cam.commands = channel.get();
-    AttachCamera(pane, cam, false);
+    // Its settings window is open from the start and takes every answer.
+    window = std::make_unique<FakeSettingsWindow>(*channel, cam);
+    window->Open();
+    sessions->Attach(pane, cam, false);
     // The grid runs the poll once a second; here it runs while we wait.
     EXPECT_TRUE(WaitUntil([&] { return cam.connected == 1; }, 90s)) << uid << " never connected";
     return cam;
@@ -80,7 +85,7 @@ class CameraSimEndToEnd : public ::testing::Test {
   std::optional<ThreadMessage> Await(unsigned int message, uintptr_t wParam = 0, int seconds = 30) {
     std::optional<ThreadMessage> found;
     WaitUntil([&] {
-      for (auto& m : pane.SettingsMessages())
+      for (auto& m : window->Messages())
         if (m.message == message && m.wParam == wParam) found = m;
       return found.has_value();
     }, std::chrono::seconds(seconds));
@@ -110,14 +115,15 @@ class CameraSimEndToEnd : public ::testing::Test {
   static videolib_test::SimProcess* sim;
   std::unique_ptr<CCameraDB> db;
   std::unique_ptr<CommandChannel> channel;
+  std::unique_ptr<CameraSessions> sessions;
+  std::unique_ptr<FakeSettingsWindow> window;
   std::atomic<int64_t> clock{1000};
-  FakePane pane{0};
+  FakeView pane{0};
   HudRecorder hud;
 };
 videolib_test::SimProcess* CameraSimEndToEnd::sim = nullptr;
 
 TEST_F(CameraSimEndToEnd, SetterRoundTripChangesTheCameraRecord) {
-  pane.settingsWindowOpen = true;
   CMyCamera& cam = Open("Porch", "RVKT-E2E-001", "pw1234");
   cam.SendGetSettingsReq();
   ASSERT_TRUE(Await(GetSettingsResp));
@@ -130,10 +136,9 @@ TEST_F(CameraSimEndToEnd, SetterRoundTripChangesTheCameraRecord) {
   ASSERT_TRUE(Await(SetVideoFlipResp));
   cam.Send(BuildFormatStorageReq());
   ASSERT_TRUE(Await(FormatStorageResp));
-  pane.settingsWindowOpen = false;  // the answer now opens the window through the worker
+  window->Close();  // the answer now opens the window through the worker
   cam.SendGetSettingsReq();
   ASSERT_TRUE(WaitUntil([&] { return pane.Notices().size() >= 2; }, 30s));
-  pane.settingsWindowOpen = true;
   EXPECT_EQ(cam.Settings()->videoMode(), 3);
   EXPECT_EQ(cam.Settings()->sdFreeMB(), 30000u);
   // Answered entries are gone: nothing times out.
@@ -144,7 +149,6 @@ TEST_F(CameraSimEndToEnd, SetterRoundTripChangesTheCameraRecord) {
 // A camera takes every change, leaves its network and comes back: on the new
 // network with the right password, on the old one with a wrong password.
 TEST_F(CameraSimEndToEnd, WifiChangeDropsTheLinkAndTheListShowsWhereTheCameraCameBack) {
-  pane.settingsWindowOpen = true;
   CMyCamera& cam = Open("Porch", "RVKT-E2E-001", "pw1234");
   struct Case {
     const char* ssid;
@@ -158,7 +162,7 @@ TEST_F(CameraSimEndToEnd, WifiChangeDropsTheLinkAndTheListShowsWhereTheCameraCam
     ++accepted;
     ASSERT_TRUE(WaitUntil([&] {
       int n = 0;
-      for (auto& m : pane.SettingsMessages())
+      for (auto& m : window->Messages())
         if (m.message == SetWifiResp && DecodeInt32Result(m.data.data(), m.data.size()) == 0) ++n;
       return n == accepted;
     }, 30s));
@@ -170,7 +174,7 @@ TEST_F(CameraSimEndToEnd, WifiChangeDropsTheLinkAndTheListShowsWhereTheCameraCam
     }, 120s)) << "camera did not come back";
     auto lists = [&] {
       std::vector<ThreadMessage> out;
-      for (auto& m : pane.SettingsMessages())
+      for (auto& m : window->Messages())
         if (m.message == kWifiListMessage && m.wParam == 0) out.push_back(m);
       return out;
     };
@@ -191,7 +195,6 @@ TEST_F(CameraSimEndToEnd, WifiChangeDropsTheLinkAndTheListShowsWhereTheCameraCam
 }
 
 TEST_F(CameraSimEndToEnd, LostAnswerTurnsIntoTimeOutAfterEightSeconds) {
-  pane.settingsWindowOpen = true;
   CMyCamera& cam = Open("Shed", "RVKT-E2E-002", "pw5678");
   // The camera falls silent: it takes requests and never answers.
   ASSERT_EQ(sim->Control("POST", "/control/camera/RVKT-E2E-002/drop?mode=silent"), 200);
@@ -201,17 +204,16 @@ TEST_F(CameraSimEndToEnd, LostAnswerTurnsIntoTimeOutAfterEightSeconds) {
   EXPECT_FALSE(Await(SetNightVisionResp, 1, 0));
   channel->SweepPendingCommands(1008);
   int timeOuts = 0;
-  for (auto& m : pane.SettingsMessages()) timeOuts += m.message == SetNightVisionResp && m.wParam == 1;
+  for (auto& m : window->Messages()) timeOuts += m.message == SetNightVisionResp && m.wParam == 1;
   EXPECT_EQ(timeOuts, 1);
 
-  pane.settingsWindowOpen = false;
+  window->Close();
   cam.SendGetSettingsReq();
   channel->SweepPendingCommands(1008);
   EXPECT_EQ(hud.ErrorIds(), std::vector<int>{TextId::kSettingsListFailed});
 }
 
 TEST_F(CameraSimEndToEnd, CorruptedAnswersAreRejected) {
-  pane.settingsWindowOpen = true;
   CMyCamera& cam = Open("Porch", "RVKT-E2E-001", "pw1234");
   std::string body;
   if (sim->Control("POST", "/control/camera/RVKT-E2E-001/answers?fault=none", &body) != 200)
@@ -224,10 +226,10 @@ TEST_F(CameraSimEndToEnd, CorruptedAnswersAreRejected) {
   EXPECT_FALSE(cam.Settings());
   channel->SweepPendingCommands(1008);
   std::vector<unsigned> timedOut;
-  for (auto& m : pane.SettingsMessages())
+  for (auto& m : window->Messages())
     if (m.wParam == 1) timedOut.push_back(m.message);
   EXPECT_EQ(timedOut, (std::vector<unsigned>{GetSettingsResp, SetStatusLedResp}));
-  for (auto& m : pane.SettingsMessages()) EXPECT_LT(m.message, 0x10000u);
+  for (auto& m : window->Messages()) EXPECT_LT(m.message, 0x10000u);
 }
 
 TEST_F(CameraSimEndToEnd, OfflineCameraIsToldSoAndNothingReachesIt) {

@@ -1,6 +1,7 @@
 #pragma once
 // A recording stand-in for the video library (driving connection states the
-// real link cannot produce on demand) and a pane without widgets.
+// real link cannot produce on demand), a view without widgets and a settings
+// window without widgets.
 #include <algorithm>
 #include <atomic>
 #include <map>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "camera/CMyCamera.h"
-#include "camera/CameraPane.h"
+#include "camera/CameraSession.h"
+#include "camera/CameraView.h"
+#include "camera/CommandChannel.h"
 #include "camera/VideoLibraryApi.h"
 #include "util/Hud.h"
 
@@ -21,8 +24,21 @@ struct FakeLibrary {
   std::vector<Sent> sent;
   int channelState = CONNECTION_STATE_CONNECTED;
   int firmware = 0;
-  int decodedQueue = 0;
   uintptr_t nextHandle = 0x1000;
+  // The answer callback registered last, as the library would call it.
+  PFN_OnRecvIOCtrl ioctrl = nullptr;
+  void* ioctrlUser = nullptr;
+
+  void Answer(VELMOR_HANDLE h, unsigned int type, const uint8_t* payload, int size) {
+    PFN_OnRecvIOCtrl fn;
+    void* user;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      fn = ioctrl;
+      user = ioctrlUser;
+    }
+    if (fn) fn(h, type, payload, size, user);
+  }
 
   static FakeLibrary& Get() {
     static FakeLibrary lib;
@@ -46,7 +62,6 @@ struct FakeLibrary {
     sent.clear();
     channelState = CONNECTION_STATE_CONNECTED;
     firmware = 0;
-    decodedQueue = 0;
   }
 
   static void Install() {
@@ -82,9 +97,10 @@ struct FakeLibrary {
       *info = VelmorDeviceInfo{Get().channelState, 80, 1, -60, Get().firmware};
       return 1;
     };
-    api.getDecodedQueue = [](VELMOR_HANDLE) { return Get().decodedQueue; };
-    api.setDecodedQueue = [](VELMOR_HANDLE, int on) { Get().decodedQueue = on; };
-    api.pictureFreeData = [](VELMOR_PICTURE) { Get().Log("freePicture"); };
+    api.setPictureSlot = [](VELMOR_HANDLE, std::shared_ptr<videolib::PictureSlot> slot) {
+      Get().Log(slot ? "set slot" : "clear slot");
+      return true;
+    };
     api.regConnectStatus = [](VELMOR_HANDLE, unsigned long id) {
       Get().Log(id ? "reg status" : "clear status");
     };
@@ -97,8 +113,11 @@ struct FakeLibrary {
     api.regVideoFrameInfo = [](VELMOR_HANDLE, PFN_OnRecvVideoFrameInfo, void* u) {
       Get().Log(u ? "reg frameInfo" : "clear frameInfo");
     };
-    api.regIOCtrl = [](VELMOR_HANDLE, PFN_OnRecvIOCtrl, void* u) {
+    api.regIOCtrl = [](VELMOR_HANDLE, PFN_OnRecvIOCtrl fn, void* u) {
       Get().Log(u ? "reg ioctrl" : "clear ioctrl");
+      std::lock_guard<std::mutex> lock(Get().mutex);
+      Get().ioctrl = fn;
+      Get().ioctrlUser = u;
     };
     api.regAudioSampleData = [](VELMOR_HANDLE, PFN_OnRecvAudioSampleData, void* u) {
       Get().Log(u ? "reg audio" : "clear audio");
@@ -112,33 +131,26 @@ struct FakeLibrary {
   static void Uninstall() { CameraApi() = VideoLibraryApi{}; }
 };
 
-class FakePane : public ICameraPane {
+class FakeView : public ICameraView {
  public:
-  explicit FakePane(int index) : index_(index) {}
-  ~FakePane() override { status_.Join(true); }
+  explicit FakeView(int index) : index_(index) {}
 
-  int PaneIndex() const override { return index_; }
-  VELMOR_PICTURE PictureObject() const override { return nullptr; }
-  CMyCamera* Camera() const override { return camera_.load(); }
-  void SetCamera(CMyCamera* c) override { camera_ = c; }
-  CMessageThread& StatusThread() override { return status_; }
-  PaneCallbacks Callbacks() const override { return {}; }
-  void StartPicturePump() override { Log("pump start"); }
-  void StopPicturePump() override { Log("pump stop"); }
-  void CameraAttached() override { Log("attached"); }
-  void CameraDetached() override { Log("detached"); }
+  int ViewIndex() const override { return index_; }
+  void SetSession(CameraSession* session) override { session_ = session; }
+  CameraSession* Session() const { return session_.load(); }
+  CMyCamera* Camera() const {
+    CameraSession* session = session_.load();
+    return session ? &session->Camera() : nullptr;
+  }
+  void SessionAttached() override { Log("attached"); }
+  void SessionDetached() override { Log("detached"); }
+  void PictureArrived() override { Log("picture"); }
   void ConnectionChanged() override { Log("connection changed"); }
   void SpeakerFailed() override { Notice("speaker failed"); }
   void MicrophoneFailed(bool busy) override { Notice(busy ? "microphone busy" : "microphone failed"); }
   void SettingsArrived() override { Notice("settings arrived"); }
   void ConnectionLostWhileRecording() override { Log("stop recording"); }
   void RecordingStoppedByError(int error) override { Log("recording failed " + std::to_string(error)); }
-  bool PostToSettingsWindow(ThreadMessage m) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!settingsWindowOpen) return false;
-    toSettings.push_back(std::move(m));
-    return true;
-  }
   // The events a real pane turns into messages to the grid worker.
   void Notice(const std::string& s) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -152,25 +164,44 @@ class FakePane : public ICameraPane {
     std::lock_guard<std::mutex> lock(mutex_);
     return int(std::count(events.begin(), events.end(), s));
   }
-  std::vector<ThreadMessage> SettingsMessages() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return toSettings;
-  }
   std::vector<std::string> Notices() {
     std::lock_guard<std::mutex> lock(mutex_);
     return notices;
   }
 
-  std::atomic<bool> settingsWindowOpen{false};
-
  private:
   const int index_;
-  std::atomic<CMyCamera*> camera_{nullptr};
-  CMessageThread status_;
+  std::atomic<CameraSession*> session_{nullptr};
   std::mutex mutex_;  // guards the records below
   std::vector<std::string> events;
-  std::vector<ThreadMessage> toSettings;
   std::vector<std::string> notices;
+};
+
+// A settings window as the command channel sees it: it registers its answer
+// poster for one camera and keeps what arrives, while it is open.
+class FakeSettingsWindow {
+ public:
+  FakeSettingsWindow(CommandChannel& channel, const CMyCamera& camera)
+      : channel_(channel), camera_(camera) {}
+  ~FakeSettingsWindow() { Close(); }
+  void Open() {
+    channel_.SetAnswerPoster(camera_, [this](ThreadMessage m) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      messages_.push_back(std::move(m));
+      return true;
+    });
+  }
+  void Close() { channel_.ClearAnswerPoster(camera_); }
+  std::vector<ThreadMessage> Messages() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return messages_;
+  }
+
+ private:
+  CommandChannel& channel_;
+  const CMyCamera& camera_;
+  std::mutex mutex_;  // guards messages_
+  std::vector<ThreadMessage> messages_;
 };
 
 // Collects HUD requests instead of showing them.

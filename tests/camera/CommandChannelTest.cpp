@@ -1,11 +1,12 @@
 // The command channel against a real Camera.db: sending, pending entries,
-// answer routing and the sweep with an injected pending clock.
+// answer routing to the camera's settings window (never through a view) and
+// the sweep with an injected pending clock.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "CameraTestDoubles.h"
-#include "camera/CameraConnection.h"
+#include "camera/CameraSessions.h"
 #include "camera/CameraList.h"
 #include "camera/CommandChannel.h"
 #include "camera/IoCtrlAnswers.h"
@@ -29,23 +30,25 @@ class CommandChannelFixture : public ::testing::Test {
     channel = std::make_unique<CommandChannel>(db.get(), [this] { return clock; });
     camera = &cameraList.Append(std::make_unique<CMyCamera>("Porch", "UID-1", "pw"));
     camera->commands = channel.get();
-    RegisterPane(&pane);
-    AttachCamera(pane, *camera, false);
+    sessions = std::make_unique<CameraSessions>(channel.get());
+    window = std::make_unique<FakeSettingsWindow>(*channel, *camera);
+    sessions->Attach(pane, *camera, false);
     camera->connected = 1;
   }
   void TearDown() override {
-    DetachCamera(pane, false);
-    UnregisterPane(&pane);
+    window.reset();
+    sessions->Detach(pane, false);
+    sessions.reset();
     cameraList.Clear();
     channel.reset();
     FakeLibrary::Uninstall();
   }
   void Answer(uint32_t type, const std::vector<uint8_t>& payload) {
-    OnRecvIOCtrl(camera->cameraHandle.load(), type, payload.data(), int(payload.size()), &pane);
+    lib.Answer(camera->cameraHandle.load(), type, payload.data(), int(payload.size()));
   }
   std::vector<ThreadMessage> TimeOuts() {
     std::vector<ThreadMessage> out;
-    for (auto& m : pane.SettingsMessages())
+    for (auto& m : window->Messages())
       if (m.wParam == 1) out.push_back(m);
     return out;
   }
@@ -53,8 +56,10 @@ class CommandChannelFixture : public ::testing::Test {
   std::string path;
   std::unique_ptr<CCameraDB> db;
   std::unique_ptr<CommandChannel> channel;
+  std::unique_ptr<CameraSessions> sessions;
+  std::unique_ptr<FakeSettingsWindow> window;
   int64_t clock = 1000;
-  FakePane pane{5};
+  FakeView pane{5};
   CMyCamera* camera = nullptr;
   HudRecorder hud;
   FakeLibrary& lib = FakeLibrary::Get();
@@ -74,7 +79,7 @@ TEST_F(CommandChannelFixture, SendHandsThePayloadOverAndTracksItsAnswer) {
   ASSERT_EQ(lib.sent.size(), 1u);
   EXPECT_EQ(lib.sent[0].type, uint32_t(SetVideoFlipReq));
   EXPECT_EQ(lib.sent[0].payload, BuildSetVideoFlipReq(3).payload);
-  pane.settingsWindowOpen = true;
+  window->Open();
   channel->SweepPendingCommands(1007);
   EXPECT_TRUE(TimeOuts().empty());
   channel->SweepPendingCommands(1008);
@@ -84,7 +89,7 @@ TEST_F(CommandChannelFixture, SendHandsThePayloadOverAndTracksItsAnswer) {
 }
 
 TEST_F(CommandChannelFixture, SecondSendOfTheSameTypeIsNotTrackedTwice) {
-  pane.settingsWindowOpen = true;
+  window->Open();
   camera->SendGetSettingsReq();
   clock = 1005;
   camera->SendGetSettingsReq();
@@ -132,7 +137,7 @@ TEST_F(CommandChannelFixture, PhoneNumbersThatAreNoWholeCharactersAreNotSent) {
 // not hold them up when the disk (here another program's lock) is slow.
 TEST_F(CommandChannelFixture, RequestsAnswersAndTheSweepDoNotWaitForTheTable) {
   DatabaseWriteLock otherProgram(path);
-  pane.settingsWindowOpen = true;
+  window->Open();
   camera->SendGetSettingsReq();
   camera->Send(BuildSetVideoFlipReq(kVideoUpsideDown));
   EXPECT_EQ(lib.sent.size(), 2u);
@@ -140,7 +145,7 @@ TEST_F(CommandChannelFixture, RequestsAnswersAndTheSweepDoNotWaitForTheTable) {
   Answer(GetSettingsResp, std::vector<uint8_t>(s.data(), s.data() + CameraSettings::kSize));
   channel->SweepPendingCommands(1008);  // the flip request times out
   std::vector<unsigned> messages;
-  for (auto& m : pane.SettingsMessages()) messages.push_back(m.message | unsigned(m.wParam) << 31);
+  for (auto& m : window->Messages()) messages.push_back(m.message | unsigned(m.wParam) << 31);
   EXPECT_EQ(messages, (std::vector<unsigned>{GetSettingsResp, SetVideoFlipResp | 1u << 31}));
   EXPECT_EQ(otherProgram.Count("IOSendInfo", "uid", "UID-1"), 0) << "nothing written yet";
   otherProgram.Release();
@@ -150,7 +155,7 @@ TEST_F(CommandChannelFixture, RequestsAnswersAndTheSweepDoNotWaitForTheTable) {
 }
 
 TEST_F(CommandChannelFixture, SettingsAnswerIsStoredThenRoutedAndClearsItsEntry) {
-  pane.settingsWindowOpen = true;
+  window->Open();
   camera->SendGetSettingsReq();
   CameraSettings s;
   s.setFirmwareTexts("X_V301", "X_V302");
@@ -158,7 +163,7 @@ TEST_F(CommandChannelFixture, SettingsAnswerIsStoredThenRoutedAndClearsItsEntry)
   Answer(GetSettingsResp, payload);
   ASSERT_TRUE(camera->Settings());
   EXPECT_EQ(camera->currentFirmware, 301);
-  auto msgs = pane.SettingsMessages();
+  auto msgs = window->Messages();
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(msgs[0].message, unsigned(GetSettingsResp));
   EXPECT_EQ(msgs[0].wParam, 0u);
@@ -169,11 +174,40 @@ TEST_F(CommandChannelFixture, SettingsAnswerIsStoredThenRoutedAndClearsItsEntry)
   EXPECT_TRUE(TimeOuts().empty());
 }
 
+// A camera that lists its networks slowly: the wait ends with "Cannot get
+// Wi-Fi list", and the list that comes after still reaches the open window
+// (once); with no window open it is dropped.
+TEST_F(CommandChannelFixture, AWifiListAfterItsWaitStillReachesTheOpenWindow) {
+  const std::vector<uint8_t> list = EncodeWifiApList({{"HomeNet", 1, 10, 80, 1}});
+  window->Open();
+  camera->SendListWifiApReq();
+  channel->SweepPendingCommands(5000);
+  Answer(ListWifiApResp, list);
+  Answer(ListWifiApResp, list);
+  auto msgs = window->Messages();
+  ASSERT_EQ(msgs.size(), 2u);
+  EXPECT_EQ(msgs[0].message, kWifiListMessage);
+  EXPECT_EQ(msgs[0].wParam, 1u);
+  EXPECT_EQ(msgs[1].message, kWifiListMessage);
+  EXPECT_EQ(msgs[1].wParam, 0u);
+  EXPECT_EQ(msgs[1].data, list);
+
+  window->Close();
+  camera->SendListWifiApReq();
+  channel->SweepPendingCommands(9000);
+  Answer(ListWifiApResp, list);
+  EXPECT_EQ(window->Messages().size(), 2u);
+  // A window opened later is not handed an answer that already went by.
+  window->Open();
+  Answer(ListWifiApResp, list);
+  EXPECT_EQ(window->Messages().size(), 2u);
+}
+
 TEST_F(CommandChannelFixture, WifiListTravelsAsItsOwnMessage) {
-  pane.settingsWindowOpen = true;
+  window->Open();
   camera->SendListWifiApReq();
   Answer(ListWifiApResp, EncodeWifiApList({{"HomeNet", 1, 10, 80, 1}}));
-  auto msgs = pane.SettingsMessages();
+  auto msgs = window->Messages();
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(msgs[0].message, kWifiListMessage);
   EXPECT_TRUE(pane.Notices().empty());
@@ -184,38 +218,42 @@ TEST_F(CommandChannelFixture, WifiListTravelsAsItsOwnMessage) {
 TEST_F(CommandChannelFixture, AnswersNobodyWaitsForAreDroppedBeforeTheyCostAnything) {
   std::vector<std::string> lines;
   SetLogSink([&](const std::string& line) { lines.push_back(line); });
-  pane.settingsWindowOpen = true;
+  window->Open();
   CameraSettings s;
   const std::vector<uint8_t> settings(s.data(), s.data() + CameraSettings::kSize);
   const std::vector<uint8_t> result{0, 0, 0, 0};
 
   for (int i = 0; i < 1000; ++i) Answer(GetSettingsResp, settings);  // never asked for
-  EXPECT_TRUE(pane.SettingsMessages().empty());
+  EXPECT_TRUE(window->Messages().empty());
   EXPECT_TRUE(pane.Notices().empty());
   EXPECT_EQ(hud.Closes(), 0);
   EXPECT_FALSE(camera->Settings());
   EXPECT_LE(lines.size(), size_t(LogLimiter::kBurst)) << "the flood is not logged line by line";
 
   camera->SendGetSettingsReq();
-  Answer(GetSettingsResp, settings);
-  Answer(GetSettingsResp, settings);  // one request, one answer
-  EXPECT_EQ(pane.SettingsMessages().size(), 1u);
+  for (int i = 0; i < 1000; ++i) Answer(GetSettingsResp, settings);
+  // The answer, and the one repeat a request sent twice may bring; the
+  // window opens once.
+  EXPECT_EQ(window->Messages().size(), 2u);
   EXPECT_EQ(pane.Notices(), std::vector<std::string>{"settings arrived"});
   EXPECT_EQ(hud.Closes(), 1);
 
   camera->Send(BuildSetNightVisionReq(kNightVisionAuto));
   Answer(SetStatusLedResp, result);  // a type other than the one asked for
   channel->SweepPendingCommands(1008);
-  Answer(SetNightVisionResp, result);  // after its time-out
-  auto msgs = pane.SettingsMessages();
-  ASSERT_EQ(msgs.size(), 2u);
-  EXPECT_EQ(msgs[1].message, unsigned(SetNightVisionResp));
-  EXPECT_EQ(msgs[1].wParam, 1u) << "only the time-out notice";
+  for (int i = 0; i < 1000; ++i) Answer(SetNightVisionResp, result);  // after its time-out
+  auto msgs = window->Messages();
+  ASSERT_EQ(msgs.size(), 4u);
+  EXPECT_EQ(msgs[2].message, unsigned(SetNightVisionResp));
+  EXPECT_EQ(msgs[2].wParam, 1u) << "the time-out notice";
+  EXPECT_EQ(msgs[3].message, unsigned(SetNightVisionResp));
+  EXPECT_EQ(msgs[3].wParam, 0u) << "then the late answer, once";
+  EXPECT_LE(lines.size(), size_t(2 * LogLimiter::kBurst)) << "the floods are not logged line by line";
   SetLogSink({});
 }
 
 TEST_F(CommandChannelFixture, MalformedAnswersAreTreatedAsNeverArriving) {
-  pane.settingsWindowOpen = true;
+  window->Open();
   camera->SendGetSettingsReq();
   camera->SendListWifiApReq();
   camera->Send(BuildSetRingModeReq(kRingMute));
@@ -229,38 +267,43 @@ TEST_F(CommandChannelFixture, MalformedAnswersAreTreatedAsNeverArriving) {
       {"unknown type", GetSettingsResp | 0x10000, std::vector<uint8_t>(460, 0)},
   };
   for (const auto& b : bad) Answer(b.type, b.payload);
-  EXPECT_TRUE(pane.SettingsMessages().empty());
+  EXPECT_TRUE(window->Messages().empty());
   EXPECT_FALSE(camera->Settings());
   channel->SweepPendingCommands(1008);
   EXPECT_EQ(TimeOuts().size(), 3u);  // every entry stayed and timed out
 }
 
 TEST_F(CommandChannelFixture, AnswersFromAnotherObjectOrWithoutPayloadAreIgnored) {
-  pane.settingsWindowOpen = true;
+  window->Open();
   std::vector<uint8_t> ok(4, 0);
-  OnRecvIOCtrl(reinterpret_cast<VELMOR_HANDLE>(0x1), SetStatusLedResp, ok.data(), 4, &pane);
-  OnRecvIOCtrl(camera->cameraHandle.load(), SetStatusLedResp, nullptr, 4, &pane);
-  OnRecvIOCtrl(camera->cameraHandle.load(), SetStatusLedResp, ok.data(), 4, nullptr);
-  EXPECT_TRUE(pane.SettingsMessages().empty());
+  camera->Send(BuildSetStatusLedReq(1));
+  lib.Answer(reinterpret_cast<VELMOR_HANDLE>(0x1), SetStatusLedResp, ok.data(), 4);
+  lib.Answer(camera->cameraHandle.load(), SetStatusLedResp, nullptr, 4);
+  lib.Answer(camera->cameraHandle.load(), SetStatusLedResp, ok.data(), 0);
+  EXPECT_TRUE(window->Messages().empty());
 }
 
 TEST_F(CommandChannelFixture, ExpiryOfARemovedCameraIsSkipped) {
-  pane.settingsWindowOpen = true;
+  window->Open();
+  sessions->Detach(pane, false);
+  // A request of a camera that is then removed from the list.
+  camera->cameraHandle = reinterpret_cast<VELMOR_HANDLE>(0x77);
+  camera->connected = 1;
   camera->SendGetSettingsReq();
-  DetachCamera(pane, true);  // the pane lets go without closing
+  camera->cameraHandle = nullptr;
+  window.reset();
   cameraList.Remove(camera);
   camera = nullptr;
   channel->SweepPendingCommands(1008);
-  EXPECT_TRUE(pane.SettingsMessages().empty());
   EXPECT_TRUE(hud.requests.empty());
   channel->FlushWrites();
   EXPECT_EQ(db->SweepIOSendInfo(1 << 30, nullptr, nullptr), 0);
   // TearDown detaches an empty pane.
 }
 
-TEST_F(CommandChannelFixture, ExpiryOutsideThePanesClosesTheHud) {
+TEST_F(CommandChannelFixture, ExpiryOfACameraNoLongerShownClosesTheHud) {
   camera->SendGetSettingsReq();
-  camera->videoWndIndex = 31;  // no pane registered there
+  camera->videoWndIndex = -1;  // the camera left the grid meanwhile
   channel->SweepPendingCommands(1008);
   EXPECT_EQ(hud.Closes(), 1);
   EXPECT_TRUE(hud.ErrorIds().empty());
@@ -268,10 +311,10 @@ TEST_F(CommandChannelFixture, ExpiryOutsideThePanesClosesTheHud) {
 }
 
 TEST_F(CommandChannelFixture, ClosingThePaneDropsPendingCommands) {
-  pane.settingsWindowOpen = true;
+  window->Open();
   camera->SendGetSettingsReq();
   camera->Send(BuildSetNightVisionReq(2));
-  DetachCamera(pane, false);
+  sessions->Detach(pane, false);
   channel->SweepPendingCommands(5000);
   EXPECT_TRUE(TimeOuts().empty());
   EXPECT_TRUE(hud.requests.empty());

@@ -13,6 +13,7 @@
 #include "app/VideoLibrarySession.h"
 #include "appsettings/CDlgAppSetting.h"
 #include "camera/CMyCamera.h"
+#include "camera/CameraSession.h"
 #include "liveview/CVideoWndManager.h"
 #include "settings/CDlgDeviceSetting.h"
 #include "signin/CDlgSysLogin.h"
@@ -75,6 +76,8 @@ TEST_F(AccessibleNamesTest, EveryInteractiveControlOfEveryWindowHasANameInEveryL
   VideoLibrarySession library;
   CMyCamera& camera = AddCamera("Porch", "RVKT-A-001");
   camera.StoreSettings(CameraSettings());
+  // The pane shows the camera without a link: a session that never opens.
+  CameraSession session(camera);
   for (UiLanguage language : {UiLanguage::Chinese, UiLanguage::English, UiLanguage::Hebrew, UiLanguage::Polish}) {
     SetUiLanguage(language);
     SCOPED_TRACE(static_cast<int>(language));
@@ -84,7 +87,7 @@ TEST_F(AccessibleNamesTest, EveryInteractiveControlOfEveryWindowHasANameInEveryL
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     CVideoWndManager* grid = frame->View()->Grid();
     ASSERT_TRUE(WaitUntilWithEvents([&] { return grid->Pane(0)->width() > 0; }, 10s));
-    grid->Pane(0)->SetCamera(&camera);
+    grid->Pane(0)->SetSession(&session);
     frame->View()->ShowSideButtons();
 
     std::vector<std::pair<const char*, std::function<QWidget*()>>> windows;
@@ -117,6 +120,7 @@ TEST_F(AccessibleNamesTest, EveryInteractiveControlOfEveryWindowHasANameInEveryL
         window->deleteLater();
       }
     }
+    grid->Pane(0)->SetSession(nullptr);
     frame.reset();
     QTest::qWait(50);
   }

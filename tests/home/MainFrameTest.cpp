@@ -12,6 +12,8 @@
 #include "app/SettingsWindowOpener.h"
 #include "app/VideoLibrarySession.h"
 #include "camera/CameraList.h"
+#include "camera/CameraSession.h"
+#include "camera/CommandChannel.h"
 #include "camera/IoCtrlTypes.h"
 #include "controls/CSkinButton.h"
 #include "controls/HudService.h"
@@ -220,8 +222,12 @@ TEST_F(MainFrameTest, SettingsWindowDisablesTheViewAndThePanelWhileOpen) {
   CMyCamera& camera = AddCamera("Porch", "RVKT-H-001");
   camera.StoreSettings(CameraSettings());
   CVideoWnd* pane = Pane(0);
-  pane->SetCamera(&camera);
-  OpenCameraSettingsWindow(*frame_, TestServices(), *pane);
+  CameraSession session(camera);
+  pane->SetSession(&session);
+  CommandChannel channel(nullptr);
+  Services services = TestServices();
+  services.commands = &channel;
+  OpenCameraSettingsWindow(*frame_, services, *pane);
   auto* window = frame_->findChild<CDlgDeviceSetting*>();
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isVisible());
@@ -229,16 +235,17 @@ TEST_F(MainFrameTest, SettingsWindowDisablesTheViewAndThePanelWhileOpen) {
   EXPECT_FALSE(View().isEnabled());
   EXPECT_FALSE(frame_->HomeTool()->isEnabled());
   EXPECT_EQ(GetHudOwner(), window);
-  EXPECT_TRUE(pane->PostToSettingsWindow(ThreadMessage{SetStatusLedResp, 1, 0, {}}));
+  // The camera's answers go to the window, not through the pane.
+  EXPECT_TRUE(channel.HasSettingsWindow(camera));
 
   window->close();
   ASSERT_TRUE(WaitUntilWithEvents([&] { return View().isEnabled(); }, 10s));
   EXPECT_TRUE(frame_->HomeTool()->isEnabled());
   EXPECT_EQ(frame_->findChild<CDlgDeviceSetting*>(), nullptr);
   EXPECT_EQ(GetHudOwner(), &View());
-  EXPECT_FALSE(pane->PostToSettingsWindow(ThreadMessage{SetStatusLedResp, 1, 0, {}}));
+  EXPECT_FALSE(channel.HasSettingsWindow(camera));
   EXPECT_FALSE(pane->HasSettingsWindow());
-  pane->SetCamera(nullptr);
+  pane->SetSession(nullptr);
 }
 
 // The frame with six panes in every language: every text of the frame and

@@ -21,7 +21,7 @@
 #include "LiveViewSimSuite.h"
 #include "SimProcess.h"
 #include "camera/CMyCamera.h"
-#include "camera/CameraLinks.h"
+#include "camera/CameraSessions.h"
 #include "camera/CameraList.h"
 #include "camera/CommandChannel.h"
 #include "camera/IoCtrlTypes.h"
@@ -93,16 +93,16 @@ class GridSimTest : public testing::Test {
     view.reset();
     cameraList.Clear();
     SetHudService({});
-    links.reset();
+    sessions.reset();
     commands.reset();
   }
 
   void MakeGrid(int layout) {
-    links = std::make_unique<CameraLinks>(commands.get());
+    sessions = std::make_unique<CameraSessions>(commands.get());
     const Services services{.database = db.get(),
                             .account = &account,
                             .commands = commands.get(),
-                            .cameraLinks = links.get()};
+                            .sessions = sessions.get()};
     manager = std::make_unique<CVideoWndManager>(view.get(), layout, services);
     manager->Create();
     manager->SetGridRect(view->rect());
@@ -166,7 +166,7 @@ class GridSimTest : public testing::Test {
   std::filesystem::path home;
   std::unique_ptr<CCameraDB> db;
   std::unique_ptr<CommandChannel> commands;
-  std::unique_ptr<CameraLinks> links;
+  std::unique_ptr<CameraSessions> sessions;
   SignedInAccount account;
   std::unique_ptr<QWidget> view;
   std::unique_ptr<CVideoWndManager> manager;

@@ -22,7 +22,7 @@
 #include "SimProcess.h"
 #include "SmallTmpfs.h"
 #include "camera/CMyCamera.h"
-#include "camera/CameraLinks.h"
+#include "camera/CameraSessions.h"
 #include "camera/CameraList.h"
 #include "camera/LibraryPoster.h"
 #include "camera/CommandChannel.h"
@@ -90,16 +90,16 @@ class LiveViewSimTest : public testing::Test {
     view.reset();
     cameraList.Clear();
     SetHudService({});
-    links.reset();
+    sessions.reset();
     commands.reset();
   }
 
   void MakeGrid(int layout, GridUiHooks hooks = {}) {
-    links = std::make_unique<CameraLinks>(commands.get());
+    sessions = std::make_unique<CameraSessions>(commands.get());
     const Services services{.database = db.get(),
                             .account = &account,
                             .commands = commands.get(),
-                            .cameraLinks = links.get(),
+                            .sessions = sessions.get(),
                             .shell = shell.get()};
     manager = std::make_unique<CVideoWndManager>(view.get(), layout, services, std::move(hooks));
     manager->Create();
@@ -135,7 +135,7 @@ class LiveViewSimTest : public testing::Test {
   std::filesystem::path home;
   std::unique_ptr<CCameraDB> db;
   std::unique_ptr<CommandChannel> commands;
-  std::unique_ptr<CameraLinks> links;
+  std::unique_ptr<CameraSessions> sessions;
   SignedInAccount account;
   std::shared_ptr<RecordingShell> shell;
   std::mutex hudMutex;
@@ -494,7 +494,7 @@ TEST_F(LiveViewSimTest, RepeatedOpenAndCloseLeavesNothingBehind) {
       return camera.videoWndIndex == -1 && !camera.cameraHandle.load() && pane->Camera() == nullptr &&
              !pane->HasPicture();
     }));
-    EXPECT_FALSE(pane->StatusThread().Running());
+    EXPECT_EQ(sessions->Find(camera), nullptr) << "the camera's session closed with its last view";
     EXPECT_EQ(drawingPanes(), 0);
   }
 }

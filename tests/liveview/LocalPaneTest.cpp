@@ -12,7 +12,7 @@
 
 #include "LiveViewSimSuite.h"
 #include "camera/CMyCamera.h"
-#include "camera/CameraLinks.h"
+#include "camera/CameraSessions.h"
 #include "camera/CameraList.h"
 #include "camera/CommandChannel.h"
 #include "camera/LibraryPoster.h"
@@ -67,9 +67,9 @@ class LocalPaneTest : public testing::Test {
     view = std::make_unique<QWidget>();
     view->resize(660, 400);
     view->show();
-    links = std::make_unique<CameraLinks>(commands.get());
+    sessions = std::make_unique<CameraSessions>(commands.get());
     const Services services{.database = db.get(), .account = &account, .commands = commands.get(),
-                            .cameraLinks = links.get()};
+                            .sessions = sessions.get()};
     manager = std::make_unique<CVideoWndManager>(view.get(), 4, services);
     manager->Create();
     manager->SetGridRect(view->rect());
@@ -79,14 +79,14 @@ class LocalPaneTest : public testing::Test {
     view.reset();
     cameraList.Clear();
     SetHudService({});
-    links.reset();
+    sessions.reset();
     commands.reset();
   }
 
   std::filesystem::path home;
   std::unique_ptr<CCameraDB> db;
   std::unique_ptr<CommandChannel> commands;
-  std::unique_ptr<CameraLinks> links;
+  std::unique_ptr<CameraSessions> sessions;
   std::unique_ptr<QWidget> view;
   std::unique_ptr<CVideoWndManager> manager;
   SignedInAccount account;

@@ -65,19 +65,20 @@ constexpr double kDown = 4.0;
 // A pane's renderer and sink holding one picture, painted at kSize x kSize.
 class ZoomedPane {
  public:
-  ZoomedPane() : sink_([this] { return &camera_; }, [] {}) {
+  ZoomedPane() : sink_([] {}) {
     const auto picture = WherePicture();
-    apiVideoPicturePushData(sink_.PictureObject(), picture.data(), kSize, kSize);
+    slot_->PushCopy(picture.data(), kSize, kSize);
+    sink_.Watch(slot_);
     renderer_.SetTargetSize(QSize(kSize, kSize));
   }
   QImage Paint(const PaneZoom& zoom) {
     renderer_.SetPart(zoom.Part());
-    EXPECT_TRUE(renderer_.Prepare(sink_, camera_));
+    EXPECT_TRUE(renderer_.Prepare(sink_));
     return renderer_.FrontPicture();
   }
 
  private:
-  CMyCamera camera_{"Zoom", "RVKT-ZOOM", "pw"};
+  std::shared_ptr<videolib::PictureSlot> slot_ = std::make_shared<videolib::PictureSlot>();
   PaneVideoSink sink_;
   CpuPaneRenderer renderer_;
 };

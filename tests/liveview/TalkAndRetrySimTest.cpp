@@ -18,7 +18,7 @@
 #include "LiveViewSimSuite.h"
 #include "SimProcess.h"
 #include "camera/CMyCamera.h"
-#include "camera/CameraLinks.h"
+#include "camera/CameraSessions.h"
 #include "camera/CameraList.h"
 #include "camera/LibraryPoster.h"
 #include "controls/CSkinButton.h"
@@ -60,8 +60,8 @@ class TalkAndRetrySimTest : public testing::Test {
     view = std::make_unique<QWidget>();
     view->resize(660, 400);
     view->show();
-    links = std::make_unique<CameraLinks>(nullptr);
-    grid = std::make_unique<CVideoWndManager>(view.get(), 1, Services{.cameraLinks = links.get()});
+    sessions = std::make_unique<CameraSessions>(nullptr);
+    grid = std::make_unique<CVideoWndManager>(view.get(), 1, Services{.sessions = sessions.get()});
     grid->Create();
     grid->SetGridRect(view->rect());
   }
@@ -70,7 +70,7 @@ class TalkAndRetrySimTest : public testing::Test {
     view.reset();
     cameraList.Clear();
     SetHudService({});
-    links.reset();
+    sessions.reset();
   }
 
   CVideoWnd* OpenAndShow(const char* name, const char* uid, const char* password) {
@@ -102,7 +102,7 @@ class TalkAndRetrySimTest : public testing::Test {
 
   static videolib_test::SimProcess* sim;
   std::unique_ptr<QWidget> view;
-  std::unique_ptr<CameraLinks> links;
+  std::unique_ptr<CameraSessions> sessions;
   std::unique_ptr<CVideoWndManager> grid;
 };
 

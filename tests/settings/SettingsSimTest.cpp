@@ -14,6 +14,7 @@
 
 #include "SettingsFixture.h"
 #include "camera/CameraConnection.h"
+#include "camera/CameraSessions.h"
 #include "camera/CameraList.h"
 #include "camera/CameraTestDoubles.h"
 #include "camera/CommandChannel.h"
@@ -104,14 +105,6 @@ std::unique_ptr<SimProcess> SimEnvironment::sim_;
 const auto* const kSim = ::testing::AddGlobalTestEnvironment(new SimEnvironment);
 SimProcess& Sim() { return SimEnvironment::Sim(); }
 
-// A pane without widgets whose settings window is the one under test.
-class WindowPane : public FakePane {
- public:
-  WindowPane() : FakePane(0) {}
-  std::function<bool(ThreadMessage)> poster;
-  bool PostToSettingsWindow(ThreadMessage m) override { return poster && poster(std::move(m)); }
-};
-
 class SettingsSimTest : public SettingsWindowFixture {
  protected:
   void SetUp() override {
@@ -139,7 +132,7 @@ class SettingsSimTest : public SettingsWindowFixture {
                              .account = &account_,
                              .commands = channel_.get()};
     firmware_.latestFirmwareVersion = int(Packed(1, 2, 3));
-    RegisterPane(&pane_);
+    sessions_ = std::make_unique<CameraSessions>(channel_.get());
     // The grid's one-second reconnection poll, twenty times as often.
     poll_ = std::thread([this] {
       while (polling_) {
@@ -150,11 +143,10 @@ class SettingsSimTest : public SettingsWindowFixture {
   }
   void TearDown() override {
     SettingsWindowFixture::TearDown();
-    pane_.poster = {};
     polling_ = false;
     if (poll_.joinable()) poll_.join();
-    DetachCamera(pane_, false);
-    UnregisterPane(&pane_);
+    sessions_->Detach(pane_, false);
+    sessions_.reset();
     cameraList.Clear();
     cloud_.reset();
     channel_.reset();
@@ -167,12 +159,11 @@ class SettingsSimTest : public SettingsWindowFixture {
     c.SetTypeCode(typeCode);
     c.commands = channel_.get();
     db_->SaveDeviceInfo(uid, name, "pw1234", "52063714", kUser, 91, 0, 0);
-    AttachCamera(pane_, c, false);
+    sessions_->Attach(pane_, c, false);
     EXPECT_TRUE(Wait([&] { return c.connected == 1; }, 90)) << uid << " never connected";
     c.SendGetSettingsReq();
     EXPECT_TRUE(Wait([&] { return c.Settings().has_value(); }, 30));
     Open(c);
-    pane_.poster = poster_;
     return c;
   }
   void SetUpgradeFault(const std::string& uid, const std::string& query) {
@@ -185,7 +176,8 @@ class SettingsSimTest : public SettingsWindowFixture {
   std::unique_ptr<CommandChannel> channel_;
   std::unique_ptr<CloudTools> cloud_;
   SignedInAccount account_;
-  WindowPane pane_;
+  std::unique_ptr<CameraSessions> sessions_;
+  FakeView pane_{0};
   std::atomic<bool> polling_{true};
   std::thread poll_;
 };
@@ -251,7 +243,6 @@ TEST_F(SettingsSimTest, RenameReachesTheCloudTheCameraTheListAndTheStore) {
   window_.reset();
   env_.renameInList = [&](const std::string& from, const std::string& to) { listed.emplace_back(from, to); };
   Open(camera);
-  pane_.poster = poster_;
   window_->findChild<QLineEdit*>("edit1045")->setText(QStringLiteral("Hallway"));
   window_->findChild<QPushButton*>("button1046")->click();
   ASSERT_TRUE(Wait([&] { return notices_.Shown(TextId::kSetupComplete); }, 60));
@@ -363,6 +354,25 @@ TEST_F(NetworkSimTest, ForcedMobileDataDropsTheLinkAndComesBackChanged) {
   On<QCheckBox>(SettingsPage::Network, "check1061")->click();
   ASSERT_TRUE(Wait([&] { return !Net().ReconnectTimerRunning() && camera.Settings()->forceMobileData() == 0; }, 90));
   EXPECT_EQ(Fresh(camera).forceMobileData(), 0);
+}
+
+// A camera that takes longer to list its networks than the list is waited
+// for: the page says it could not get the list, and the list that comes
+// after still appears, without a Refresh.
+TEST_F(NetworkSimTest, AWifiListSlowerThanItsWaitStillAppears) {
+  OpenCamera("RVKT-U-049", "Den", "091");
+  ASSERT_EQ(Sim().Request("POST", "/control/camera/RVKT-U-049/answers?fault=delay&count=1&delayMs=11000"), 200);
+  notices_.Clear();
+  window_->Tree()->setCurrentItem(window_->ItemOf(TextId::kNetworkSettings));
+  // The grid sweeps the pending commands once a second; here the test does.
+  ASSERT_TRUE(Wait([&] {
+    channel_->SweepPendingCommands();
+    return notices_.Shown(TextId::kWifiListFailed);
+  }, 30)) << notices_.Describe();
+  EXPECT_TRUE(TopEntry().isEmpty());
+  // The network the camera is on heads the list (an earlier test may have moved it).
+  const std::string ssid = SimConnectedSsid();
+  ASSERT_TRUE(Wait([&] { return TopEntry() == Connected(ssid.c_str()); }, 30)) << TopEntry().toStdString();
 }
 
 // Every alarm control changes the camera's own record.

@@ -143,7 +143,9 @@ TEST_F(SettingsWindowTest, NetworkEntryAsksForAccessPointsUnlessMobileDataIsForc
   }
 }
 
-TEST_F(SettingsWindowTest, AnswerAfterThePageChangedIsIgnored) {
+// The record holds what the camera confirmed, whichever page shows when the
+// answer comes, and a repeated answer does not flip the field back.
+TEST_F(SettingsWindowTest, AnswerAfterThePageChangedStillChangesTheRecord) {
   CMyCamera& camera = Camera("091");
   Open(camera);
   Control<QCheckBox>("check1050")->click();  // light on → off
@@ -152,9 +154,11 @@ TEST_F(SettingsWindowTest, AnswerAfterThePageChangedIsIgnored) {
   Select(TextId::kAlarmType);
   notices_.Clear();
   Deliver(SetStatusLedResp, Int32Payload(0));
+  ASSERT_TRUE(Wait([&] { return camera.Settings()->statusLedOff(); }));
+  Deliver(SetStatusLedResp, Int32Payload(0));  // a request sent twice is answered twice
   Settle();
-  EXPECT_FALSE(camera.Settings()->statusLedOff());
-  EXPECT_FALSE(notices_.Shown(TextId::kSetupComplete));
+  EXPECT_TRUE(camera.Settings()->statusLedOff());
+  EXPECT_FALSE(notices_.Shown(TextId::kSetupComplete)) << "the Basic page is not shown: no notice";
 }
 
 TEST_F(SettingsWindowTest, AnswerAfterTheWindowClosedIsDropped) {

@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "support/WaitUntil.h"
 #include "util/MessageThread.h"
@@ -57,6 +59,61 @@ TEST(MessageThread, RestartRightAfterTheHandlerEndedIt) {
     ASSERT_TRUE(WaitUntil([&] { return handled > before; }, 30s)) << "round " << round;
     t.Join(true);
   }
+}
+
+// One thread serves many senders through mailboxes: each post arrives with
+// its mailbox's tag, and once a mailbox is closed nothing of it is handled
+// any more, not even what was queued or running when it closed.
+TEST(MessageThreadTest, MailboxesTagTheirMessagesAndCloseCleanly) {
+  CMessageThread t;
+  std::mutex mutex;
+  std::vector<uintptr_t> seen;
+  std::atomic<bool> slow{false};
+  std::atomic<int> running{0};
+  ASSERT_TRUE(t.Start([&](const ThreadMessage& m) {
+    if (slow && m.mailbox == 2) {
+      ++running;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a handler still at work
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    seen.push_back(m.mailbox);
+    return true;
+  }));
+  EXPECT_EQ(t.OpenMailbox(0), 0u) << "tag 0 means the thread itself";
+  const unsigned long first = t.OpenMailbox(1);
+  const unsigned long second = t.OpenMailbox(2);
+  ASSERT_NE(first, 0u);
+  ASSERT_NE(second, first);
+  ASSERT_TRUE(PostThreadMessageTo(first, ThreadMessage{0x401, 0, 0, {}}));
+  ASSERT_TRUE(PostThreadMessageTo(second, ThreadMessage{0x401, 0, 0, {}}));
+  ASSERT_TRUE(t.Post(ThreadMessage{0x401, 0, 0, {}}));
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return seen.size() == 3;
+  }, 30s));
+  EXPECT_EQ(seen, (std::vector<uintptr_t>{1, 2, 0}));
+
+  // Closing waits for the handler that runs one of its messages and drops
+  // the rest of them.
+  slow = true;
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(PostThreadMessageTo(second, ThreadMessage{0x401, 0, 0, {}}));
+  ASSERT_TRUE(WaitUntil([&] { return running > 0; }, 30s));
+  t.CloseMailbox(second);
+  size_t afterClose;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    afterClose = seen.size();
+  }
+  EXPECT_EQ(afterClose, 4u) << "the one running finished; the queued four were dropped";
+  EXPECT_FALSE(PostThreadMessageTo(second, ThreadMessage{0x401, 0, 0, {}}));
+  ASSERT_TRUE(PostThreadMessageTo(first, ThreadMessage{0x401, 0, 0, {}}));
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return seen.size() == 5;
+  }, 30s));
+  EXPECT_EQ(running.load(), 1);
+  t.Join(true);
+  EXPECT_FALSE(PostThreadMessageTo(first, ThreadMessage{0x401, 0, 0, {}})) << "the thread has ended";
 }
 
 }  // namespace
