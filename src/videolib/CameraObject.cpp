@@ -26,6 +26,10 @@ int LinkStateOf(LinkConnectResult r) {
   switch (r) {
     case LinkConnectResult::Connected: return CONNECTION_STATE_CONNECTED;
     case LinkConnectResult::WrongPassword: return CONNECTION_STATE_WRONG_PASSWORD;
+    // A camera too old to prove it knows the password is, to the user, one
+    // whose password cannot be confirmed: the attempt ends, and the log line
+    // says that the camera's version is the cause.
+    case LinkConnectResult::OutdatedCamera: return CONNECTION_STATE_WRONG_PASSWORD;
     case LinkConnectResult::UnknownUid: return CONNECTION_STATE_UNKNOWN_UID;
     case LinkConnectResult::TimedOut: return CONNECTION_STATE_TIMEOUT;
     case LinkConnectResult::IdentityChanged: return CONNECTION_STATE_IDENTITY_CHANGED;
