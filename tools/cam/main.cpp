@@ -156,12 +156,17 @@ int Watch(CamSession& s, long seconds) {
     std::vector<int64_t> receipt, capture;
     s.TakeLatencies(&receipt, &capture);
     const int64_t pictures = s.Pictures();
+    // No capture figure this second (the camera's clock stepped or is far
+    // from ours) reads "unknown", never a number made of two unrelated clocks.
+    char captureText[32] = "unknown";
+    if (!capture.empty())
+      std::snprintf(captureText, sizeof captureText, "%.1f ms", Percentile(capture, 0.5) / 1000.0);
     std::printf("%3lds state=%d frames=%lld skipped=%lld rate=%d kbit/s latency receipt p50=%.1f ms "
-                "p95=%.1f ms capture p50=%.1f ms\n",
+                "p95=%.1f ms capture p50=%s\n",
                 second, apiCameraGetConnectionStateOfChannel(s.Handle(), 0),
                 (long long)(pictures - lastPictures), (long long)apiVideoPictureGetSkipCount(s.Picture()),
                 s.LastVideoBps() / 1000, Percentile(receipt, 0.5) / 1000.0,
-                Percentile(receipt, 0.95) / 1000.0, Percentile(capture, 0.5) / 1000.0);
+                Percentile(receipt, 0.95) / 1000.0, captureText);
     std::fflush(stdout);
     lastPictures = pictures;
   }
