@@ -64,8 +64,14 @@ void ParseAndReencode(const LinkMessage& m) {
       break;
     }
     case LinkMsgType::AuthResult: {
-      LinkAuthCode code;
-      ParseAuthResult(m, &code, &why);
+      LinkAuthResult verdict;
+      if (ParseAuthResult(m, &verdict, &why)) {
+        // Only an acceptance carries the camera's proof; both shapes encode back unchanged.
+        Check(m.payload.size() == (verdict.code == LinkAuthCode::Ok ? kLinkAuthAcceptedSize : 1));
+        Check(EncodeAuthResult(verdict, again));
+        decodeAgain();
+        Check(back.payload == m.payload);
+      }
       break;
     }
     case LinkMsgType::Bye: {

@@ -1,7 +1,8 @@
 // libFuzzer harness for what the link's trust reads from outside: the pin
-// file (a file anyone with the user's rights may have damaged) and the TLS
-// server name a camera endpoint decodes into a UID.  Whatever parses must
-// format again and parse to the same value.
+// file (a file anyone with the user's rights may have damaged), the TLS
+// server name a camera endpoint decodes into a UID, and the protocol list
+// (ALPN) a client offers the camera end.  Whatever parses must format again
+// and parse to the same value; a picked protocol lies inside the offer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,6 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (LinkServerNameToUid(text, &uid)) {
     Check(IsValidLinkUid(uid));
     Check(LinkUidToServerName(uid) == text);
+  }
+
+  const unsigned char* picked = nullptr;
+  unsigned char pickedSize = 0;
+  if (SelectLinkProtocol(nullptr, &picked, &pickedSize, data, unsigned(size), nullptr) == SSL_TLSEXT_ERR_OK) {
+    Check(picked > data && picked + pickedSize <= data + size);
+    Check(std::string(reinterpret_cast<const char*>(picked), pickedSize) == kLinkAlpnName);
   }
   return 0;
 }

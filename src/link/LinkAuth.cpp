@@ -6,19 +6,23 @@
 #include <openssl/rand.h>
 
 namespace {
-constexpr char kProofLabel[] = "ravik-link-2";
+// Equal lengths, so neither label is a prefix of a message of the other role.
+constexpr char kClientLabel[] = "ravik-link-3 client";
+constexpr char kCameraLabel[] = "ravik-link-3 camera";
+static_assert(sizeof kClientLabel == sizeof kCameraLabel);
 }
 
 bool MakeLinkNonce(std::array<uint8_t, kLinkNonceSize>* nonce) {
   return RAND_bytes(nonce->data(), int(nonce->size())) == 1;
 }
 
-LinkProof ComputeLinkProof(const std::string& password, const std::string& uid,
+LinkProof ComputeLinkProof(LinkProofRole role, const std::string& password, const std::string& uid,
                            const std::array<uint8_t, kLinkNonceSize>& clientNonce,
                            const std::array<uint8_t, kLinkNonceSize>& cameraNonce,
                            const LinkSessionBinding& binding) {
   // The UID is length-prefixed so that no two (uid, nonce) pairs share a message.
-  std::string message(kProofLabel, sizeof kProofLabel - 1);
+  const char* label = role == LinkProofRole::Client ? kClientLabel : kCameraLabel;
+  std::string message(label, sizeof kClientLabel - 1);
   message.push_back(char(uid.size()));
   message += uid;
   message.append(reinterpret_cast<const char*>(clientNonce.data()), clientNonce.size());

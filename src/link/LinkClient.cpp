@@ -17,6 +17,7 @@ const char* LinkConnectResultName(LinkConnectResult result) {
     case LinkConnectResult::TimedOut: return "timed out";
     case LinkConnectResult::Offline: return "camera offline";
     case LinkConnectResult::IdentityChanged: return "camera identity changed";
+    case LinkConnectResult::OutdatedCamera: return "camera speaks an older link version";
     case LinkConnectResult::Failed: return "failed";
   }
   return "failed";
@@ -188,6 +189,7 @@ LinkConnectResult LinkClient::DoConnect(const std::string& linkServer, const std
     return LinkConnectResult::Failed;
   }
   bool provedOnce = false;
+  LinkNonce cameraNonce{};
   for (;;) {
     LinkConnectResult r = AwaitReply(*link, &reply);
     if (r != LinkConnectResult::Connected) {
@@ -195,10 +197,11 @@ LinkConnectResult LinkClient::DoConnect(const std::string& linkServer, const std
       return r;
     }
     if (reply.Type() == LinkMsgType::Challenge && !provedOnce) {
-      LinkNonce cameraNonce;
       ParseNonce(reply, &cameraNonce, &why);
       out.clear();
-      EncodeProof(ComputeLinkProof(password, uid, hello.clientNonce, cameraNonce, binding), out);
+      EncodeProof(ComputeLinkProof(LinkProofRole::Client, password, uid, hello.clientNonce, cameraNonce,
+                                   binding),
+                  out);
       if (!link->Send(out)) {
         error_ = "camera: " + link->CloseReason();
         return LinkConnectResult::Failed;
@@ -206,13 +209,22 @@ LinkConnectResult LinkClient::DoConnect(const std::string& linkServer, const std
       provedOnce = true;
       continue;
     }
-    LinkAuthCode code;
-    if (reply.Type() != LinkMsgType::AuthResult || !ParseAuthResult(reply, &code, &why)) {
+    if (reply.Type() != LinkMsgType::AuthResult) {
       error_ = "camera: unexpected " + std::string(LinkTypeName(reply.type)) + " during sign-in";
       link->Close(LinkByeReason::ProtocolError, error_);
       return LinkConnectResult::Failed;
     }
-    switch (code) {
+    LinkAuthResult verdict;
+    if (!ParseAuthResult(reply, &verdict, &why)) {
+      // An acceptance that does not parse is one without the camera's proof:
+      // as good as a refusal of the password, not a fault worth retrying.
+      const bool accepted = reply.payload[0] == uint8_t(LinkAuthCode::Ok);
+      error_ = accepted ? "camera accepted but did not prove it knows the password (" + why + ")"
+                        : "camera: " + why;
+      link->Close(LinkByeReason::ProtocolError, error_);
+      return accepted ? LinkConnectResult::WrongPassword : LinkConnectResult::Failed;
+    }
+    switch (verdict.code) {
       case LinkAuthCode::Ok:
         if (!provedOnce) {
           // A camera that accepts without a proof is not one we trust.
@@ -220,7 +232,16 @@ LinkConnectResult LinkClient::DoConnect(const std::string& linkServer, const std
           link->Close(LinkByeReason::ProtocolError, error_);
           return LinkConnectResult::Failed;
         }
-        // Trust on first use: a camera is pinned only once it knew its password.
+        // Before anything is pinned, shown or kept: a peer that accepts any
+        // proof (an impostor behind a forged resolve answer) cannot make this one.
+        if (!LinkProofMatches(verdict.cameraProof,
+                              ComputeLinkProof(LinkProofRole::Camera, password, uid, hello.clientNonce,
+                                               cameraNonce, binding))) {
+          error_ = "camera accepted but did not prove it knows the password (its proof does not match)";
+          link->Close(LinkByeReason::Normal, "the camera did not prove it knows the password");
+          return LinkConnectResult::WrongPassword;
+        }
+        // Trust on first use: a camera is pinned only once it proved its password.
         if (options_.pins && link->Tls() &&
             options_.pins->Check(uid, peerKey_) == LinkPinStore::Verdict::Unknown)
           options_.pins->Remember(uid, peerKey_);
@@ -258,12 +279,27 @@ LinkConnectResult LinkClient::SecureCamera(LinkConnection& link, const std::stri
     link.Abort();
     return LinkConnectResult::Failed;
   }
+  std::string why;
+  if (!LinkPeerKeyAcceptable(link.Tls(), &why)) {
+    error_ = "camera: its certificate has " + why + ", not a key the link accepts";
+    link.Abort();
+    return LinkConnectResult::Failed;
+  }
   if (options_.pins && options_.pins->Check(uid, peerKey_) == LinkPinStore::Verdict::Mismatch) {
     // Not even a Hello: a camera that is not the one we know learns nothing.
     error_ = "its key " + HexText(peerKey_.data(), peerKey_.size()).substr(0, 16) +
              "... is not the one pinned at its first sign-in";
     link.Abort();
     return LinkConnectResult::IdentityChanged;
+  }
+  if (!LinkPeerSpeaksCurrentVersion(link.Tls())) {
+    // Such a camera could not prove it knows the password, so it is not asked
+    // to: it gets no Hello and no proof to guess the password from.
+    error_ = std::string("the camera did not agree to link version ") +
+             std::to_string(kLinkProtocolVersion) + " (TLS ALPN \"" + kLinkAlpnName +
+             "\"): an older camera cannot prove it knows the password; update its firmware";
+    link.Abort();
+    return LinkConnectResult::OutdatedCamera;
   }
   return LinkConnectResult::Connected;
 }

@@ -13,8 +13,10 @@
 // Connect asks the link server (a deployment setting, host:port) where the
 // UID is served, connects there, runs TLS 1.3 (LinkTls.h), checks the
 // camera's key against its pin (LinkPinStore.h), says Hello and proves the
-// password by challenge-response bound to the TLS session.  A camera seen for
-// the first time is pinned once it accepted the password.  Read answers keep-alives itself and declares the link
+// password by challenge-response bound to the TLS session; the camera's
+// acceptance must carry its own proof of the password, or the camera counts
+// as one that refused it.  A camera seen for the first time is pinned only
+// once both proofs held.  Read answers keep-alives itself and declares the link
 // dead when the camera stays silent too long.  Abort() may be called from any
 // thread at any time: it is sticky and ends Connect or Read at once, so
 // teardown never waits for a network time-out.  Send* may be called from any
@@ -29,12 +31,14 @@
 
 enum class LinkConnectResult {
   Connected,
-  WrongPassword,  // the camera refused the proof
+  WrongPassword,  // the camera refused the proof, or did not prove it knows the password
   UnknownUid,     // neither the link server nor the camera knows the UID
   Refused,        // a TCP connection was refused, or the camera refused the session
   TimedOut,       // no connection or no answer within the time-out
   Offline,        // the link server knows the UID but the camera is not reachable now
   IdentityChanged,  // the camera showed another key than the pinned one; nothing was sent
+  OutdatedCamera,   // the camera speaks an older version of the link, which cannot prove
+                    // the camera knows the password; nothing was sent
   Failed,         // malformed answer, resolution failure, aborted, or another error
 };
 const char* LinkConnectResultName(LinkConnectResult result);

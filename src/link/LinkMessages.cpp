@@ -17,7 +17,7 @@ constexpr TypeEntry kTypes[] = {
     {LinkMsgType::Hello, {kLinkNonceSize + 2, kLinkNonceSize + 1 + kLinkMaxUidLength, "Hello"}},
     {LinkMsgType::Challenge, {kLinkNonceSize, kLinkNonceSize, "Challenge"}},
     {LinkMsgType::Proof, {kLinkProofSize, kLinkProofSize, "Proof"}},
-    {LinkMsgType::AuthResult, {1, 1, "AuthResult"}},
+    {LinkMsgType::AuthResult, {1, kLinkAuthAcceptedSize, "AuthResult"}},
     {LinkMsgType::KeepAlive, {0, 0, "KeepAlive"}},
     {LinkMsgType::Bye, {2, 2 + kLinkMaxReasonLength, "Bye"}},
     {LinkMsgType::StartVideo, {0, 0, "StartVideo"}},
@@ -157,9 +157,13 @@ bool EncodeProof(const std::array<uint8_t, kLinkProofSize>& proof, LinkBytes& ou
   return EncodeLinkFrame(LinkMsgType::Proof, proof.data(), proof.size(), out);
 }
 
-bool EncodeAuthResult(LinkAuthCode code, LinkBytes& out) {
-  uint8_t b = uint8_t(code);
-  return EncodeLinkFrame(LinkMsgType::AuthResult, &b, 1, out);
+bool EncodeAuthResult(const LinkAuthResult& result, LinkBytes& out) {
+  if (uint8_t(result.code) > uint8_t(LinkAuthCode::Refused)) return false;
+  uint8_t payload[kLinkAuthAcceptedSize];
+  payload[0] = uint8_t(result.code);
+  if (result.code != LinkAuthCode::Ok) return EncodeLinkFrame(LinkMsgType::AuthResult, payload, 1, out);
+  std::memcpy(payload + 1, result.cameraProof.data(), kLinkProofSize);
+  return EncodeLinkFrame(LinkMsgType::AuthResult, payload, sizeof payload, out);
 }
 
 bool EncodeBye(const LinkBye& bye, LinkBytes& out) {
@@ -278,10 +282,17 @@ bool ParseProof(const LinkMessage& m, std::array<uint8_t, kLinkProofSize>* out, 
   return true;
 }
 
-bool ParseAuthResult(const LinkMessage& m, LinkAuthCode* out, std::string* why) {
+bool ParseAuthResult(const LinkMessage& m, LinkAuthResult* out, std::string* why) {
   if (!CheckBounds(m, LinkMsgType::AuthResult, why)) return false;
   if (m.payload[0] > uint8_t(LinkAuthCode::Refused)) return Refuse(why, "unknown auth result");
-  *out = LinkAuthCode(m.payload[0]);
+  const LinkAuthCode code = LinkAuthCode(m.payload[0]);
+  if (code == LinkAuthCode::Ok && m.payload.size() != kLinkAuthAcceptedSize)
+    return Refuse(why, "an acceptance without the camera's proof");
+  if (code != LinkAuthCode::Ok && m.payload.size() != 1)
+    return Refuse(why, "a refusal with more than its code");
+  out->code = code;
+  out->cameraProof = {};
+  if (code == LinkAuthCode::Ok) std::memcpy(out->cameraProof.data(), m.payload.data() + 1, kLinkProofSize);
   return true;
 }
 

@@ -34,6 +34,15 @@ struct LinkHello {
   std::array<uint8_t, kLinkNonceSize> clientNonce{};
 };
 
+// The camera's verdict on the client's proof.  An acceptance carries the
+// camera's own proof (LinkAuth.h) and the refusals nothing: Ok without a
+// proof, or a refusal with one, does not parse.
+struct LinkAuthResult {
+  LinkAuthCode code = LinkAuthCode::Refused;
+  std::array<uint8_t, kLinkProofSize> cameraProof{};  // with Ok only
+};
+inline constexpr size_t kLinkAuthAcceptedSize = 1 + kLinkProofSize;
+
 struct LinkBye {
   LinkByeReason reason = LinkByeReason::Normal;
   std::string text;
@@ -82,7 +91,7 @@ bool EncodeResolveAnswer(const LinkResolveAnswer& answer, LinkBytes& out);
 bool EncodeHello(const LinkHello& hello, LinkBytes& out);
 bool EncodeChallenge(const LinkNonce& cameraNonce, LinkBytes& out);
 bool EncodeProof(const std::array<uint8_t, kLinkProofSize>& proof, LinkBytes& out);
-bool EncodeAuthResult(LinkAuthCode code, LinkBytes& out);
+bool EncodeAuthResult(const LinkAuthResult& result, LinkBytes& out);
 bool EncodeBye(const LinkBye& bye, LinkBytes& out);
 bool EncodeStatus(const LinkStatus& status, LinkBytes& out);
 bool EncodeVideoFrame(const LinkVideoFrameView& frame, LinkBytes& out);
@@ -95,7 +104,7 @@ bool ParseResolveAnswer(const LinkMessage& m, LinkResolveAnswer* out, std::strin
 bool ParseHello(const LinkMessage& m, LinkHello* out, std::string* why);
 bool ParseNonce(const LinkMessage& m, LinkNonce* out, std::string* why);  // Challenge
 bool ParseProof(const LinkMessage& m, std::array<uint8_t, kLinkProofSize>* out, std::string* why);
-bool ParseAuthResult(const LinkMessage& m, LinkAuthCode* out, std::string* why);
+bool ParseAuthResult(const LinkMessage& m, LinkAuthResult* out, std::string* why);
 bool ParseBye(const LinkMessage& m, LinkBye* out, std::string* why);
 bool ParseStatus(const LinkMessage& m, LinkStatus* out, std::string* why);
 bool ParseVideoFrame(const LinkMessage& m, LinkVideoFrameView* out, std::string* why);

@@ -1,11 +1,14 @@
 #include "link/LinkPinStore.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -60,6 +63,54 @@ bool WriteAll(int fd, const std::string& text) {
   }
   return true;
 }
+
+// Holds an exclusive flock on `<pin file>.lock` for one read-modify-write.
+// The lock is on a file of its own because the pin file itself is replaced by
+// a rename: a lock on it would stay with the old inode.  The lock file is
+// never removed (a removed one would let two programs lock two inodes).
+class PinFileLock {
+ public:
+  // Waits at most kWait for a program that holds it (its write takes
+  // milliseconds; a stopped one must not stall this store for ever).
+  static constexpr std::chrono::milliseconds kWait{10000};
+
+  explicit PinFileLock(const std::string& pinPath, std::string* why) {
+    fd_ = open((pinPath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      *why = std::string("cannot open its lock file: ") + std::strerror(errno);
+      return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+      if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        locked_ = true;
+        return;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        *why = std::string("cannot lock its lock file: ") + std::strerror(errno);
+        return;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        *why = "another program has held its lock file for more than " +
+               std::to_string(kWait.count() / 1000) + " s";
+        return;
+      }
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+  }
+  ~PinFileLock() {
+    if (fd_ >= 0) close(fd_);  // closing lets go of the lock
+  }
+  PinFileLock(const PinFileLock&) = delete;
+  PinFileLock& operator=(const PinFileLock&) = delete;
+  bool Locked() const { return locked_; }
+
+ private:
+  int fd_ = -1;
+  bool locked_ = false;
+};
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -230,9 +281,16 @@ void LinkPinStore::WriterLoop() {
 }
 
 bool LinkPinStore::WriteChanges(const std::map<std::string, std::optional<LinkKeyHash>>& changes) {
+  std::string text, why;
+  // From the read to the rename no other program may write the file, or
+  // the pins it adds meanwhile would be lost when ours replaces it.
+  const PinFileLock lock(path_, &why);
+  if (!lock.Locked()) {
+    WriteLog("camera pins: cannot write %s: %s", path_.c_str(), why.c_str());
+    return false;
+  }
   // Read the file again: another program may have pinned cameras meanwhile.
   std::map<std::string, LinkKeyHash> pins;
-  std::string text, why;
   bool keepDamaged = false;
   const ReadOutcome read = ReadBounded(path_, &text, &why);
   if (read == ReadOutcome::Read) {

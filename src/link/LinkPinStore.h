@@ -13,7 +13,10 @@
 // merge: the file is read again just before a write and only the UIDs this
 // store changed are replaced, so a second program on the same file (ravik-cam
 // next to the client) does not lose its pins, and a damaged file is kept
-// beside the new one as <file>.damaged instead of vanishing.
+// beside the new one as <file>.damaged instead of vanishing.  Each such
+// read-modify-write holds an exclusive flock on <file>.lock (made beside it
+// and left there), so two programs writing at once cannot interleave; a lock
+// held by another program for more than 10 s fails the write (logged).
 //
 // Threads: every member may be called from any thread.  Changes go to the
 // file on a writer thread of the store's own (started with the first change),

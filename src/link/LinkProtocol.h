@@ -21,14 +21,19 @@ inline constexpr size_t kLinkMaxAudioBytes = 4096;
 inline constexpr size_t kLinkMaxReasonLength = 200;
 inline constexpr size_t kLinkNonceSize = 32;
 inline constexpr size_t kLinkProofSize = 32;  // HMAC-SHA256
+// The protocol version both ends agree on in the TLS handshake (ALPN).  The
+// frame header keeps its own version (kLinkVersion): the framing did not
+// change, the sign-in did (version 3: the camera proves the password too).
+inline constexpr int kLinkProtocolVersion = 3;
+inline constexpr char kLinkAlpnName[] = "ravik-link/3";
 
 enum class LinkMsgType : uint16_t {
   ResolveReq = 0x0001,     // client -> link server: which address serves this UID?
   ResolveAnswer = 0x0002,  // link server -> client
   Hello = 0x0010,          // client -> camera: UID + client nonce
   Challenge = 0x0011,      // camera -> client: camera nonce
-  Proof = 0x0012,          // client -> camera: HMAC over both nonces
-  AuthResult = 0x0013,     // camera -> client
+  Proof = 0x0012,          // client -> camera: HMAC over both nonces and the session
+  AuthResult = 0x0013,     // camera -> client: the verdict (and, when accepted, the camera's proof)
   KeepAlive = 0x0020,      // both ways
   Bye = 0x0021,            // both ways: reason code and text, then close
   StartVideo = 0x0030,     // client -> camera

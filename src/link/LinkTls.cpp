@@ -61,6 +61,12 @@ BIO_METHOD* SocketMethod() {
   return method;
 }
 
+// kLinkAlpnName as ALPN's wire list: one length byte, then the name.
+std::string AlpnWireList() {
+  const std::string name = kLinkAlpnName;
+  return std::string(1, char(name.size())) + name;
+}
+
 bool OnlyTls13(SSL_CTX* ctx) {
   // A peer that just closes the socket ends the link like any other close:
   // frames carry their own lengths, so a cut stream cannot pass for a whole one.
@@ -95,6 +101,14 @@ SSL_CTX* LinkClientTlsContext(std::string* why) {
     SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
     SSL_CTX_set_session_cache_mode(ctx.get(), SSL_SESS_CACHE_OFF);
     SSL_CTX_set_mode(ctx.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    // The version is offered in the handshake, so a camera of an older one is
+    // known before it hears a Hello or a proof.
+    const std::string alpn = AlpnWireList();
+    if (SSL_CTX_set_alpn_protos(ctx.get(), reinterpret_cast<const unsigned char*>(alpn.data()),
+                                unsigned(alpn.size())) != 0) {  // 0 is success here
+      error = "cannot offer the link protocol in TLS: " + LinkTlsErrorText();
+      return;
+    }
     context = ctx.release();  // lives as long as the process
   });
   if (!context && why) *why = error;
@@ -110,7 +124,33 @@ LinkSslCtxPtr MakeLinkServerTlsContext(std::string* why) {
   SSL_CTX_set_num_tickets(ctx.get(), 0);
   SSL_CTX_set_session_cache_mode(ctx.get(), SSL_SESS_CACHE_OFF);
   SSL_CTX_set_mode(ctx.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  SSL_CTX_set_alpn_select_cb(ctx.get(), SelectLinkProtocol, nullptr);
   return ctx;
+}
+
+int SelectLinkProtocol(SSL*, const unsigned char** out, unsigned char* outSize,
+                       const unsigned char* in, unsigned int inSize, void*) {
+  const std::string wanted = kLinkAlpnName;
+  // The client's list is hostile: walk it by its own length bytes, never past inSize.
+  for (unsigned int at = 0; at < inSize;) {
+    const unsigned int size = in[at];
+    if (size == 0 || at + 1 + size > inSize) break;
+    if (size == wanted.size() && std::memcmp(in + at + 1, wanted.data(), size) == 0) {
+      *out = in + at + 1;
+      *outSize = static_cast<unsigned char>(size);
+      return SSL_TLSEXT_ERR_OK;
+    }
+    at += 1 + size;
+  }
+  return SSL_TLSEXT_ERR_ALERT_FATAL;
+}
+
+bool LinkPeerSpeaksCurrentVersion(SSL* ssl) {
+  const unsigned char* name = nullptr;
+  unsigned int size = 0;
+  SSL_get0_alpn_selected(ssl, &name, &size);
+  const std::string wanted = kLinkAlpnName;
+  return name && size == wanted.size() && std::memcmp(name, wanted.data(), size) == 0;
 }
 
 LinkSslPtr NewLinkClientSsl(const std::string& uid, std::string* why) {
@@ -180,6 +220,44 @@ bool LinkCertificateKeyHash(X509* cert, LinkKeyHash* out) {
                   size == out->size();
   OPENSSL_free(der);
   return ok;
+}
+
+bool LinkKeyAcceptable(const EVP_PKEY* key, std::string* why) {
+  if (!key) {
+    *why = "no public key";
+    return false;
+  }
+  switch (EVP_PKEY_get_base_id(key)) {
+    case EVP_PKEY_ED25519:
+    case EVP_PKEY_ED448:
+      return true;
+    case EVP_PKEY_EC: {
+      char group[80] = {0};
+      size_t size = 0;
+      if (EVP_PKEY_get_group_name(key, group, sizeof group, &size) != 1) group[0] = 0;
+      const std::string name = group;
+      if (name == "prime256v1" || name == "secp384r1" || name == "secp521r1") return true;
+      *why = "an EC key on the curve " + (name.empty() ? std::string("(unnamed)") : name);
+      return false;
+    }
+    case EVP_PKEY_RSA:
+    case EVP_PKEY_RSA_PSS: {
+      const int bits = EVP_PKEY_get_bits(key);
+      if (bits >= 2048 && bits <= 16384) return true;
+      *why = "an RSA key of " + std::to_string(bits) + " bits";
+      return false;
+    }
+    default: {
+      const char* type = EVP_PKEY_get0_type_name(key);
+      *why = std::string("a key of the type ") + (type ? type : "(unknown)");
+      return false;
+    }
+  }
+}
+
+bool LinkPeerKeyAcceptable(SSL* ssl, std::string* why) {
+  X509* cert = SSL_get0_peer_certificate(ssl);
+  return LinkKeyAcceptable(cert ? X509_get0_pubkey(cert) : nullptr, why);
 }
 
 bool LinkPeerKeyHash(SSL* ssl, LinkKeyHash* out) {

@@ -34,9 +34,21 @@ using LinkSessionBinding = std::array<uint8_t, 32>;
 // OpenSSL cannot make one (*why says why).
 SSL_CTX* LinkClientTlsContext(std::string* why);
 
-// A server context for a camera endpoint: TLS 1.3 only, no tickets.  The
+// A server context for a camera endpoint: TLS 1.3 only, no tickets, and the
+// link's protocol version agreed in ALPN (SelectLinkProtocol).  The
 // certificate is chosen per connection (see SSL_CTX_set_client_hello_cb).
 LinkSslCtxPtr MakeLinkServerTlsContext(std::string* why);
+
+// The camera end's ALPN callback (SSL_CTX_set_alpn_select_cb): picks
+// kLinkAlpnName from the client's list, and ends the handshake with
+// no_application_protocol when the client does not offer it (a client of an
+// older version, which could not check the camera's proof).
+int SelectLinkProtocol(SSL* ssl, const unsigned char** out, unsigned char* outSize,
+                       const unsigned char* in, unsigned int inSize, void* arg);
+// Either end, after the handshake: whether both agreed on this version of the
+// protocol.  A camera of an older version picks no protocol, and a client of
+// an older version offers none (then the camera's callback is never asked).
+bool LinkPeerSpeaksCurrentVersion(SSL* ssl);
 
 // A client SSL object for `uid` (its server name set); null with *why.
 LinkSslPtr NewLinkClientSsl(const std::string& uid, std::string* why);
@@ -46,6 +58,13 @@ LinkSslPtr NewLinkClientSsl(const std::string& uid, std::string* why);
 // of at most 60 digits under "ravik-link" (a valid DNS name for any UID).
 std::string LinkUidToServerName(const std::string& uid);
 bool LinkServerNameToUid(const std::string& name, std::string* uid);
+
+// Whether a camera's public key is of a kind the link accepts: EC on P-256,
+// P-384 or P-521, Ed25519, Ed448, or RSA (also RSA-PSS) of 2048..16384 bits.
+// OpenSSL alone would take weaker ones, since no CA verification (where its
+// security level applies) judges a self-signed camera.  *why names the kind.
+bool LinkKeyAcceptable(const EVP_PKEY* key, std::string* why);
+bool LinkPeerKeyAcceptable(SSL* ssl, std::string* why);
 
 // SHA-256 of the peer's public key; false when the peer showed no certificate.
 bool LinkPeerKeyHash(SSL* ssl, LinkKeyHash* out);

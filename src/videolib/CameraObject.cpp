@@ -26,6 +26,10 @@ int LinkStateOf(LinkConnectResult r) {
   switch (r) {
     case LinkConnectResult::Connected: return CONNECTION_STATE_CONNECTED;
     case LinkConnectResult::WrongPassword: return CONNECTION_STATE_WRONG_PASSWORD;
+    // A camera too old to prove it knows the password is, to the user, one
+    // whose password cannot be confirmed: the attempt ends, and the log line
+    // says that the camera's version is the cause.
+    case LinkConnectResult::OutdatedCamera: return CONNECTION_STATE_WRONG_PASSWORD;
     case LinkConnectResult::UnknownUid: return CONNECTION_STATE_UNKNOWN_UID;
     case LinkConnectResult::TimedOut: return CONNECTION_STATE_TIMEOUT;
     case LinkConnectResult::IdentityChanged: return CONNECTION_STATE_IDENTITY_CHANGED;
@@ -236,9 +240,12 @@ bool CameraObject::Attempt(LinkClient& client) {
   }
   const int state = LinkStateOf(result);
   if (state != CONNECTION_STATE_CONNECTED) {
+    // Limited per cause: a burst of time-outs must not hide the line that
+    // says a camera failed to prove its password or is too old to.
     if (state != lastReportedLink_)
-      LibraryLog(uid_, "connect", "videolib: camera %s: %s (%s)", uid_.c_str(),
-                 LinkConnectResultName(result), client.LastError().c_str());
+      LibraryLog(uid_, std::string("connect: ") + LinkConnectResultName(result),
+                 "videolib: camera %s: %s (%s)", uid_.c_str(), LinkConnectResultName(result),
+                 client.LastError().c_str());
     Report(STATUS_KIND_CONNECTION, state, CHANNEL_STATE_NONE);
     // A wrong password, an unknown UID or a changed identity does not change
     // by trying again; the user acts (new password, forget the identity).

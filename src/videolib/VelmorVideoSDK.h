@@ -32,7 +32,7 @@ enum CAMERA_CONNECTION_STATE {
   CONNECTION_STATE_CONNECTED = 2,       // the camera accepted the password
   CONNECTION_STATE_DISCONNECTED = 3,    // the link ended; the attempt keeps retrying
   CONNECTION_STATE_TIMEOUT = 11,        // no answer from the link server or camera in time
-  CONNECTION_STATE_WRONG_PASSWORD = 12, // the camera refused the password proof (attempt ends)
+  CONNECTION_STATE_WRONG_PASSWORD = 12, // the camera refused the password proof or did not prove it (attempt ends)
   CONNECTION_STATE_UNKNOWN_UID = 13,    // the link server knows no such camera (attempt ends)
   CONNECTION_STATE_REFUSED = 14,        // link server down, camera offline or link closed by error
   CONNECTION_STATE_IDENTITY_CHANGED = 15, // the camera showed another key than the pinned one (attempt ends)

@@ -35,7 +35,7 @@ LinkBytes AllMessages() {
   EXPECT_TRUE(EncodeHello({"RVKA-1", nonce}, out));
   EXPECT_TRUE(EncodeChallenge(nonce, out));
   EXPECT_TRUE(EncodeProof(proof, out));
-  EXPECT_TRUE(EncodeAuthResult(LinkAuthCode::WrongPassword, out));
+  EXPECT_TRUE(EncodeAuthResult({LinkAuthCode::WrongPassword, {}}, out));
   EXPECT_TRUE(EncodeEmpty(LinkMsgType::KeepAlive, out));
   EXPECT_TRUE(EncodeBye({LinkByeReason::Timeout, "silent"}, out));
   EXPECT_TRUE(EncodeStatus({85, 2, 60, 0x01020304}, out));
@@ -95,9 +95,9 @@ TEST(LinkFraming, EveryMessageRoundTripsWhateverTheChunkSize) {
       ASSERT_TRUE(ParseHello(frames[2], &hello, &why)) << why;
       EXPECT_EQ(hello.uid, "RVKA-1");
       EXPECT_EQ(hello.clientNonce[31], 7);
-      LinkAuthCode code;
-      ASSERT_TRUE(ParseAuthResult(frames[5], &code, &why));
-      EXPECT_EQ(code, LinkAuthCode::WrongPassword);
+      LinkAuthResult verdict;
+      ASSERT_TRUE(ParseAuthResult(frames[5], &verdict, &why));
+      EXPECT_EQ(verdict.code, LinkAuthCode::WrongPassword);
       EXPECT_EQ(frames[6].Type(), LinkMsgType::KeepAlive);
       LinkBye bye;
       ASSERT_TRUE(ParseBye(frames[7], &bye, &why));

@@ -1,5 +1,6 @@
-// Inner checks of the payloads (lengths inside the payload, value ranges)
-// and the password proof.
+// Inner checks of the payloads (lengths inside the payload, value ranges),
+// the password proofs, and the TLS helpers (server names, the version both
+// ends agree on, the key kinds a camera may show).
 #include <gtest/gtest.h>
 
 #include "link/LinkAuth.h"
@@ -39,6 +40,13 @@ TEST(LinkMessages, InconsistentPayloadsAreRefused) {
       {"resolve answer host length", Message(T::ResolveAnswer, {0, 0x21, 0x98, 4, 'a'})},
       {"hello UID length", Message(T::Hello, hello)},
       {"auth result 4", Message(T::AuthResult, {4})},
+      {"acceptance without the camera's proof", Message(T::AuthResult, {0})},
+      {"acceptance with a short proof", Message(T::AuthResult, LinkBytes(kLinkProofSize, 0))},
+      {"refusal with a proof", Message(T::AuthResult, [] {
+         LinkBytes b(kLinkAuthAcceptedSize, 0);
+         b[0] = 1;
+         return b;
+       }())},
       {"signal 200", Message(T::Status, {50, 1, 200, 0, 0, 0, 0, 1})},
       {"video flags", Message(T::VideoFrame, VideoPrefix(0x80, 640, 360, 25))},
       {"video width 0", Message(T::VideoFrame, VideoPrefix(1, 0, 360, 25))},
@@ -54,7 +62,7 @@ TEST(LinkMessages, InconsistentPayloadsAreRefused) {
     std::string why, uid;
     LinkResolveAnswer where;
     LinkHello h;
-    LinkAuthCode code;
+    LinkAuthResult verdict;
     LinkStatus status;
     LinkVideoFrameView video;
     LinkAudioFrameView audioView;
@@ -64,7 +72,7 @@ TEST(LinkMessages, InconsistentPayloadsAreRefused) {
       case T::ResolveReq: ok = ParseResolveReq(c.message, &uid, &why); break;
       case T::ResolveAnswer: ok = ParseResolveAnswer(c.message, &where, &why); break;
       case T::Hello: ok = ParseHello(c.message, &h, &why); break;
-      case T::AuthResult: ok = ParseAuthResult(c.message, &code, &why); break;
+      case T::AuthResult: ok = ParseAuthResult(c.message, &verdict, &why); break;
       case T::Status: ok = ParseStatus(c.message, &status, &why); break;
       case T::VideoFrame: ok = ParseVideoFrame(c.message, &video, &why); break;
       case T::AudioFrame: ok = ParseAudioFrame(c.message, &audioView, &why); break;
@@ -109,22 +117,29 @@ TEST(LinkAuth, ProofDependsOnEveryInputAndMatchesOnlyItself) {
   session.fill(3);
   otherSession.fill(3);
   otherSession[17] ^= 1;
-  LinkProof base = ComputeLinkProof("secret", "RVKA-1", client, camera, session);
-  EXPECT_TRUE(LinkProofMatches(base, ComputeLinkProof("secret", "RVKA-1", client, camera, session)));
+  for (const LinkProofRole role : {LinkProofRole::Client, LinkProofRole::Camera}) {
+    SCOPED_TRACE(role == LinkProofRole::Client ? "client's proof" : "camera's proof");
+    const LinkProofRole otherRole = role == LinkProofRole::Client ? LinkProofRole::Camera : LinkProofRole::Client;
+    LinkProof base = ComputeLinkProof(role, "secret", "RVKA-1", client, camera, session);
+    EXPECT_TRUE(LinkProofMatches(base, ComputeLinkProof(role, "secret", "RVKA-1", client, camera, session)));
 
-  LinkNonce otherClient = client, otherCamera = camera;
-  otherClient[31] ^= 1;
-  otherCamera[0] ^= 1;
-  LinkProof variants[] = {
-      ComputeLinkProof("secreT", "RVKA-1", client, camera, session),
-      ComputeLinkProof("secret", "RVKA-2", client, camera, session),
-      ComputeLinkProof("secret", "RVKA-1", otherClient, camera, session),
-      ComputeLinkProof("secret", "RVKA-1", client, otherCamera, session),
-      ComputeLinkProof("secret", "RVKA-1", camera, client, session),  // nonces swapped
-      ComputeLinkProof("", "RVKA-1", client, camera, session),
-      ComputeLinkProof("secret", "RVKA-1", client, camera, otherSession),  // another TLS session
-  };
-  for (const LinkProof& v : variants) EXPECT_FALSE(LinkProofMatches(v, base));
+    LinkNonce otherClient = client, otherCamera = camera;
+    otherClient[31] ^= 1;
+    otherCamera[0] ^= 1;
+    LinkProof variants[] = {
+        ComputeLinkProof(role, "secreT", "RVKA-1", client, camera, session),
+        ComputeLinkProof(role, "secret", "RVKA-2", client, camera, session),
+        ComputeLinkProof(role, "secret", "RVKA-1", otherClient, camera, session),
+        ComputeLinkProof(role, "secret", "RVKA-1", client, otherCamera, session),
+        ComputeLinkProof(role, "secret", "RVKA-1", camera, client, session),  // nonces swapped
+        ComputeLinkProof(role, "", "RVKA-1", client, camera, session),
+        ComputeLinkProof(role, "secret", "RVKA-1", client, camera, otherSession),  // another TLS session
+        // The other side's proof over the very same inputs: a camera that
+        // passes the client's proof back has proved nothing.
+        ComputeLinkProof(otherRole, "secret", "RVKA-1", client, camera, session),
+    };
+    for (const LinkProof& v : variants) EXPECT_FALSE(LinkProofMatches(v, base));
+  }
 }
 
 TEST(LinkTls, ServerNameCarriesAnyUidAndRefusesForeignNames) {
@@ -136,6 +151,10 @@ TEST(LinkTls, ServerNameCarriesAnyUidAndRefusesForeignNames) {
     ASSERT_TRUE(LinkServerNameToUid(name, &back)) << name;
     EXPECT_EQ(back, uid);
   }
+  // Cut from the start: full 60-digit labels first, the rest in the last one.
+  const std::string tenDigits = "30313233343536373839";  // "0123456789"
+  EXPECT_EQ(LinkUidToServerName("0123456789012345678901234567890123456789"),
+            tenDigits + tenDigits + tenDigits + "." + tenDigits + ".ravik-link");
   const std::string foreign[] = {
       "", "ravik-link", ".ravik-link", "localhost", "52564b.example",
       "5256.ravik-link.evil",          // suffix not at the end
@@ -150,6 +169,73 @@ TEST(LinkTls, ServerNameCarriesAnyUidAndRefusesForeignNames) {
     std::string uid = "kept";
     EXPECT_FALSE(LinkServerNameToUid(name, &uid)) << name;
     EXPECT_EQ(uid, "kept");
+  }
+}
+
+// The camera end picks the protocol version out of the client's offer, a
+// list of length-prefixed names that a hostile client writes.
+TEST(LinkTls, TheCameraAgreesOnlyToThisVersionOfTheLink) {
+  auto list = [](std::initializer_list<std::string> names) {
+    std::string wire;
+    for (const std::string& n : names) wire += char(n.size()) + n;
+    return wire;
+  };
+  struct Case {
+    const char* name;
+    std::string offer;
+    bool agrees;
+  };
+  const Case cases[] = {
+      {"this version alone", list({"ravik-link/3"}), true},
+      {"among others", list({"h2", "ravik-link/2", "ravik-link/3"}), true},
+      {"only the older version", list({"ravik-link/2"}), false},
+      {"a longer name that starts alike", list({"ravik-link/30"}), false},
+      {"nothing", "", false},
+      {"a length past the end", std::string("\x20ravik-link/3"), false},
+      {"a zero length first", std::string(1, '\0') + list({"ravik-link/3"}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const unsigned char* picked = nullptr;
+    unsigned char size = 0;
+    const auto* in = reinterpret_cast<const unsigned char*>(c.offer.data());
+    const int r = SelectLinkProtocol(nullptr, &picked, &size, in, unsigned(c.offer.size()), nullptr);
+    EXPECT_EQ(r == SSL_TLSEXT_ERR_OK, c.agrees);
+    if (r == SSL_TLSEXT_ERR_OK)
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(picked), size), kLinkAlpnName);
+    else
+      EXPECT_EQ(r, SSL_TLSEXT_ERR_ALERT_FATAL);
+  }
+}
+
+TEST(LinkTls, OnlyStrongKeyKindsAreAcceptedFromACamera) {
+  struct Case {
+    const char* name;
+    EVP_PKEY* key;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"EC P-256", EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"), true},
+      {"EC P-384", EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-384"), true},
+      {"EC P-521", EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-521"), true},
+      {"Ed25519", EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), true},
+      {"Ed448", EVP_PKEY_Q_keygen(nullptr, nullptr, "ED448"), true},
+      {"RSA 2048", EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t(2048)), true},
+      {"RSA 1024", EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t(1024)), false},
+      {"EC secp256k1", EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "secp256k1"), false},
+      {"X25519 (cannot sign)", EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519"), false},
+      {"no key", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.key == nullptr && std::string(c.name) != "no key") {
+      ADD_FAILURE() << "OpenSSL made no such key";
+      continue;
+    }
+    std::string why;
+    EXPECT_EQ(LinkKeyAcceptable(c.key, &why), c.accepted) << why;
+    EXPECT_EQ(why.empty(), c.accepted);
+    EVP_PKEY_free(c.key);
   }
 }
 

@@ -1,8 +1,14 @@
 // The pin file: it survives restarts, a damaged file is hostile input that
 // neither crashes nor loses the good pins, two programs on one file keep each
-// other's pins, and a failed write leaves the pins of this run in force.
+// other's pins (also two processes writing at the same moment), and a failed
+// write leaves the pins of this run in force.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -120,6 +126,65 @@ TEST_F(PinFile, TwoProgramsOnOneFileKeepEachOthersPins) {
   const auto pins = PinsInFile();
   EXPECT_EQ(pins.count("CAM-A"), 0u);
   EXPECT_EQ(pins.count("CAM-B"), 1u);
+}
+
+// Two processes (ravik and ravik-cam) pinning cameras at the same moment:
+// every pin of both must be in the file afterwards.  Each pin is flushed on
+// its own, so each process makes 100 separate read-modify-writes of the file.
+TEST_F(PinFile, TwoProcessesPinningAtOnceLoseNoPin) {
+  constexpr int kPinsEach = 100;
+  constexpr auto kLimit = std::chrono::seconds(120);  // a loaded 2-core machine needs about 1 s
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  pid_t children[2];
+  for (int p = 0; p < 2; ++p) {
+    children[p] = fork();
+    ASSERT_GE(children[p], 0);
+    if (children[p] == 0) {
+      close(go[1]);
+      char start;
+      if (read(go[0], &start, 1) != 0) _exit(3);  // both start when the parent closes the pipe
+      bool ok = true;
+      {
+        LinkPinStore store(path_);
+        for (int i = 0; i < kPinsEach && ok; ++i) {
+          store.Remember("P" + std::to_string(p) + "-CAM-" + std::to_string(i), Key(uint8_t(p + 1)));
+          ok = store.Flush();
+        }
+      }
+      _exit(ok ? 0 : 1);
+    }
+  }
+  close(go[0]);
+  close(go[1]);
+  const auto deadline = std::chrono::steady_clock::now() + kLimit;
+  bool running[2] = {true, true};
+  int failed = 0;
+  while ((running[0] || running[1]) && std::chrono::steady_clock::now() < deadline) {
+    for (int p = 0; p < 2; ++p) {
+      int status = 0;
+      if (running[p] && waitpid(children[p], &status, WNOHANG) == children[p]) {
+        running[p] = false;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  for (int p = 0; p < 2; ++p) {
+    if (!running[p]) continue;
+    kill(children[p], SIGKILL);
+    waitpid(children[p], nullptr, 0);
+  }
+  ASSERT_FALSE(running[0] || running[1]) << "the writers did not finish within the limit";
+  EXPECT_EQ(failed, 0);
+  const auto pins = PinsInFile();
+  int missing = 0;
+  for (int p = 0; p < 2; ++p)
+    for (int i = 0; i < kPinsEach; ++i)
+      missing += int(pins.count("P" + std::to_string(p) + "-CAM-" + std::to_string(i)) == 0);
+  EXPECT_EQ(missing, 0) << "of " << 2 * kPinsEach << " pins";
+  EXPECT_EQ(pins.size(), size_t(2 * kPinsEach));
+  EXPECT_FALSE(fs::exists(path_ + ".tmp"));
 }
 
 TEST_F(PinFile, AFailedWriteIsReportedAndThePinsStayInForce) {

@@ -93,6 +93,48 @@ TEST(LinkTls, PlainPeersAreRefusedUnlessBothSidesAreSwitchedToPlain) {
   Control("POST", "/control/camera/CAM-HD/plain?on=0");
 }
 
+// A camera must prove it knows the password before it is pinned: one that
+// accepts any proof (an impostor behind a forged resolve answer) and one too
+// old to prove anything are refused, each in its own way, and pin nothing,
+// even when the user's password is the right one.
+TEST(LinkTls, ACameraThatDoesNotProveThePasswordIsRefusedAndNeverPinned) {
+  struct Case {
+    const char* name;
+    const char* signIn;
+    LinkConnectResult expected;
+    const char* errorMentions;
+    bool hearsHello;  // the old camera is refused before the sign-in starts
+  };
+  const Case cases[] = {
+      {"an impostor that accepts any proof", "impostor", LinkConnectResult::WrongPassword, "proof", true},
+      {"a camera of link version 2", "version2", LinkConnectResult::OutdatedCamera, "version 3", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Control("POST", std::string("/control/camera/CAM-HD/signin?as=") + c.signIn);
+    LinkPinStore pins{std::string()};
+    LinkClientOptions options;
+    options.pins = &pins;
+    const uint64_t hellos = Counter("CAM-HD", "hellos");
+    LinkClient client;
+    EXPECT_EQ(client.Connect(Server(), "CAM-HD", "hall-pass", options), c.expected)
+        << LinkConnectResultName(c.expected) << " expected; " << client.LastError();
+    EXPECT_NE(client.LastError().find(c.errorMentions), std::string::npos) << client.LastError();
+    EXPECT_EQ(pins.Check("CAM-HD", client.PeerKey()), LinkPinStore::Verdict::Unknown);
+    EXPECT_EQ(Counter("CAM-HD", "hellos"), hellos + (c.hearsHello ? 1 : 0));
+    LinkMessage m;
+    EXPECT_EQ(client.Read(&m, 100), LinkClient::ReadResult::Closed) << "nothing to read from a refused camera";
+  }
+  Control("POST", "/control/camera/CAM-HD/signin?as=honest");
+  LinkPinStore pins{std::string()};
+  LinkClientOptions options;
+  options.pins = &pins;
+  LinkClient honest;
+  ASSERT_EQ(honest.Connect(Server(), "CAM-HD", "hall-pass", options), LinkConnectResult::Connected)
+      << honest.LastError();
+  EXPECT_EQ(pins.Check("CAM-HD", honest.PeerKey()), LinkPinStore::Verdict::Match);
+}
+
 // Positions where a 4-byte start code is followed by the NAL header of an IDR
 // slice or a sequence parameter set.  On ciphertext each position matches
 // with probability 2^-32 * 8/256 = 2^-37, so a few hundred KB (under 2^20
@@ -205,17 +247,17 @@ TEST(LinkTls, AProofMadeForAnotherSessionIsRefused) {
     ASSERT_NO_FATAL_FAILURE(StartSignIn("CAM-HD", &other));
     ASSERT_NO_FATAL_FAILURE(StartSignIn("CAM-HD", &mine));
     // Right password and this session's nonces; only the session binding differs.
-    const LinkProof proof = ComputeLinkProof("hall-pass", "CAM-HD", mine.hello.clientNonce, mine.cameraNonce,
-                                             c.fromOtherSession ? other.binding : mine.binding);
+    const LinkProof proof = ComputeLinkProof(LinkProofRole::Client, "hall-pass", "CAM-HD", mine.hello.clientNonce,
+                                             mine.cameraNonce, c.fromOtherSession ? other.binding : mine.binding);
     LinkBytes out;
     EncodeProof(proof, out);
     ASSERT_TRUE(mine.link->Send(out));
     LinkMessage m;
     ASSERT_EQ(mine.link->Read(&m, 5000), LinkConnection::ReadResult::Message);
-    LinkAuthCode code;
+    LinkAuthResult verdict;
     std::string why;
-    ASSERT_TRUE(ParseAuthResult(m, &code, &why)) << why;
-    EXPECT_EQ(code, c.expected);
+    ASSERT_TRUE(ParseAuthResult(m, &verdict, &why)) << why;
+    EXPECT_EQ(verdict.code, c.expected);
   }
 }
 

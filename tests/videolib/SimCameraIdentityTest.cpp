@@ -1,7 +1,9 @@
 // A camera's pinned identity through the library: pinned at the first
 // sign-in into the pin file, a camera showing another key afterwards ends the
 // attempt in its own state with one log line, and forgetting the pin lets
-// the next sign-in pin the new key (also after a restart of the library's store).
+// the next sign-in pin the new key (also after a restart of the library's
+// store).  A camera that does not prove it knows the password is never
+// pinned nor shown.
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -71,6 +73,39 @@ TEST_F(SimCamera, AChangedIdentityEndsTheAttemptUntilTheUserForgetsIt) {
   }
   SetLogSink(nullptr);
   apiSetCameraPinFile("");  // the other tests pin in memory again
+}
+
+TEST_F(SimCamera, ACameraThatDoesNotProveThePasswordIsNeitherPinnedNorShown) {
+  const std::string pinFile = (TempDir("pins-proof") / "CameraPins.txt").string();
+  const std::string route = std::string("/control/camera/") + kUid2;
+  struct Case {
+    const char* signIn;
+    const char* logMentions;
+  };
+  for (const Case& c : {Case{"impostor", "did not prove"}, Case{"version2", "older link version"}}) {
+    SCOPED_TRACE(c.signIn);
+    apiSetCameraPinFile(pinFile.c_str());
+    std::mutex lock;
+    int reasonLines = 0;
+    SetLogSink([&](const std::string& line) {
+      std::lock_guard<std::mutex> guard(lock);
+      if (line.find(kUid2) != std::string::npos && line.find(c.logMentions) != std::string::npos)
+        ++reasonLines;
+    });
+    ASSERT_EQ(sim_->Control("POST", route + "/signin?as=" + c.signIn), 200);
+    int state = 0;
+    {
+      CamSession cam("Yard", kUid2, kPass2);  // the right password: only the camera fails
+      EXPECT_FALSE(cam.Open(kConnectMs, &state));
+      EXPECT_EQ(state, CONNECTION_STATE_WRONG_PASSWORD) << CamSession::StateName(state);
+      EXPECT_EQ(cam.Pictures(), 0);
+    }
+    SetLogSink(nullptr);
+    EXPECT_EQ(reasonLines, 1);
+    apiSetCameraPinFile("");  // the store writes whatever it holds before it goes
+    EXPECT_EQ(ReadAll(pinFile).find(kUid2), std::string::npos) << ReadAll(pinFile);
+  }
+  ASSERT_EQ(sim_->Control("POST", route + "/signin?as=honest"), 200);
 }
 
 }  // namespace

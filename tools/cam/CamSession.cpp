@@ -168,7 +168,9 @@ void CamSession::OnPicture(VELMOR_HANDLE h, const uint8_t* pixels, int width, in
   self->height_ = height;
   if (timed) {
     self->receipt_.push_back(videolib::MonotonicUs() - receiptUs);
-    self->capture_.push_back(WallClockUs() - captureUs);
+    const std::optional<int64_t> capture =
+        self->captureLatency_.Sample(captureUs, WallClockUs(), videolib::MonotonicUs());
+    if (capture) self->capture_.push_back(*capture);
   }
   self->changed_.notify_all();
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "util/CaptureLatency.h"
 #include "videolib/VelmorVideoSDK.h"
 
 struct IoAnswer {
@@ -38,7 +39,9 @@ class CamSession {
   int64_t Pictures();
   int LastWidth();
   int LastHeight();
-  // Receipt-to-picture and capture-to-picture latencies (µs) since the last call.
+  // Receipt-to-picture and capture-to-picture latencies (µs) since the last
+  // call.  A capture latency is left out while it is unknown (the camera's
+  // clock stepped, or is far from ours: util/CaptureLatency.h).
   void TakeLatencies(std::vector<int64_t>* receipt, std::vector<int64_t>* capture);
   int LastVideoBps();
 
@@ -77,4 +80,5 @@ class CamSession {
   int recordingsEnded_ = 0, recordError_ = 0;
   std::vector<CameraConnectStatus> history_;
   std::vector<int64_t> receipt_, capture_;
+  CaptureLatency captureLatency_;  // guarded by lock_
 };

@@ -43,8 +43,8 @@ const char* kUsage =
     "  --user TEXT          user name of an rtsp:// camera (or none)\n"
     "  --name TEXT          camera name used in file names (default: the UID)\n"
     "  --pins FILE          the cameras' pinned keys (default: one file per link server,\n"
-    "                       $XDG_DATA_HOME/ravik-cam/CameraPins-<server>.txt, else under\n"
-    "                       ~/.local/share); a camera showing another key than its pin is\n"
+    "                       $XDG_DATA_HOME/ravik-cam/CameraPins-<host>_<port>.txt, else\n"
+    "                       under ~/.local/share); a camera showing another key than its pin is\n"
     "                       refused (exit 1, \"camera identity changed\")\n"
     "  --verbose            write the library's log lines to standard error\n"
     "  --help               this text\n"
@@ -156,12 +156,17 @@ int Watch(CamSession& s, long seconds) {
     std::vector<int64_t> receipt, capture;
     s.TakeLatencies(&receipt, &capture);
     const int64_t pictures = s.Pictures();
+    // No capture figure this second (the camera's clock stepped or is far
+    // from ours) reads "unknown", never a number made of two unrelated clocks.
+    char captureText[32] = "unknown";
+    if (!capture.empty())
+      std::snprintf(captureText, sizeof captureText, "%.1f ms", Percentile(capture, 0.5) / 1000.0);
     std::printf("%3lds state=%d frames=%lld skipped=%lld rate=%d kbit/s latency receipt p50=%.1f ms "
-                "p95=%.1f ms capture p50=%.1f ms\n",
+                "p95=%.1f ms capture p50=%s\n",
                 second, apiCameraGetConnectionStateOfChannel(s.Handle(), 0),
                 (long long)(pictures - lastPictures), (long long)apiVideoPictureGetSkipCount(s.Picture()),
                 s.LastVideoBps() / 1000, Percentile(receipt, 0.5) / 1000.0,
-                Percentile(receipt, 0.95) / 1000.0, Percentile(capture, 0.5) / 1000.0);
+                Percentile(receipt, 0.95) / 1000.0, captureText);
     std::fflush(stdout);
     lastPictures = pictures;
   }

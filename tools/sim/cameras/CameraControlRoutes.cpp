@@ -126,6 +126,19 @@ void SimCameraSide::RegisterControlRoutes(httplib::Server& control) {
     Reply(res, c->Describe());
   });
 
+  // as=honest|impostor|version2: how the camera signs clients in (SimCamera::SignIn);
+  // for the tests of cameras a client must refuse.  Open links are not touched.
+  control.Post(R"(/control/camera/([^/]+)/signin)", [find](const httplib::Request& req, httplib::Response& res) {
+    SimCamera* c = find(req, res);
+    if (!c) return;
+    const std::string as = req.has_param("as") ? req.get_param_value("as") : "";
+    if (as == "honest") c->SetSignIn(SimCamera::SignIn::Honest);
+    else if (as == "impostor") c->SetSignIn(SimCamera::SignIn::Impostor);
+    else if (as == "version2") c->SetSignIn(SimCamera::SignIn::Version2);
+    else return Error(res, 400, "as must be honest, impostor or version2");
+    Reply(res, c->Describe());
+  });
+
   // Changes what the status messages report; every link gets the new status at once.
   control.Post(R"(/control/camera/([^/]+)/status)", [find](const httplib::Request& req, httplib::Response& res) {
     SimCamera* c = find(req, res);

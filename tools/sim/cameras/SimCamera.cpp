@@ -210,6 +210,8 @@ Json::Value SimCamera::Describe() const {
   v["reachable"] = online_ && LinkNowMs() >= unreachableUntilMs_;
   v["links"] = Json::UInt(sessions_.size());
   v["plain"] = plain_.load();
+  const SignIn signIn = signIn_.load();
+  v["signIn"] = signIn == SignIn::Impostor ? "impostor" : signIn == SignIn::Version2 ? "version2" : "honest";
   v["tlsHandshakes"] = Json::UInt64(handshakes_.load());
   v["hellos"] = Json::UInt64(hellos_.load());
   v["tlsLinksWithoutFrames"] = Json::UInt64(silentTlsLinks_.load());

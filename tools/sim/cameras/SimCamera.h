@@ -53,6 +53,13 @@ class SimCamera {
   // benchmark's comparison): it answers a TLS client as an old camera would.
   void SetPlain(bool plain) { plain_ = plain; }
   bool Plain() const { return plain_; }
+  // How the camera signs a client in, for the tests of peers that must be
+  // refused: honestly; as an impostor that accepts any proof and answers with
+  // a proof made without the password; or as a camera of link version 2,
+  // which agrees to no protocol version in the TLS handshake.
+  enum class SignIn { Honest, Impostor, Version2 };
+  void SetSignIn(SignIn mode) { signIn_ = mode; }
+  SignIn SignInMode() const { return signIn_; }
   // What reached the camera: finished TLS handshakes, Hello messages, and
   // TLS links that ended without a single frame from the client.
   void CountHandshake() { handshakes_.fetch_add(1); }
@@ -116,6 +123,7 @@ class SimCamera {
   std::atomic<uint64_t> linkRequests_{0};
   std::atomic<uint64_t> handshakes_{0}, hellos_{0}, silentTlsLinks_{0};
   std::atomic<bool> plain_{false};
+  std::atomic<SignIn> signIn_{SignIn::Honest};
 
   mutable std::mutex lock_;  // guards everything below
   std::set<SimCameraSession*> sessions_;

@@ -62,12 +62,22 @@ int SimLinkServer::OnClientHello(SSL* ssl, int* alert, void* self) {
   return SSL_CLIENT_HELLO_SUCCESS;
 }
 
+int SimLinkServer::OnAlpn(SSL* ssl, const unsigned char** out, unsigned char* outSize,
+                          const unsigned char* in, unsigned int inSize, void* arg) {
+  // The hello callback ran first, so the pick names the camera.
+  auto* pick = static_cast<HelloPick*>(SSL_get_ex_data(ssl, gPickIndex));
+  if (pick && pick->camera && pick->camera->SignInMode() == SimCamera::SignIn::Version2)
+    return SSL_TLSEXT_ERR_NOACK;
+  return SelectLinkProtocol(ssl, out, outSize, in, inSize, arg);
+}
+
 bool SimLinkServer::Start(const std::string& host, uint16_t port, std::string* why) {
   static std::once_flag once;
   std::call_once(once, [] { gPickIndex = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr); });
   tls_ = MakeLinkServerTlsContext(why);
   if (!tls_) return false;
   SSL_CTX_set_client_hello_cb(tls_.get(), &SimLinkServer::OnClientHello, this);
+  SSL_CTX_set_alpn_select_cb(tls_.get(), &SimLinkServer::OnAlpn, nullptr);
   listenFd_ = ListenLinkTcp(host, port, &port_, why);
   if (listenFd_ < 0) return false;
   acceptor_ = std::thread([this] { AcceptLoop(); });
@@ -152,8 +162,17 @@ void SimLinkServer::Serve(Worker* worker, int fd) {
       link->AttachTls(std::move(ssl));
       switch (link->Handshake(handshakeTimeoutMs_)) {
         case LinkConnection::HandshakeResult::Done:
+          pick.camera->CountHandshake();
+          if (!LinkPeerSpeaksCurrentVersion(link->Tls()) &&
+              pick.camera->SignInMode() != SimCamera::SignIn::Version2) {
+            // A client that offered no version is an older one: its proof
+            // would not match, and it would not check ours.
+            link->Close(LinkByeReason::ProtocolError,
+                        std::string("this camera speaks link version 3 (TLS ALPN ") + kLinkAlpnName + ")");
+            goOn = false;
+            break;
+          }
           tlsCamera = pick.camera;
-          tlsCamera->CountHandshake();
           break;
         case LinkConnection::HandshakeResult::Suspended:
           // A camera without TLS reads the client hello as a frame with a
@@ -227,7 +246,7 @@ void SimLinkServer::ServeCamera(Worker* worker, std::unique_ptr<LinkConnection>&
     return;
   }
   if (found == cameras_.end()) {
-    EncodeAuthResult(LinkAuthCode::UnknownUid, out);
+    EncodeAuthResult({LinkAuthCode::UnknownUid, {}}, out);
     link->Send(out);
     link->Close(LinkByeReason::Normal, "unknown UID");
     return;
@@ -255,9 +274,11 @@ void SimLinkServer::ServeCamera(Worker* worker, std::unique_ptr<LinkConnection>&
     link->Close(LinkByeReason::ProtocolError, "no TLS session binding");
     return;
   }
-  if (!LinkProofMatches(proof, ComputeLinkProof(cfg.password, cfg.uid, hello.clientNonce, cameraNonce, binding))) {
+  const bool impostor = camera->SignInMode() == SimCamera::SignIn::Impostor;
+  if (!impostor && !LinkProofMatches(proof, ComputeLinkProof(LinkProofRole::Client, cfg.password, cfg.uid,
+                                                             hello.clientNonce, cameraNonce, binding))) {
     WriteLog("sim camera %s: wrong password proof", cfg.uid.c_str());
-    EncodeAuthResult(LinkAuthCode::WrongPassword, out);
+    EncodeAuthResult({LinkAuthCode::WrongPassword, {}}, out);
     link->Send(out);
     link->Close(LinkByeReason::Normal, "wrong password");
     return;
@@ -270,11 +291,17 @@ void SimLinkServer::ServeCamera(Worker* worker, std::unique_ptr<LinkConnection>&
     worker->session = session;
   }
   if (stopping_ || !camera->AddSession(session.get())) {
-    EncodeAuthResult(LinkAuthCode::Refused, out);
+    EncodeAuthResult({LinkAuthCode::Refused, {}}, out);
     rawLink->Send(out);
     rawLink->Close(LinkByeReason::Normal, "camera refused the session");
   } else {
-    EncodeAuthResult(LinkAuthCode::Ok, out);
+    // An impostor does not know the password: it passes the client's own
+    // proof back as its answer, which the role labels make worthless.
+    EncodeAuthResult({LinkAuthCode::Ok,
+                      impostor ? proof
+                               : ComputeLinkProof(LinkProofRole::Camera, cfg.password, cfg.uid,
+                                                  hello.clientNonce, cameraNonce, binding)},
+                     out);
     if (rawLink->Send(out)) session->Run();
     camera->RemoveSession(session.get());
   }

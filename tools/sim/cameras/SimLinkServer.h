@@ -47,6 +47,10 @@ class SimLinkServer {
   void Reap(bool all);
   // The TLS hello callback: picks the camera's certificate by server name.
   static int OnClientHello(SSL* ssl, int* alert, void* self);
+  // The ALPN callback: the link's own (SelectLinkProtocol), except that a
+  // camera playing version 2 agrees to no protocol.
+  static int OnAlpn(SSL* ssl, const unsigned char** out, unsigned char* outSize,
+                    const unsigned char* in, unsigned int inSize, void* arg);
 
   const std::map<std::string, std::shared_ptr<SimCamera>> cameras_;
   const int handshakeTimeoutMs_;
