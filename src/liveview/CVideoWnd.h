@@ -47,6 +47,7 @@
 #include "liveview/PaneStatsOverlay.h"
 #include "liveview/PaneVideoSink.h"
 #include "liveview/PaneZoom.h"
+#include "util/CaptureLatency.h"
 #include "liveview/PictureGapLog.h"
 
 class CSkinButton;
@@ -257,6 +258,7 @@ class CVideoWnd : public QWidget, public ICameraView {
   DragStartTracker dragStart_;
   bool statisticsShown_ = false;
   PaneStatsOverlay statsOverlay_;
+  CaptureLatency latency_;  // the capture-to-screen figure across camera clock steps
   int64_t statsSampledUs_ = 0;
   PaneZoom zoom_;
   std::optional<QPointF> panFrom_;  // while the left button drags a zoomed picture

@@ -65,7 +65,11 @@ void CVideoWnd::paintEvent(QPaintEvent*) {
   if (connected || (camera && sink_.LastArrivalUs() != 0)) {
     if (const auto captureUs = renderer_->Draw(painter, PictureRect().topLeft())) {
       sink_.CountShown(*captureUs);
-      statsOverlay_.PictureShown(*captureUs > 0 ? WallClockUs() - *captureUs : -1);
+      // The camera's clock may step (a day, or from 1970 after a boot): the
+      // figure is unknown then, never minus a day.
+      const auto latency =
+          *captureUs > 0 ? latency_.Sample(*captureUs, WallClockUs(), videolib::MonotonicUs()) : std::nullopt;
+      statsOverlay_.PictureShown(latency ? *latency : -1);
       const std::string line = pictureGaps_.PictureShown(index_, camera->uid, videolib::MonotonicUs());
       if (!line.empty()) WriteLog("%s", line.c_str());
     }

@@ -28,6 +28,7 @@ void CVideoWnd::OverlaysFollowCamera(bool attached) {
         zoom_.Reset();
         panFrom_.reset();
         statsOverlay_.Reset();
+        latency_ = CaptureLatency{};  // another camera, another clock
         statsSampledUs_ = 0;
         noticeSecond_ = -1;
         if (attached)
