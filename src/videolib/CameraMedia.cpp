@@ -97,7 +97,13 @@ void CameraObject::ToCacheAndRecorder(const MediaUnitPtr& unit) {
   {
     std::lock_guard<std::mutex> guard(media_);
     gop_.Add(unit);
-    if (recorder_) {
+    if (recorder_ && recordAwaitingKey_) {
+      // After an outage the next file starts at a key picture that can open it.
+      if (unit->keyFrame && !ParameterSets(unit->codec, unit->Data(), unit->Size()).empty()) {
+        recordAwaitingKey_ = false;
+        recordError = RestartRecordingLocked(unit);
+      }
+    } else if (recorder_) {
       if (unit->keyFrame && !recordParameterSets_.empty() &&
           ParameterSets(unit->codec, unit->Data(), unit->Size()) != recordParameterSets_)
         recordError = RestartRecordingLocked(unit);  // the stream changed size: a new file
@@ -218,7 +224,7 @@ void CameraObject::TakeSound(const MediaUnitPtr& unit, int64_t receiptUs) {
   }
   std::lock_guard<std::mutex> guard(media_);
   gop_.Add(unit);
-  if (recorder_) recorder_->Push(unit);
+  if (recorder_ && !recordAwaitingKey_) recorder_->Push(unit);
 }
 
 void CameraObject::OnStatus(const LinkMessage& message) {
@@ -312,6 +318,7 @@ int CameraObject::StartRecordingLocked(const std::string& folder, const std::str
   const std::string path = TimedFilePath(folder, name, std::time(nullptr), ".mp4");
   if (!writer->Open(path, *units.front(), w, h)) return RECORD_FAILED;
   recordParameterSets_ = ParameterSets(units.front()->codec, units.front()->Data(), units.front()->Size());
+  recordAwaitingKey_ = false;
   ++recordingNumber_;
   recorder_ = MakeRecorderLocked(std::move(writer));
   finisher_.Start();
@@ -347,10 +354,23 @@ int CameraObject::RestartRecordingLocked(const MediaUnitPtr& key) {
   return 0;
 }
 
+void CameraObject::EndRecordingFileAtOutage() {
+  std::lock_guard<std::mutex> guard(media_);
+  // What came before the outage starts no file after it.
+  gop_.Clear();
+  if (!recorder_ || recordAwaitingKey_) return;
+  // The file is finished now (its writer drains and closes it), not when the
+  // link comes back: an outage may last, and the next file's pictures would
+  // otherwise join it across the gap.
+  recorder_->Finish();
+  recordAwaitingKey_ = true;
+}
+
 void CameraObject::StopRecording() {
   {
     std::lock_guard<std::mutex> guard(media_);
     if (!recorder_) return;
+    recordAwaitingKey_ = false;
     finisher_.Add(std::move(recorder_), true);
   }
   if (!listening_)
