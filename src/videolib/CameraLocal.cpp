@@ -83,7 +83,7 @@ void CameraObject::RunLocal() {
     LibraryLog(uid_, "stream lost", "videolib: stream of local camera %s lost: %s; trying again",
                uid_.c_str(), source.LastError().c_str());
     Report(STATUS_KIND_CONNECTION, CONNECTION_STATE_DISCONNECTED, CHANNEL_STATE_LOST);
-    EndRecordingFileAtOutage();
+    CutRecordingAtOutage();
     if (!WaitBackOff(schedule.AfterLinkEnded(NowMs(), streamed))) return;
   }
 }

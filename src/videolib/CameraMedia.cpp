@@ -354,16 +354,14 @@ int CameraObject::RestartRecordingLocked(const MediaUnitPtr& key) {
   return 0;
 }
 
-void CameraObject::EndRecordingFileAtOutage() {
+void CameraObject::CutRecordingAtOutage() {
   std::lock_guard<std::mutex> guard(media_);
   // What came before the outage starts no file after it.
   gop_.Clear();
-  if (!recorder_ || recordAwaitingKey_) return;
-  // The file is finished now (its writer drains and closes it), not when the
-  // link comes back: an outage may last, and the next file's pictures would
-  // otherwise join it across the gap.
-  recorder_->Finish();
-  recordAwaitingKey_ = true;
+  // Nothing more goes into the file: it is finished when the next one starts
+  // or the recording stops, and a failure of its last write is reported then
+  // as for any other file.
+  if (recorder_) recordAwaitingKey_ = true;
 }
 
 void CameraObject::StopRecording() {
