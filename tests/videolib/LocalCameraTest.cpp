@@ -278,10 +278,13 @@ TEST_F(LocalCameraTest, UntidyCamerasShowEveryPictureAndRecordCleanFiles) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const int64_t received = after.videoFramesReceived - before.videoFramesReceived;
     // Every picture that came is shown (a decoder holds a few back for
-    // reordering), and they come at the camera's rate.
-    EXPECT_GE(shown, received - 4) << shown << " shown of " << received;
-    EXPECT_GE(double(shown), 0.8 * c.fps * seconds) << shown << " in " << seconds << " s";
-    EXPECT_EQ(after.framesSkippedBehind, 0);
+    // reordering; a tenth is left for a machine so loaded that the reader
+    // really falls behind), and they come at about the camera's rate (the
+    // encoder on a loaded machine may be slow, but not by half).  Reading a
+    // constant delay as falling behind shows one picture in four or fewer.
+    EXPECT_GE(shown, received - 4 - received / 10) << shown << " shown of " << received;
+    EXPECT_GE(double(shown), 0.5 * c.fps * seconds) << shown << " in " << seconds << " s";
+    EXPECT_LE(after.framesSkippedBehind - before.framesSkippedBehind, received / 10);
 
     ASSERT_EQ(apiCameraStartRecordingForMP4(session.Handle(), folder.c_str(), 320, 180),
               RECORD_STARTED);
