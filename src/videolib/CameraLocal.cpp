@@ -12,10 +12,10 @@
 namespace videolib {
 
 namespace {
-// A local stream this far behind its own pace is caught up with: its
-// pictures are left out of decoding up to the next key picture.  An RTSP
-// server queues whatever the reader has not taken, so a decoder that cannot
-// keep up (a busy machine) would otherwise show the cameras ever later.
+// A local stream this far behind its own settled pace (StreamClock) is caught
+// up with: its pictures are left out of decoding up to the next key picture.
+// An RTSP server queues whatever the reader has not taken, so a decoder that
+// cannot keep up (a busy machine) would otherwise show the cameras ever later.
 constexpr int64_t kCatchUpBehindUs = 250'000;
 
 int64_t NowMs() { return MonotonicUs() / 1000; }
@@ -83,6 +83,7 @@ void CameraObject::RunLocal() {
     LibraryLog(uid_, "stream lost", "videolib: stream of local camera %s lost: %s; trying again",
                uid_.c_str(), source.LastError().c_str());
     Report(STATUS_KIND_CONNECTION, CONNECTION_STATE_DISCONNECTED, CHANNEL_STATE_LOST);
+    CutRecordingAtOutage();
     if (!WaitBackOff(schedule.AfterLinkEnded(NowMs(), streamed))) return;
   }
 }
@@ -105,6 +106,9 @@ void CameraObject::StreamLocal(RtspSource& source) {
     if (read == RtspSource::Read::Ended) return;
     const int64_t now = MonotonicUs();
     if (read == RtspSource::Read::Video) {
+      if (const std::string why = source.TakeClockNotice(); !why.empty())
+        LibraryLog(uid_, "stream stamps", "videolib: local camera %s: %s; arrival times stand in "
+                   "for them", uid_.c_str(), why.c_str());
       framesReceived_.fetch_add(1);
       videoBytes_.fetch_add(int64_t(unit->Size()));
       ++windowFrames_;

@@ -98,7 +98,13 @@ void CameraObject::ToCacheAndRecorder(const MediaUnitPtr& unit) {
   {
     std::lock_guard<std::mutex> guard(media_);
     gop_.Add(unit);
-    if (recorder_) {
+    if (recorder_ && recordAwaitingKey_) {
+      // After an outage the next file starts at a key picture that can open it.
+      if (unit->keyFrame && !ParameterSets(unit->codec, unit->Data(), unit->Size()).empty()) {
+        recordAwaitingKey_ = false;
+        recordError = RestartRecordingLocked(unit);
+      }
+    } else if (recorder_) {
       if (unit->keyFrame && !recordParameterSets_.empty() &&
           ParameterSets(unit->codec, unit->Data(), unit->Size()) != recordParameterSets_)
         recordError = RestartRecordingLocked(unit);  // the stream changed size: a new file
@@ -220,7 +226,7 @@ void CameraObject::TakeSound(const MediaUnitPtr& unit, int64_t receiptUs) {
   }
   std::lock_guard<std::mutex> guard(media_);
   gop_.Add(unit);
-  if (recorder_) recorder_->Push(unit);
+  if (recorder_ && !recordAwaitingKey_) recorder_->Push(unit);
 }
 
 void CameraObject::OnStatus(const LinkMessage& message) {
@@ -314,6 +320,7 @@ int CameraObject::StartRecordingLocked(const std::string& folder, const std::str
   const std::string path = TimedFilePath(folder, name, std::time(nullptr), ".mp4");
   if (!writer->Open(path, *units.front(), w, h)) return RECORD_FAILED;
   recordParameterSets_ = ParameterSets(units.front()->codec, units.front()->Data(), units.front()->Size());
+  recordAwaitingKey_ = false;
   ++recordingNumber_;
   recorder_ = MakeRecorderLocked(std::move(writer));
   finisher_.Start();
@@ -349,10 +356,21 @@ int CameraObject::RestartRecordingLocked(const MediaUnitPtr& key) {
   return 0;
 }
 
+void CameraObject::CutRecordingAtOutage() {
+  std::lock_guard<std::mutex> guard(media_);
+  // What came before the outage starts no file after it.
+  gop_.Clear();
+  // Nothing more goes into the file: it is finished when the next one starts
+  // or the recording stops, and a failure of its last write is reported then
+  // as for any other file.
+  if (recorder_) recordAwaitingKey_ = true;
+}
+
 void CameraObject::StopRecording() {
   {
     std::lock_guard<std::mutex> guard(media_);
     if (!recorder_) return;
+    recordAwaitingKey_ = false;
     finisher_.Add(std::move(recorder_), true);
   }
   if (!listening_)

@@ -217,6 +217,7 @@ void CameraObject::Run() {
       LibraryLog(uid_, "link lost", "videolib: link to camera %s lost: %s; trying again",
                  uid_.c_str(), client->LastError().c_str());
       Report(STATUS_KIND_CONNECTION, CONNECTION_STATE_DISCONNECTED, CHANNEL_STATE_LOST);
+      CutRecordingAtOutage();
       decoder_.Reset();
       if (!WaitBackOff(schedule.AfterLinkEnded(NowMs(), streamed))) return;
     } else if (!WaitBackOff(schedule.AfterFailedTry(NowMs()))) {

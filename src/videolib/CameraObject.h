@@ -144,6 +144,10 @@ class CameraObject {
   void TickFrameInfo(int64_t nowUs, bool sizeChanged);
   // media_ held; 0, or the errno that ended the recording (report it unlocked).
   int RestartRecordingLocked(const MediaUnitPtr& key);
+  // The link or stream was lost: a running recording's file ends here (no
+  // unit joins it any more), and the recording goes on in a new file from
+  // the next key picture.
+  void CutRecordingAtOutage();
   int StartRecordingLocked(const std::string& folder, const std::string& name, int width,
                            int height);  // media_ held
   // media_ held: a recorder for an opened writer, reporting to this object.
@@ -201,6 +205,7 @@ class CameraObject {
   std::string recordFolder_, recordPath_, snapshotPath_;
   int recordWidth_ = 0, recordHeight_ = 0;
   std::vector<uint8_t> recordParameterSets_;
+  bool recordAwaitingKey_ = false;  // recorder_'s file ended at an outage; the next waits for a key
   PicturePtr lastPicture_;
   struct QueuedPicture {
     CRecvDataUnit unit{};

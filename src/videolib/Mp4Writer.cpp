@@ -26,6 +26,9 @@ constexpr int64_t kAudioGapUs = 1000000;
 // Silence is handed to the encoder in pieces of this many samples, so a fill
 // never allocates in proportion to a gap.
 constexpr size_t kSilenceChunk = 4096;
+// Units waiting for their presentation stamp hold at most this much; past it
+// they are placed at once (a stream with huge pictures and a deep reorder).
+constexpr size_t kMaxUnplacedBytes = 32u << 20;
 
 // The errno behind a libav error code; EIO for one that is not an errno.
 int ErrnoOf(int rc) {
@@ -120,7 +123,9 @@ bool Mp4Writer::Open(const std::string& path, const MediaUnit& first, int width,
   headerWritten_ = true;
   wholeBytes_ = headerBytes_ = avio_tell(format_->pb);
   held_ = av_packet_alloc();
-  timeline_.emplace(ReorderDepthOf(first.codec, parameterSets.data(), parameterSets.size()));
+  const int depth = ReorderDepthOf(first.codec, parameterSets.data(), parameterSets.size());
+  timeline_.emplace(depth);
+  order_ = std::make_unique<PresentationOrder>(first.codec, depth);
   return WriteVideo(first);
 }
 
@@ -144,7 +149,38 @@ bool Mp4Writer::Write(const MediaUnit& unit) {
 }
 
 bool Mp4Writer::WriteVideo(const MediaUnit& unit) {
-  const VideoTimeline::Stamp stamp = timeline_->Next(unit.captureTimeUs);
+  // Sound placed before the first picture's stamp is known goes where that
+  // picture's own stamp says.
+  timeline_->Start(unit.captureTimeUs);
+  AVPacket* packet = av_packet_alloc();
+  if (!packet || av_new_packet(packet, int(unit.Size())) < 0) {
+    av_packet_free(&packet);
+    return false;
+  }
+  std::memcpy(packet->data, unit.Data(), unit.Size());
+  if (unit.keyFrame) packet->flags |= AV_PKT_FLAG_KEY;
+  unplaced_.push_back(packet);
+  unplacedBytes_ += unit.Size();
+  order_->Push(unit.Data(), unit.Size(), unit.keyFrame, unit.captureTimeUs);
+  if (unplacedBytes_ > kMaxUnplacedBytes) order_->Flush();
+  return PlaceKnown();
+}
+
+bool Mp4Writer::PlaceKnown() {
+  int64_t stampUs = 0;
+  while (!unplaced_.empty() && order_->Pop(&stampUs)) {
+    AVPacket* packet = unplaced_.front();
+    unplaced_.pop_front();
+    unplacedBytes_ -= size_t(packet->size);
+    const bool ok = Place(packet, stampUs);
+    av_packet_free(&packet);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool Mp4Writer::Place(AVPacket* packet, int64_t stampUs) {
+  const VideoTimeline::Stamp stamp = timeline_->Next(stampUs);
   if (stamp.discontinuity && discontinuities_++ == 0)
     WriteLog("videolib: the camera clock jumped by %lld ms in %s; the recording continues "
              "without the gap",
@@ -154,11 +190,9 @@ bool Mp4Writer::WriteVideo(const MediaUnit& unit) {
     if (!Emit(held_, video_, 1000000)) return false;
   }
   av_packet_unref(held_);
-  if (av_new_packet(held_, int(unit.Size())) < 0) return false;
-  std::memcpy(held_->data, unit.Data(), unit.Size());
+  av_packet_move_ref(held_, packet);
   held_->pts = stamp.ptsUs;
   held_->dts = stamp.dtsUs;
-  if (unit.keyFrame) held_->flags |= AV_PKT_FLAG_KEY;
   // No sound for a while: keep the audio track level with the picture.
   const int64_t audioUs = (audioSamples_ + int64_t(pending_.size())) * 1000000 / kAudioRate;
   if (stamp.dtsUs - audioUs > kAudioGapUs)
@@ -234,6 +268,10 @@ bool Mp4Writer::Emit(AVPacket* packet, AVStream* stream, int64_t timeBaseDen) {
 
 bool Mp4Writer::Close() {
   if (format_ && headerWritten_) {
+    if (!error_ && order_) {
+      order_->Flush();
+      PlaceKnown();
+    }
     if (!error_ && held_ && held_->data) {
       held_->duration = timeline_->PeriodUs();
       Emit(held_, video_, 1000000);
@@ -271,6 +309,10 @@ bool Mp4Writer::Close() {
     if (error_) CutToWholeFragments();
   }
   av_packet_free(&held_);
+  for (AVPacket*& packet : unplaced_) av_packet_free(&packet);
+  unplaced_.clear();
+  unplacedBytes_ = 0;
+  order_.reset();
   av_frame_free(&audioFrame_);
   avcodec_free_context(&aac_);
   return error_ == 0;

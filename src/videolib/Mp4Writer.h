@@ -4,13 +4,17 @@
 // flushed to the file as they complete, so a file cut short by a crash plays
 // up to its last fragment.
 //
-// Times: VideoTimeline turns the camera's capture stamps (decode order,
-// possibly out of presentation order with B-frames, possibly jumping) into
-// presentation and decode times from 0 with a bounded step; the reorder depth
-// comes from the first unit's SPS.  Each video unit is held one step so its
-// duration (the next decode time less its own) is known.  Sound is placed once
-// on that time line and then runs on by sample count; silence fills in when
-// the camera sends none, in fixed-size pieces.
+// Times: PresentationOrder gives each video unit, in decode order, the stamp
+// it is presented at (the camera's stamps, reordered by the stream's own
+// picture order when the camera stamps in sending order); VideoTimeline turns
+// those (possibly jumping) into presentation and decode times from 0 with a
+// bounded step and decode times that always rise.  The reorder depth comes
+// from the first unit's SPS.  Units wait in the writer until their stamp is
+// known (at most the depth for a stream that keeps it; bounded by count and
+// bytes), and one step more so their duration (the next decode time less
+// their own) is known.  Sound is placed once on that time line and then runs
+// on by sample count; silence fills in when the camera sends none, in
+// fixed-size pieces.
 //
 // Write errors (a full disk, EIO): the first one stops all further writing;
 // Close then cuts the file back to the end of its last whole fragment (or
@@ -20,10 +24,13 @@
 // Threads: one owner at a time (the recorder's writer thread).  The first unit
 // written must be a key frame carrying its parameter sets.
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "videolib/PresentationOrder.h"
 #include "videolib/RecordSink.h"
 #include "videolib/VideoTimeline.h"
 
@@ -50,6 +57,9 @@ class Mp4Writer : public RecordSink {
 
  private:
   bool WriteVideo(const MediaUnit& unit);
+  // Places the units whose presentation stamp is known, in decode order.
+  bool PlaceKnown();
+  bool Place(AVPacket* packet, int64_t stampUs);
   bool WriteAudio(const int16_t* samples, size_t count);
   bool WriteSilence(int64_t count);
   void CutToWholeFragments();
@@ -64,6 +74,9 @@ class Mp4Writer : public RecordSink {
   AVCodecContext* aac_ = nullptr;
   AVFrame* audioFrame_ = nullptr;
   AVPacket* held_ = nullptr;      // the video packet waiting for its duration
+  std::unique_ptr<PresentationOrder> order_;
+  std::deque<AVPacket*> unplaced_;  // decode order, waiting for their presentation stamp
+  size_t unplacedBytes_ = 0;
   bool headerWritten_ = false;
   std::optional<VideoTimeline> timeline_;
   int discontinuities_ = 0;       // camera clock jumps seen in this file

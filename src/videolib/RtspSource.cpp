@@ -24,8 +24,6 @@ constexpr int kSoundRate = 8000;
 constexpr size_t kMaxParameterSetBytes = 64u << 10;
 // One decoded sound frame at most this long after resampling (a second).
 constexpr int kMaxSoundSamples = kSoundRate;
-// Past this the stream clock is taken to have jumped, and is anchored again.
-constexpr int64_t kMaxClockSlipUs = 5'000'000;
 
 std::string AvError(int rc) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {0};
@@ -191,18 +189,10 @@ RtspOpen RtspSource::PickStreams() {
 
 int64_t RtspSource::CaptureUs(const AVPacket& packet, int stream) {
   const int64_t stamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
-  const int64_t now = WallClockUs();
-  if (stamp == AV_NOPTS_VALUE) return stream == videoStream_ ? lastVideoUs_ + 40'000 : now;
-  const int64_t streamUs = av_rescale_q(stamp, format_->streams[stream]->time_base, AVRational{1, 1000000});
-  int64_t capture = anchorWallUs_ + (streamUs - anchorStreamUs_);
-  if (!anchored_ || capture > now + kMaxClockSlipUs || capture < now - kMaxClockSlipUs) {
-    anchored_ = true;
-    anchorWallUs_ = now;
-    anchorStreamUs_ = streamUs;
-    leastLateUs_ = INT64_MAX;
-    capture = now;
-  }
-  return capture;
+  const bool hasStamp = stamp != AV_NOPTS_VALUE;
+  const int64_t streamUs =
+      hasStamp ? av_rescale_q(stamp, format_->streams[stream]->time_base, AVRational{1, 1000000}) : 0;
+  return clock_.Capture(hasStamp, streamUs, stream == videoStream_, WallClockUs());
 }
 
 RtspSource::Read RtspSource::Next(bool wantAudio, MediaUnitPtr* out) {
@@ -235,10 +225,7 @@ MediaUnitPtr RtspSource::MakeVideo(const AVPacket& packet) {
   unit->kind = MediaUnit::Video;
   unit->codec = codec_;
   unit->receiptTimeUs = MonotonicUs();
-  unit->captureTimeUs = lastVideoUs_ = CaptureUs(packet, videoStream_);
-  const int64_t late = WallClockUs() - unit->captureTimeUs;
-  leastLateUs_ = std::min(leastLateUs_, late);
-  behindUs_ = late - leastLateUs_;
+  unit->captureTimeUs = CaptureUs(packet, videoStream_);
   const uint8_t* data = packet.data;
   const size_t size = size_t(packet.size);
   unit->keyFrame = HasKeyPicture(codec_, data, size);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "videolib/MediaUnit.h"
+#include "videolib/StreamClock.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -71,10 +72,12 @@ class RtspSource {
   // of no use (or sound while !wantAudio).  Ended: the stream is over
   // (closed, timed out, stopped); LastError says why.
   Read Next(bool wantAudio, MediaUnitPtr* out);
-  // How far the last video unit arrived behind the stream's own pace: its
-  // lateness beyond the least lateness of this session.  It grows when the
-  // reader falls behind a server that queues for it.
-  int64_t BehindUs() const { return behindUs_; }
+  // How far the stream's newest picture arrived behind the stream's own
+  // settled delay (StreamClock): it grows when the reader falls behind a
+  // server that queues for it, not with an encoder's constant delay.
+  int64_t BehindUs() const { return clock_.BehindUs(); }
+  // Why arrival times replaced the stream's stamps, once; "" otherwise.
+  std::string TakeClockNotice() { return clock_.TakeNotice(); }
 
  private:
   static int Interrupt(void* self);
@@ -97,14 +100,7 @@ class RtspSource {
   AVCodecContext* audio_ = nullptr;
   AVFrame* audioFrame_ = nullptr;
   SwrContext* resample_ = nullptr;
-  // Capture time stamps: the stream's clock anchored to the wall clock at the
-  // first unit (a camera's own clock is not known over RTSP).
-  bool anchored_ = false;
-  int64_t anchorWallUs_ = 0;
-  int64_t anchorStreamUs_ = 0;
-  int64_t lastVideoUs_ = 0;
-  int64_t leastLateUs_ = INT64_MAX;  // since the anchor
-  int64_t behindUs_ = 0;
+  StreamClock clock_;  // capture times and lateness
   std::string error_;
 };
 

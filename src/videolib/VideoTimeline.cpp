@@ -23,31 +23,32 @@ int64_t VideoTimeline::Relative(int64_t captureUs) const {
   return std::clamp(rel, -kRelativeLimit, kRelativeLimit);
 }
 
+void VideoTimeline::Start(int64_t captureUs) {
+  if (started_) return;
+  started_ = true;
+  anchorCapture_ = captureUs;
+  anchorPts_ = maxPts_ = depth_ * kDefaultPeriodUs;
+  // Made-up decode times for the first D samples, one period apart from 0.
+  for (int i = 0; i < depth_; ++i) window_.push_back(i * kDefaultPeriodUs);
+  std::make_heap(window_.begin(), window_.end(), std::greater<>());
+}
+
 VideoTimeline::Stamp VideoTimeline::Next(int64_t captureUs) {
+  Start(captureUs);
   Stamp stamp;
-  if (!started_) {
-    started_ = true;
+  const int64_t rel = Relative(captureUs);
+  int64_t pts = anchorPts_ + rel;
+  const bool crowded = std::any_of(window_.begin(), window_.end(), [pts](int64_t w) {
+    return pts > w - kMinStepUs && pts < w + kMinStepUs;
+  });
+  if (pts > maxPts_ + kMaxStepUs || pts < lastDts_ + kMinStepUs || crowded) {
+    stamp.discontinuity = true;
+    stamp.jumpUs = pts - maxPts_;
+    pts = maxPts_ + periodUs_ * (depth_ + 1);
     anchorCapture_ = captureUs;
-    anchorPts_ = maxPts_ = depth_ * kDefaultPeriodUs;
-    // Made-up decode times for the first D samples, one period apart from 0.
-    for (int i = 0; i < depth_; ++i) window_.push_back(i * kDefaultPeriodUs);
-    std::make_heap(window_.begin(), window_.end(), std::greater<>());
-    stamp.ptsUs = anchorPts_;
-  } else {
-    const int64_t rel = Relative(captureUs);
-    int64_t pts = anchorPts_ + rel;
-    const bool crowded = std::any_of(window_.begin(), window_.end(), [pts](int64_t w) {
-      return pts > w - kMinStepUs && pts < w + kMinStepUs;
-    });
-    if (pts > maxPts_ + kMaxStepUs || pts < lastDts_ + kMinStepUs || crowded) {
-      stamp.discontinuity = true;
-      stamp.jumpUs = pts - maxPts_;
-      pts = maxPts_ + periodUs_ * (depth_ + 1);
-      anchorCapture_ = captureUs;
-      anchorPts_ = pts;
-    }
-    stamp.ptsUs = pts;
+    anchorPts_ = pts;
   }
+  stamp.ptsUs = pts;
   maxPts_ = std::max(maxPts_, stamp.ptsUs);
   window_.push_back(stamp.ptsUs);
   std::push_heap(window_.begin(), window_.end(), std::greater<>());

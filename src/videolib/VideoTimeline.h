@@ -2,8 +2,8 @@
 // Gives each video sample of a recording its presentation and decode time on
 // the file's own time line (microseconds from 0).
 //
-// Input: capture stamps in decode order, as the camera sends them.  The camera
-// clock is not trusted: it may jump by hours or from 1970 to now when the
+// Input: presentation stamps in decode order (the camera's, put in display
+// order by PresentationOrder).  The camera clock is not trusted: it may jump by hours or from 1970 to now when the
 // camera sets it, repeat a stamp, or run backwards.
 //
 // Presentation time: the capture stamp moved by an offset.  A stamp more than
@@ -48,6 +48,10 @@ class VideoTimeline {
 
   explicit VideoTimeline(int reorderDepth);
 
+  // Anchors the time line at this stamp (the first unit's) before its first
+  // sample, so sound can be placed meanwhile; Next does it when not done.
+  void Start(int64_t captureUs);
+  bool Started() const { return started_; }
   Stamp Next(int64_t captureUs);
   // The presentation time a capture stamp of another track (sound) maps to,
   // clamped to [0, latest presentation time + kMaxStepUs].
@@ -64,7 +68,7 @@ class VideoTimeline {
   int64_t anchorCapture_ = 0;  // capture stamp that maps to anchorPts_
   int64_t anchorPts_ = 0;
   int64_t maxPts_ = 0;         // latest presentation time so far
-  int64_t lastDts_ = -1;
+  int64_t lastDts_ = -kMinStepUs;  // so a first sample at 0 is in order
   int64_t periodUs_ = kDefaultPeriodUs;
   int64_t samples_ = 0;
   std::vector<int64_t> window_;  // presentation times waiting to become decode times (min-heap)

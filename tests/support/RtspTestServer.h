@@ -12,7 +12,9 @@ class RtspTestServer {
  public:
   struct Mount {
     std::string path;  // "/main"
-    std::string file;  // .h264 or .h265 from MakeStream
+    // .h264 or .h265 from MakeStream, or another source the script serves:
+    // "stalled:FILE" (stamps that never advance) or "live:CODEC:WxH:FPS:BFRAMES".
+    std::string file;
   };
 
   // Encodes `seconds` of a moving test picture at 25 fps, one key picture a

@@ -1,18 +1,27 @@
 #!/usr/bin/python3
 """A real RTSP server (GStreamer's gst-rtsp-server) for tests, benchmarks and
 the demo: serves pre-encoded H.264 / H.265 Annex B files in a loop, each
-access unit given its time stamp here, optionally with a G.711 tone, behind
-basic authentication.
+access unit given its time stamp here, or live pictures encoded as they are
+made, optionally with a G.711 tone, behind basic authentication.
 
   rtsp-test-server.py [--port N] [--user U --password P] [--tone]
-                      PATH=FILE [PATH=FILE ...]
+                      PATH=SOURCE [PATH=SOURCE ...]
 
-FILE ends in .h264 or .h265 and starts every access unit with an access unit
-delimiter (ffmpeg's h264_metadata / hevc_metadata aud=insert); PATH is the
-mount point ("/main").  Port 0 (the default) takes a free port.  Once
-serving, one line "PORT <n>" goes to standard output.  Runs until killed.
-Each mount is shared: every client of it gets the one running stream, so
-many cameras cost one pipeline.
+SOURCE is one of
+  FILE          .h264 or .h265, every access unit starting with an access
+                unit delimiter (ffmpeg's h264_metadata / hevc_metadata
+                aud=insert), served at 25 pictures a second;
+  stalled:FILE  the same with every time stamp alike (so every RTP stamp is)
+                and the pictures sent in bursts of five, as a broken camera;
+  live:CODEC:WxH:FPS:BFRAMES
+                a moving test picture encoded live by GStreamer's x264enc or
+                x265enc (CODEC h264 or h265) with BFRAMES B-frames, a key
+                picture a second and a second of look-ahead: the encoder's
+                own delay, as a real camera's.
+PATH is the mount point ("/main").  Port 0 (the default) takes a free port.
+Once serving, one line "PORT <n>" goes to standard output.  Runs until
+killed.  Each mount is shared: every client of it gets the one running
+stream, so many cameras cost one pipeline.
 """
 import argparse
 import signal
@@ -26,6 +35,9 @@ from gi.repository import GLib, Gst, GstRtspServer  # noqa: E402
 
 FPS = 25
 AUD = {"h264": 9, "h265": 35}
+BURST = 5  # pictures per burst of a stalled stream
+TONE = ("audiotestsrc is-live=true wave=sine freq=440 volume=0.3 samplesperbuffer=320 ! "
+        "audio/x-raw,rate=8000,channels=1 ! mulawenc ! rtppcmupay name=pay1 pt=0")
 
 
 def nal_type(codec, header):
@@ -48,16 +60,17 @@ def access_units(path, codec):
 
 
 class LoopFactory(GstRtspServer.RTSPMediaFactory):
-    def __init__(self, units, codec, tone):
+    def __init__(self, units, codec, tone, stalled=False):
         super().__init__()
         self.units = units
         self.codec = codec
+        self.stalled = stalled
         caps = f"video/x-{codec},stream-format=byte-stream,alignment=au,framerate={FPS}/1"
-        launch = (f"( appsrc name=src format=time caps=\"{caps}\" ! {codec}parse ! "
+        live = " is-live=true" if stalled else ""
+        launch = (f"( appsrc name=src format=time{live} caps=\"{caps}\" ! {codec}parse ! "
                   f"rtp{codec}pay name=pay0 pt=96 config-interval=-1")
         if tone:
-            launch += (" audiotestsrc wave=sine freq=440 volume=0.3 samplesperbuffer=320 ! "
-                       "audio/x-raw,rate=8000,channels=1 ! mulawenc ! rtppcmupay name=pay1 pt=0")
+            launch += " " + TONE
         self.set_launch(launch + " )")
         self.set_shared(True)
         self.connect("media-configure", self.on_configure)
@@ -66,15 +79,48 @@ class LoopFactory(GstRtspServer.RTSPMediaFactory):
         src = media.get_element().get_child_by_name("src")
         state = {"n": 0}
 
-        def need_data(appsrc, _length):
+        def push(appsrc):
             n = state["n"]
             buf = Gst.Buffer.new_wrapped(self.units[n % len(self.units)])
-            buf.pts = buf.dts = n * Gst.SECOND // FPS
+            # A stalled camera stamps every unit alike; the sinks then send
+            # each burst at once.
+            buf.pts = buf.dts = 0 if self.stalled else n * Gst.SECOND // FPS
             buf.duration = Gst.SECOND // FPS
             state["n"] = n + 1
-            appsrc.emit("push-buffer", buf)
+            return appsrc.emit("push-buffer", buf)
 
-        src.connect("need-data", need_data)
+        if not self.stalled:
+            src.connect("need-data", lambda appsrc, _length: push(appsrc))
+            return
+
+        def burst():
+            for _ in range(BURST):
+                if push(src) != Gst.FlowReturn.OK:
+                    return False  # the media is gone: the timer ends
+            return True
+
+        GLib.timeout_add(BURST * 1000 // FPS, burst)
+
+
+class LiveFactory(GstRtspServer.RTSPMediaFactory):
+    def __init__(self, codec, width, height, fps, bframes, tone):
+        super().__init__()
+        raw = (f"videotestsrc is-live=true pattern=ball ! "
+               f"video/x-raw,width={width},height={height},framerate={fps}/1")
+        if codec == "h264":
+            encoder = (f"x264enc bframes={bframes} b-adapt=false key-int-max={fps} "
+                       f"rc-lookahead={fps} speed-preset=veryfast threads=1 ! "
+                       f"video/x-h264,profile=high")
+        else:
+            encoder = (f"x265enc key-int-max={fps} speed-preset=ultrafast option-string="
+                       f"\"bframes={bframes}:b-adapt=0:open-gop=0:rc-lookahead={fps}:"
+                       f"frame-threads=1:pools=none:log-level=error\"")
+        launch = (f"( {raw} ! {encoder} ! {codec}parse ! "
+                  f"rtp{codec}pay name=pay0 pt=96 config-interval=-1")
+        if tone:
+            launch += " " + TONE
+        self.set_launch(launch + " )")
+        self.set_shared(True)
 
 
 def main():
@@ -92,9 +138,16 @@ def main():
     server.set_service(str(args.port))
     mounts = server.get_mount_points()
     for stream in args.streams:
-        path, _, file = stream.partition("=")
-        codec = "h265" if file.endswith((".h265", ".hevc")) else "h264"
-        factory = LoopFactory(access_units(file, codec), codec, args.tone)
+        path, _, source = stream.partition("=")
+        if source.startswith("live:"):
+            _, codec, size, fps, bframes = source.split(":")
+            width, _, height = size.partition("x")
+            factory = LiveFactory(codec, int(width), int(height), int(fps), int(bframes), args.tone)
+        else:
+            stalled = source.startswith("stalled:")
+            file = source.partition(":")[2] if stalled else source
+            codec = "h265" if file.endswith((".h265", ".hevc")) else "h264"
+            factory = LoopFactory(access_units(file, codec), codec, args.tone, stalled)
         if args.user:
             permissions = GstRtspServer.RTSPPermissions()
             permissions.add_permission_for_role("viewer", "media.factory.access", True)

@@ -14,8 +14,9 @@ namespace videolib_test {
 
 std::vector<videolib::MediaUnitPtr> EncodeH264(const H264Options& o, int count, int64_t startUs) {
   av_log_set_level(AV_LOG_ERROR);  // x264's statistics would drown the test output
-  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-  if (!codec) throw std::runtime_error("libx264 missing");
+  const bool h265 = o.codec == videolib::VideoCodec::H265;
+  const AVCodec* codec = avcodec_find_encoder_by_name(h265 ? "libx265" : "libx264");
+  if (!codec) throw std::runtime_error(h265 ? "libx265 missing" : "libx264 missing");
   AVCodecContext* ctx = avcodec_alloc_context3(codec);
   ctx->width = o.width;
   ctx->height = o.height;
@@ -26,10 +27,12 @@ std::vector<videolib::MediaUnitPtr> EncodeH264(const H264Options& o, int count, 
   ctx->thread_count = 1;
   av_opt_set(ctx->priv_data, "preset", o.bFrames > 0 ? "veryfast" : "ultrafast", 0);
   if (o.bFrames == 0) av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);  // it turns B-frames off
-  const std::string params = "repeat-headers=1:scenecut=0:slices=" + std::to_string(o.slices) +
-                             (o.bFrames > 0 ? ":bframes=" + std::to_string(o.bFrames) + ":b-adapt=0"
-                                            : std::string());
-  av_opt_set(ctx->priv_data, "x264-params", params.c_str(), 0);
+  std::string params = "repeat-headers=1:scenecut=0:slices=" + std::to_string(o.slices) +
+                       (o.bFrames > 0 ? ":bframes=" + std::to_string(o.bFrames) + ":b-adapt=0"
+                                      : std::string());
+  // Every key picture an IDR, as x264 makes them; x265 would make CRAs.
+  if (h265) params += ":keyint=" + std::to_string(o.gop) + ":open-gop=0:log-level=error";
+  av_opt_set(ctx->priv_data, h265 ? "x265-params" : "x264-params", params.c_str(), 0);
   if (avcodec_open2(ctx, codec, nullptr) < 0) throw std::runtime_error("x264 open");
   AVFrame* frame = av_frame_alloc();
   frame->width = o.width;
@@ -43,6 +46,7 @@ std::vector<videolib::MediaUnitPtr> EncodeH264(const H264Options& o, int count, 
       auto unit = std::make_shared<videolib::MediaUnit>();
       unit->kind = videolib::MediaUnit::Video;
       unit->keyFrame = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+      unit->codec = o.codec;
       unit->captureTimeUs = startUs + packet->pts * 1000000 / o.fps;
       unit->bytes.assign(packet->data, packet->data + packet->size);
       out.push_back(unit);

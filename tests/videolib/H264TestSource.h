@@ -1,5 +1,5 @@
 #pragma once
-// H.264 made in the test itself with libx264: a moving test pattern encoded
+// H.264 (or H.265) made in the test itself with libx264 (libx265): a moving test pattern encoded
 // as Annex B access units, key frames carrying their parameter sets.
 #include <cstdint>
 #include <vector>
@@ -15,6 +15,7 @@ struct H264Options {
   int gop = 25;  // frames from one key frame to the next
   int bFrames = 0;  // B-frames between references (High profile; units come in decode order)
   int slices = 1;   // slices per picture
+  videolib::VideoCodec codec = videolib::VideoCodec::H264;  // H265: libx265, same options
 };
 
 // `count` access units in decode order, each stamped with its capture

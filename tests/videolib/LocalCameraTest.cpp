@@ -1,7 +1,9 @@
 // Local (RTSP) cameras in the video library, against GStreamer's RTSP server:
 // what the add dialog's test reports, a wrong password, an H.265 recording
-// read back, the server going away and coming back, the switch to the
-// second stream, and no credentials in any log line.
+// read back, cameras that are not tidy (live encoders with B-frames and their
+// delay, stamps that never advance), the server going away and coming back
+// (a recording's file ends there), the switch to the second stream, and no
+// credentials in any log line.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -97,8 +100,14 @@ class LocalCameraTest : public ::testing::Test {
     second_ = new std::string(RtspTestServer::MakeStream(*dir_, "h264", 320, 180, 3));
     hevc_ = new std::string(RtspTestServer::MakeStream(*dir_, "h265", 640, 360, 3));
     server_ = new RtspTestServer;
-    server_->Start({{"/main", *main_}, {"/second", *second_}, {"/hevc", *hevc_}}, kUser, kPassword,
-                   *dir_, 0, true);
+    // The live mounts encode only while someone watches them.
+    server_->Start({{"/main", *main_},
+                    {"/second", *second_},
+                    {"/hevc", *hevc_},
+                    {"/live264", "live:h264:320x180:15:3"},
+                    {"/live265", "live:h265:320x180:15:3"},
+                    {"/stalled", "stalled:" + *second_}},
+                   kUser, kPassword, *dir_, 0, true);
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -231,6 +240,81 @@ TEST_F(LocalCameraTest, H265RecordingReadsBackAsHvc1WithIncreasingTimes) {
   EXPECT_EQ(facts.decodeErrors, 0);
 }
 
+// Cameras that are not tidy.  Live encoders with three B-frames and a second
+// of look-ahead (so about a second between a picture's stamp and its
+// arrival, and stamps out of order): the constant delay is not falling
+// behind, so no picture is left out.  A camera whose stamps never advance,
+// sending in bursts: arrival times stand in, said once.  Each shows every
+// picture it sends and records a file FFmpeg has nothing to say about.
+TEST_F(LocalCameraTest, UntidyCamerasShowEveryPictureAndRecordCleanFiles) {
+  const struct {
+    const char* path;
+    int fps;
+    bool h265;
+    bool stalled;
+  } cases[] = {
+      {"/live264", 15, false, false},
+      {"/live265", 15, true, false},
+      {"/stalled", 25, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string folder = videolib_test::TempDir("local-untidy").string();
+    const std::string name = std::string("lan ") + (c.path + 1);
+    CamSession session(name, server_->Url(c.path), kPassword, kUser);
+    int state = 0;
+    ASSERT_TRUE(session.Open(15000, &state)) << CamSession::StateName(state);
+    ASSERT_TRUE(session.WaitPictures(5, 15000));
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // past the first bursts and settling
+
+    VelmorCameraStats before{}, after{};
+    apiCameraGetStats(session.Handle(), &before);
+    const int64_t shownBefore = session.Pictures();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    apiCameraGetStats(session.Handle(), &after);
+    const int64_t shown = session.Pictures() - shownBefore;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int64_t received = after.videoFramesReceived - before.videoFramesReceived;
+    // Every picture that came is shown (a decoder holds a few back for
+    // reordering; a tenth is left for a machine so loaded that the reader
+    // really falls behind), and they come at about the camera's rate (the
+    // encoder on a loaded machine may be slow, but not by half).  Reading a
+    // constant delay as falling behind shows one picture in four or fewer.
+    EXPECT_GE(shown, received - 4 - received / 10) << shown << " shown of " << received;
+    EXPECT_GE(double(shown), 0.5 * c.fps * seconds) << shown << " in " << seconds << " s";
+    EXPECT_LE(after.framesSkippedBehind - before.framesSkippedBehind, received / 10);
+
+    ASSERT_EQ(apiCameraStartRecordingForMP4(session.Handle(), folder.c_str(), 320, 180),
+              RECORD_STARTED);
+    ASSERT_TRUE(session.WaitPictures(session.Pictures() + 3 * c.fps, 15000));
+    apiCameraStopRecording(session.Handle());
+    ASSERT_TRUE(session.WaitRecordingsEnded(1, 10000));
+    char path[1024] = {0};
+    ASSERT_TRUE(apiCameraGetRecordingPath(session.Handle(), path, sizeof path));
+    const videolib_test::Mp4Facts facts = videolib_test::ProbeMp4(path);
+    ASSERT_TRUE(facts.opened);
+    EXPECT_EQ(facts.hasH265, c.h265);
+    EXPECT_TRUE(facts.firstVideoKey);
+    EXPECT_TRUE(facts.decodeTimesIncrease);
+    EXPECT_TRUE(facts.presentationRises);
+    EXPECT_EQ(facts.timestampWarnings, 0)
+        << (facts.timestampLines.empty() ? "" : facts.timestampLines.front());
+    EXPECT_EQ(facts.decodeErrors, 0);
+    EXPECT_GE(facts.decodedPictures, 2 * c.fps);
+    EXPECT_EQ(facts.decodedPictures, facts.videoPackets);
+    EXPECT_TRUE(facts.hasAac);
+
+    std::lock_guard<std::mutex> guard(gLogLock);
+    const auto notices = std::count_if(gLog.begin(), gLog.end(), [&](const std::string& line) {
+      return line.find(server_->Url(c.path) + ":") != std::string::npos &&
+             line.find("arrival times stand in") != std::string::npos;
+    });
+    EXPECT_EQ(notices, c.stalled ? 1 : 0);
+  }
+}
+
 TEST_F(LocalCameraTest, PicturesComeBackSoonAfterTheServerReturns) {
   // A server of its own, so the other tests keep theirs.
   RtspTestServer own;
@@ -253,6 +337,58 @@ TEST_F(LocalCameraTest, PicturesComeBackSoonAfterTheServerReturns) {
   const int64_t before = session.Pictures();
   ASSERT_TRUE(own.Start({{"/main", *main_}}, kUser, kPassword, *dir_, port)) << own.Error();
   EXPECT_TRUE(session.WaitPictures(before + 1, 3000)) << "no picture within 3 s of the server's return";
+}
+
+// A recording across an outage: its file ends where the stream was lost,
+// and the next file starts with the first key picture after it, so no file
+// spans the gap (or says the camera clock jumped).
+TEST_F(LocalCameraTest, ARecordingsFileEndsAtAnOutageAndTheNextStartsAtAKeyPicture) {
+  RtspTestServer own;
+  ASSERT_TRUE(own.Start({{"/main", *second_}}, kUser, kPassword, *dir_)) << own.Error();
+  const int port = own.Port();
+  const std::string folder = videolib_test::TempDir("local-outage").string();
+  CamSession session("lan outage", own.Url("/main"), kPassword, kUser);
+  int state = 0;
+  ASSERT_TRUE(session.Open(15000, &state)) << CamSession::StateName(state);
+  ASSERT_TRUE(session.WaitPictures(5, 10000));
+  ASSERT_EQ(apiCameraStartRecordingForMP4(session.Handle(), folder.c_str(), 320, 180),
+            RECORD_STARTED);
+  ASSERT_TRUE(session.WaitPictures(session.Pictures() + 50, 10000));
+
+  own.Stop();
+  const auto lost = [&] {
+    for (const CameraConnectStatus& s : session.History())
+      if (s.linkState == CONNECTION_STATE_DISCONNECTED) return true;
+    return false;
+  };
+  for (int i = 0; i < 100 && !lost(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(lost()) << "the stream's end was not noticed";
+  std::this_thread::sleep_for(std::chrono::seconds(4));  // longer than a clock jump the file would bridge
+  ASSERT_TRUE(own.Start({{"/main", *second_}}, kUser, kPassword, *dir_, port)) << own.Error();
+  ASSERT_TRUE(session.WaitPictures(session.Pictures() + 50, 15000));
+  apiCameraStopRecording(session.Handle());
+  ASSERT_TRUE(session.WaitRecordingsEnded(1, 10000));
+
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".mp4") files.push_back(entry.path().string());
+  ASSERT_EQ(files.size(), 2u) << "one file before the outage, one after";
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const videolib_test::Mp4Facts facts = videolib_test::ProbeMp4(file);
+    ASSERT_TRUE(facts.opened);
+    EXPECT_TRUE(facts.firstVideoKey);
+    EXPECT_TRUE(facts.decodeTimesIncrease);
+    EXPECT_EQ(facts.decodeErrors, 0);
+    EXPECT_EQ(facts.timestampWarnings, 0);
+    EXPECT_GE(facts.videoPackets, 40);
+  }
+  std::lock_guard<std::mutex> guard(gLogLock);
+  for (const std::string& line : gLog) {
+    if (line.find(folder) != std::string::npos) {
+      EXPECT_EQ(line.find("clock jumped"), std::string::npos) << line;
+    }
+  }
 }
 
 TEST_F(LocalCameraTest, SecondStreamSwitchesAndComesBack) {

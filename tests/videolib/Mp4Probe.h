@@ -1,6 +1,6 @@
 #pragma once
-// Reads an MP4 file back with libavformat and decodes its video with
-// libavcodec: what a player would see.
+// Reads an MP4 file back with libavformat, decodes its video with libavcodec
+// and copies it into another MP4 in memory: what a player or an editor would see.
 #include <string>
 #include <vector>
 
@@ -25,6 +25,14 @@ struct Mp4Facts {
   // Errors while decoding the whole video track: failed calls and error
   // lines the demuxer or decoder logged.
   int decodeErrors = 0;
+  // Decoded pictures come out with rising presentation times: the file's
+  // presentation order is the stream's display order.
+  bool presentationRises = true;
+  // What FFmpeg says about the times while reading, decoding and copying the
+  // file into another MP4 (as `ffmpeg -c copy` would): lines at warning level
+  // or worse about time stamps, pts or dts (the first few kept).
+  int timestampWarnings = 0;
+  std::vector<std::string> timestampLines;
 };
 
 Mp4Facts ProbeMp4(const std::string& path);

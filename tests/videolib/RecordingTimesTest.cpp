@@ -18,6 +18,7 @@
 #include "Mp4Probe.h"
 #include "TempDir.h"
 #include "videolib/Mp4Writer.h"
+#include "videolib/PresentationOrder.h"
 #include "videolib/Recorder.h"
 #include "videolib/SpsReorder.h"
 #include "videolib/VideoTimeline.h"
@@ -174,33 +175,84 @@ TEST(RecordingReorder, DepthComesFromTheStreamsParameterSets) {
       << "an unreadable SPS gets the safe answer";
 }
 
-TEST(RecordingReorder, BFramesWithFourSlicesRecordInDecodeOrderAndPlayInCaptureOrder) {
-  H264Options options{320, 180, 25, 25};
-  options.bFrames = 3;
-  options.slices = 4;
-  const auto video = EncodeH264(options, 125, kNow);
-  bool outOfOrder = false;
-  for (size_t i = 1; i < video.size(); ++i)
-    outOfOrder |= video[i]->captureTimeUs < video[i - 1]->captureTimeUs;
-  ASSERT_TRUE(outOfOrder) << "the source must have B-frames";
-
+// A camera may stamp each unit with its capture time (display order: out of
+// order with B-frames) or with a time that rises as it sends them (sending
+// order).  Either way the file must present the pictures in display order, a
+// frame period apart, with rising decode times and sound alongside, and
+// FFmpeg must have nothing to say about its times.
+TEST(RecordingReorder, BFramesWithSlicesPlayInDisplayOrderWhateverTheStamping) {
+  using videolib::VideoCodec;
+  struct Case {
+    const char* name;
+    VideoCodec codec;
+    int bFrames;
+    bool sendingOrder;  // else display order
+  };
+  const Case cases[] = {
+      {"H.264, 3 B-frames, display order", VideoCodec::H264, 3, false},
+      {"H.264, 3 B-frames, sending order", VideoCodec::H264, 3, true},
+      {"H.264, 2 B-frames, sending order", VideoCodec::H264, 2, true},
+      {"H.265, 3 B-frames, display order", VideoCodec::H265, 3, false},
+      {"H.265, 3 B-frames, sending order", VideoCodec::H265, 3, true},
+  };
   const fs::path dir = TempDir("bframes");
-  const std::string path = (dir / "b.mp4").string();
-  ASSERT_TRUE(Record(WithSound(video, MakeTone(kNow, 5'000'000, 300)), path));
-  const Mp4Facts facts = ProbeMp4(path);
-  ASSERT_TRUE(facts.opened);
-  EXPECT_TRUE(facts.firstVideoKey);
-  EXPECT_TRUE(facts.decodeTimesIncrease);
-  ASSERT_EQ(facts.videoPackets, 125);
-  EXPECT_EQ(facts.decodedPictures, 125);
-  EXPECT_EQ(facts.decodeErrors, 0);
-  // Sample by sample, the file presents each picture when the camera captured it.
-  for (size_t i = 0; i < video.size(); ++i)
-    EXPECT_NEAR(facts.videoPts[i] - facts.videoPts[0],
-                double(video[i]->captureTimeUs - video[0]->captureTimeUs) / 1e6, 0.001)
-        << "unit " << i;
-  EXPECT_GT(facts.lastAudioSeconds, 4.5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    H264Options options{320, 180, 25, 25};
+    options.bFrames = c.bFrames;
+    options.slices = 4;
+    options.codec = c.codec;
+    // Stamped with the capture time (display order) by the source.
+    const auto captured = EncodeH264(options, 125, kNow);
+    bool outOfOrder = false;
+    for (size_t i = 1; i < captured.size(); ++i)
+      outOfOrder |= captured[i]->captureTimeUs < captured[i - 1]->captureTimeUs;
+    ASSERT_TRUE(outOfOrder) << "the source must have B-frames";
+    std::vector<MediaUnitPtr> video = captured;
+    if (c.sendingOrder) {
+      for (size_t i = 0; i < video.size(); ++i) {
+        auto unit = std::make_shared<MediaUnit>(*video[i]);
+        unit->captureTimeUs = kNow + int64_t(i) * 40'000;
+        video[i] = unit;
+      }
+    }
+
+    const std::string path = (dir / (std::string(c.name) + ".mp4")).string();
+    ASSERT_TRUE(Record(WithSound(video, MakeTone(kNow, 5'000'000, 300)), path));
+    const Mp4Facts facts = ProbeMp4(path);
+    ASSERT_TRUE(facts.opened);
+    EXPECT_TRUE(facts.firstVideoKey);
+    EXPECT_TRUE(facts.decodeTimesIncrease);
+    EXPECT_TRUE(facts.presentationRises);
+    EXPECT_EQ(facts.timestampWarnings, 0)
+        << (facts.timestampLines.empty() ? "" : facts.timestampLines.front());
+    ASSERT_EQ(facts.videoPackets, 125);
+    EXPECT_EQ(facts.decodedPictures, 125);
+    EXPECT_EQ(facts.decodeErrors, 0);
+    // Sample by sample, the file presents each picture at its place in the
+    // display order: for both stampings, when the camera captured it.
+    for (size_t i = 0; i < captured.size(); ++i)
+      ASSERT_NEAR(facts.videoPts[i] - facts.videoPts[0],
+                  double(captured[i]->captureTimeUs - captured[0]->captureTimeUs) / 1e6, 0.001)
+          << "unit " << i;
+    EXPECT_GT(facts.lastAudioSeconds, 4.5);
+    EXPECT_NEAR(facts.lastAudioSeconds, facts.lastVideoSeconds, 0.3) << "sound alongside";
+  }
   fs::remove_all(dir);
+}
+
+TEST(RecordingReorder, UnitsWhoseOrderCannotBeReadKeepTheirStampsAndAreNotHeld) {
+  // Damaged units (no slice header to read): each keeps its own stamp, in
+  // decode order, at once; nothing waits for an order that never comes.
+  videolib::PresentationOrder order(videolib::VideoCodec::H264, 2);
+  const uint8_t garbage[] = {0, 0, 1, 0x09, 0x10};
+  int64_t stamp = 0;
+  for (int i = 0; i < 100; ++i) {
+    order.Push(garbage, sizeof garbage, false, 1000 + i);
+    ASSERT_TRUE(order.Pop(&stamp)) << i;
+    EXPECT_EQ(stamp, 1000 + i);
+  }
+  EXPECT_EQ(order.Held(), 0u);
 }
 
 }  // namespace

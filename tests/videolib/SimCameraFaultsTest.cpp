@@ -1,7 +1,7 @@
 // The library against the real simulator when things go wrong: each failure
 // state, a link server that speaks garbage, repeated connect and disconnect,
-// a camera that drops off and returns, sound devices present or missing, and
-// a disk that fills up during a recording.
+// a camera that drops off and returns (a recording's file ends there), sound
+// devices present or missing, and a disk that fills up during a recording.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -274,6 +274,44 @@ void StartRecordingInto(CamSession& cam, const std::string& folder, std::string*
   ASSERT_EQ(apiCameraGetRecordingPath(cam.Handle(), name, sizeof name), 1);
   *path = name;
   ASSERT_TRUE(cam.WaitPictures(cam.Pictures() + 30, kConnectMs));
+}
+
+// An all-day recording across a dropped link: the file ends at the loss and
+// the next one starts with the first key picture after the camera returns,
+// so no file spans the outage.
+TEST_F(SimCamera, ARecordingsFileEndsWhenTheLinkIsLostAndTheNextStartsAtAKeyPicture) {
+  const std::string folder = TempDir("outage").string();
+  CamSession cam("Porch", kUid2, kPass2);
+  std::string first;
+  ASSERT_NO_FATAL_FAILURE(StartRecordingInto(cam, folder, &first));
+  const size_t before = cam.History().size();
+  ASSERT_EQ(sim_->Control("POST", std::string("/control/camera/") + kUid2 + "/unreachable?seconds=4"), 200);
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        const auto h = cam.History();
+        for (size_t i = before; i < h.size(); ++i)
+          if (h[i].channelState == CHANNEL_STATE_LOST) return true;
+        return false;
+      },
+      kConnectMs));
+  ASSERT_TRUE(cam.WaitPictures(cam.Pictures() + 40, kConnectMs)) << "pictures again";
+  apiCameraStopRecording(cam.Handle());
+  ASSERT_TRUE(cam.WaitRecordingsEnded(1, kConnectMs));
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".mp4") files.push_back(entry.path().string());
+  ASSERT_EQ(files.size(), 2u) << "one file before the outage, one after";
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const Mp4Facts facts = ProbeMp4(file);
+    EXPECT_TRUE(facts.firstVideoKey);
+    EXPECT_TRUE(facts.decodeTimesIncrease);
+    EXPECT_EQ(facts.decodeErrors, 0);
+    EXPECT_EQ(facts.timestampWarnings, 0);
+    // Neither file holds the outage, nor closes it as a clock jump.
+    EXPECT_LT(facts.lastVideoSeconds - facts.firstVideoSeconds, 8.0);
+  }
+  fs::remove_all(folder);
 }
 
 TEST_F(SimCamera, AFullDiskStopsTheRecordingSaysSoAndLeavesAFileThatPlays) {
