@@ -8,8 +8,8 @@
 #include "camera/CameraList.h"
 #include "camera/CommandChannel.h"
 #include "camera/VideoLibraryApi.h"
+#include "strings/Hud.h"
 #include "strings/TextIds.h"
-#include "util/Hud.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "camera/CMyCamera.h"
 #include "camera/CameraPane.h"
 #include "camera/VideoLibraryApi.h"
-#include "util/Hud.h"
+#include "strings/Hud.h"
 
 struct FakeLibrary {
   struct Sent { unsigned int type; std::vector<uint8_t> payload; };
