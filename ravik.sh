@@ -21,6 +21,16 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build="${RAVIK_BUILD_DIR:-$top/build}"
 jobs="${RAVIK_JOBS:-$(nproc)}"
 
+# Runs one phase of a command and says how long it took, so that CI logs show
+# where the time goes (packages, configure, build, tests).
+phase() {
+  local name=$1 start=$SECONDS status=0
+  shift
+  "$@" || status=$?
+  echo "ravik.sh: $name took $((SECONDS - start)) s"
+  return $status
+}
+
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
@@ -42,14 +52,14 @@ deps() {
 }
 
 build() {
-  cmake -S "$top" -B "$build" -G Ninja ${RAVIK_CMAKE_ARGS:-}
-  cmake --build "$build" -j "$jobs"
+  phase configure cmake -S "$top" -B "$build" -G Ninja ${RAVIK_CMAKE_ARGS:-}
+  phase build cmake --build "$build" -j "$jobs"
 }
 
 run_tests() {
   # The test environment (sound server, display) is started and stopped by
   # one script so that tests never depend on the user's own session.
-  "$top/scripts/with-test-env.sh" ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+  phase tests "$top/scripts/with-test-env.sh" ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
 }
 
 # The subsystems whose threads, buffers and peer input the sanitizers watch.
@@ -60,14 +70,14 @@ sanitize() {
   local list regex
   list=$(IFS=';'; echo "${sanitize_labels[*]}")
   regex="^($(IFS='|'; echo "${sanitize_labels[*]}"))\$"
-  cmake -S "$top" -B "$dir" -G Ninja -DRAVIK_SANITIZE=ON "-DRAVIK_SANITIZE_LABELS=$list" ${RAVIK_CMAKE_ARGS:-}
-  cmake --build "$dir" -j "$jobs" --target ravik_sanitized_tests
+  phase configure cmake -S "$top" -B "$dir" -G Ninja -DRAVIK_SANITIZE=ON "-DRAVIK_SANITIZE_LABELS=$list" ${RAVIK_CMAKE_ARGS:-}
+  phase build cmake --build "$dir" -j "$jobs" --target ravik_sanitized_tests
   # Every report fails its test, leaks included.  The link fuzzer runs under
   # the sanitizers in the plain test run already.
   ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}" \
   LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt:${LSAN_OPTIONS:-}" \
-    "$top/scripts/with-test-env.sh" ctest --test-dir "$dir" --output-on-failure -j "$jobs" \
+    phase tests "$top/scripts/with-test-env.sh" ctest --test-dir "$dir" --output-on-failure -j "$jobs" \
       -L "$regex" -E '_fuzz$' "$@"
 }
 
@@ -84,9 +94,9 @@ shift || true
 case "$cmd" in
   deps)  deps ;;
   build) deps; build ;;
-  test)  deps; build; run_tests "$@" ;;
+  test)  phase packages deps; build; run_tests "$@" ;;
   demo)  deps; build; demo "$@" ;;
-  sanitize) deps; sanitize "$@" ;;
+  sanitize) phase packages deps; sanitize "$@" ;;
   soak)  deps; build; "$top/scripts/with-test-env.sh" "$build/bin/ravik-soak" "${@:-all}" ;;
   package) deps; build; package ;;
   *) echo "usage: $0 demo|test|sanitize|package|soak|deps|build" >&2; exit 2 ;;

@@ -6,8 +6,13 @@ find_package(GTest REQUIRED)
 set(RAVIK_WARNINGS -Wall -Wextra)
 
 # ravik_library(<name> SOURCES ... [DEPS ...] [SHARED])
-# Declares a subsystem library `ravik_<name>` whose public headers are the
-# folder itself (includes read "subsystem/Header.h" from src/).
+# Declares a subsystem library `ravik_<name>`.  Includes read
+# "subsystem/Header.h", yet a library sees only its own subsystem and those of
+# the libraries it links: its include folder (layers/ravik_<name> in the build
+# tree) holds one link, named after the subsystem, to src/<subsystem>, and the
+# folder is exported with the DEPS.  So a header of a layer above, or of a
+# window beside, is not found and the include fails to build.  DEPS lists what
+# the library's own files include, no more.
 function(ravik_library name)
   cmake_parse_arguments(ARG "SHARED" "" "SOURCES;DEPS" ${ARGN})
   if(ARG_SHARED)
@@ -15,17 +20,26 @@ function(ravik_library name)
   else()
     add_library(ravik_${name} STATIC ${ARG_SOURCES})
   endif()
-  target_include_directories(ravik_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  get_filename_component(subsystem ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(folder ${PROJECT_BINARY_DIR}/layers/ravik_${name})
+  file(MAKE_DIRECTORY ${folder})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${folder}/${subsystem} SYMBOLIC)
+  target_include_directories(ravik_${name} PUBLIC ${folder})
   target_compile_options(ravik_${name} PRIVATE ${RAVIK_WARNINGS})
-  target_compile_definitions(ravik_${name} PUBLIC
-    RAVIK_VERSION_TEXT="${PROJECT_VERSION}"
-    RAVIK_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
-    RAVIK_VERSION_MINOR=${PROJECT_VERSION_MINOR}
-    RAVIK_VERSION_PATCH=${PROJECT_VERSION_PATCH}
-    RAVIK_VERSION_TWEAK=${PROJECT_VERSION_TWEAK})
   if(ARG_DEPS)
     target_link_libraries(ravik_${name} PUBLIC ${ARG_DEPS})
   endif()
+endfunction()
+
+# ravik_qt_precompiled(<target>)
+# The Qt and standard headers most files of a window library (or of its
+# larger tests) read, parsed once per target instead of once per file: Qt's
+# headers are most of what such a file costs to compile.  The list stays
+# short because each target keeps its own compiled copy.
+function(ravik_qt_precompiled target)
+  target_precompile_headers(${target} PRIVATE
+    <QApplication> <QImage> <QLabel> <QPainter> <QPointer> <QPushButton> <QString> <QTimer>
+    <QWidget> <functional> <memory> <mutex> <string> <vector>)
 endfunction()
 
 # A private home for a test; its runtime folder must be the owner's alone,
@@ -58,5 +72,10 @@ function(ravik_test name)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT})
   set_property(GLOBAL APPEND PROPERTY RAVIK_TEST_TARGETS_${ARG_LABEL} ${name})
+  # A larger program over the windows compiles Qt's headers once, as they do.
+  list(LENGTH ARG_SOURCES count)
+  if(count GREATER_EQUAL 4 AND "${ARG_DEPS}" MATCHES "ravik_(controls|liveview|home|settings|appsettings|signin|update|app)(;|$)")
+    ravik_qt_precompiled(${name})
+  endif()
   ravik_test_home(${home})
 endfunction()

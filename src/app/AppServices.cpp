@@ -3,8 +3,8 @@
 #include "camera/CameraSessions.h"
 #include "camera/CommandChannel.h"
 #include "cloud/CloudTools.h"
+#include "platform/SecretStore.h"
 #include "platform/ShellActions.h"
-#include "signin/SecretStore.h"
 #include "store/CameraDB.h"
 
 AppServices::AppServices() = default;

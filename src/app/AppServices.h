@@ -2,7 +2,7 @@
 // The services object: everything the windows work with, owned in one place
 // by the application object, which builds it step by step during start-up
 // and tears it down in the reverse order at shutdown.  The windows receive
-// the Services record (util/Services.h) made from it; none of them looks a
+// the Services record (camera/Services.h) made from it; none of them looks a
 // service up anywhere else.
 //
 //
@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "app/VideoLibrarySession.h"
-#include "util/Services.h"
-#include "util/SignedInAccount.h"
+#include "camera/Services.h"
+#include "cloud/SignedInAccount.h"
 
 class CCameraDB;
 class CommandChannel;

@@ -153,7 +153,7 @@ std::unique_ptr<CMainFrame> CreateMainFrame(const Services& services, MainFrameS
       AppSettingsEnv env;
       env.database = services.database;
       env.writer = writer.get();
-      env.post = GridWorkerPoster();
+      env.stopAllRecording = [] { GridWorkerPoster()(WM_GRID_RECORD_ALL, 0, 1); };
       CDlgAppSetting dialog(*frame, std::move(env));
       dialog.exec();
     };

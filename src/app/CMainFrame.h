@@ -10,8 +10,8 @@
 #include <string>
 
 #include "app/DockPageBar.h"
+#include "camera/Services.h"
 #include "home/WorkerPost.h"
-#include "util/Services.h"
 
 class CDlgHomeTool;
 class CRavikView;

@@ -9,16 +9,16 @@
 
 #include "app/CMainFrame.h"
 #include "controls/CSkinButton.h"
-#include "controls/Mirroring.h"
 #include "controls/HudService.h"
+#include "controls/Mirroring.h"
 #include "controls/UiMetrics.h"
 #include "liveview/CVideoWndManager.h"
 #include "liveview/GridKeys.h"
 #include "liveview/WorkerMessages.h"
 #include "store/CameraDB.h"
+#include "strings/Hud.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
-#include "util/Hud.h"
 
 namespace {
 constexpr int kSideButtonWidth = 20;

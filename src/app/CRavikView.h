@@ -13,9 +13,9 @@
 #include <QWidget>
 #include <memory>
 
+#include "camera/Services.h"
 #include "home/WorkerPost.h"
 #include "liveview/GridUiHooks.h"
-#include "util/Services.h"
 
 class CMainDockPageBar;
 class CSkinButton;

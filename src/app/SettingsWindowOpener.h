@@ -5,7 +5,7 @@
 // closes the pane forgets it and the two are enabled again.
 //
 // Threads: user-interface thread (the grid hands the request over).
-#include "util/Services.h"
+#include "camera/Services.h"
 
 class CMainFrame;
 class CVideoWnd;

@@ -10,7 +10,6 @@
 
 #include "controls/Mirroring.h"
 #include "controls/UiMetrics.h"
-#include "liveview/WorkerMessages.h"
 #include "platform/Folders.h"
 #include "store/AppStore.h"
 #include "store/CameraDB.h"
@@ -158,7 +157,7 @@ void CDlgAppSetting::StepMinutes(int delta) {
 void CDlgAppSetting::ToggleAllDayRecording() {
   // Turning it off stops what all-day recording started; turning it on
   // starts nothing here: each pane starts when it next shows a camera.
-  if (AppState().autoRecordVideo == 1 && env_.post) env_.post(WM_GRID_RECORD_ALL, 0, 1);
+  if (AppState().autoRecordVideo == 1 && env_.stopAllRecording) env_.stopAllRecording();
   AppState().autoRecordVideo = allDay_->isChecked() ? 1 : 0;
   Store();
 }

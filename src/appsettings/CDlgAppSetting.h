@@ -14,8 +14,6 @@
 #include <QDialog>
 #include <functional>
 
-#include "home/WorkerPost.h"
-
 class CCameraDB;
 class QCheckBox;
 class QLabel;
@@ -28,8 +26,9 @@ struct AppSettingsEnv {
   CCameraDB* database = nullptr;
   // Runs the writes; null: they run on the calling thread.
   SerialWorker* writer = nullptr;
-  // Reaches the grid worker (stopping every recording).
-  WorkerPoster post;
+  // Stops the recording of every pane (all-day recording turned off); the
+  // application hands down the grid's way of doing it.  Empty: nothing stops.
+  std::function<void()> stopAllRecording;
   // Asks the user for a folder (owner, title, the folder shown first); an
   // empty result leaves everything as it was.  Empty: the desktop's folder
   // chooser.

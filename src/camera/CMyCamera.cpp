@@ -4,8 +4,8 @@
 #include "camera/IoCtrlRequestLayout.h"
 #include "camera/VideoLibraryApi.h"
 #include "cloud/CameraModels.h"
+#include "strings/Hud.h"
 #include "strings/TextIds.h"
-#include "util/Hud.h"
 #include "util/Log.h"
 
 namespace {

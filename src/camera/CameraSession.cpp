@@ -9,7 +9,7 @@
 #include "camera/CommandChannel.h"
 #include "camera/VideoLibraryApi.h"
 #include "strings/TextIds.h"
-#include "util/Hud.h"
+#include "strings/Hud.h"
 #include "util/Log.h"
 #include "util/LogLimit.h"
 

@@ -13,8 +13,8 @@
 #include "camera/IoCtrlTypes.h"
 #include "camera/VideoLibraryApi.h"
 #include "store/CameraDB.h"
+#include "strings/Hud.h"
 #include "strings/TextIds.h"
-#include "util/Hud.h"
 #include "util/Log.h"
 #include "util/LogLimit.h"
 

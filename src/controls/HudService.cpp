@@ -8,7 +8,7 @@
 #include "strings/StringTable.h"
 
 namespace {
-// Lock order: util's service lock (held while our service runs), then this one.
+// Lock order: strings/Hud.cpp's service lock (held while our service runs), then this one.
 std::mutex dispatcherLock;
 QPointer<QObject> dispatcher;  // guarded by dispatcherLock; lives on the UI thread
 

@@ -1,16 +1,16 @@
 #pragma once
 // The window side of the process-wide HUD: requests made on any thread
-// through util/Hud.h are queued, as one copied request each, to the UI
+// through strings/Hud.h are queued, as one copied request each, to the UI
 // thread, which closes the notice showing and opens the new one over the
 // HUD owner.  Without an owner nothing is shown.
 #include <QWidget>
 
-#include "util/Hud.h"
+#include "strings/Hud.h"
 
 class CMessageBoxHud;
 
 // UI thread, after the QApplication exists.  Installs the service into
-// util/Hud.h; calling it again replaces nothing and is harmless.
+// strings/Hud.h; calling it again replaces nothing and is harmless.
 void InstallHudService();
 // UI thread.  After it returns no request reaches the windows any more.
 void RemoveHudService();

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "util/Hud.h"
+#include "strings/Hud.h"
 
 class CPictureEx;
 class CSkinButton;

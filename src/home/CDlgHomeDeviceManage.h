@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "camera/Services.h"
 #include "cloud/DeviceEntries.h"
 #include "controls/ReplyGuard.h"
 #include "home/WorkerPost.h"
-#include "util/Services.h"
 #include "store/StoreRecords.h"
 
 class CCameraDB;

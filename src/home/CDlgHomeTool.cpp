@@ -7,13 +7,13 @@
 #include "camera/CMyCamera.h"
 #include "controls/CSkinTab.h"
 #include "controls/Mirroring.h"
+#include "controls/TreeItemText.h"
 #include "home/CDlgHomeDeviceManage.h"
 #include "home/CTreeCtrlCamera.h"
 #include "home/HomeIds.h"
-#include "home/TreeItemText.h"
+#include "store/CameraDB.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
-#include "store/CameraDB.h"
 
 CDlgHomeTool::CDlgHomeTool(QWidget* parent, const Services& services, WorkerPoster poster)
     : QWidget(parent), db_(services.database) {

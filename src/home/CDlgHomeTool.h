@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <string>
 
+#include "camera/Services.h"
 #include "home/WorkerPost.h"
-#include "util/Services.h"
 
 class CCameraDB;
 class CDlgHomeDeviceManage;

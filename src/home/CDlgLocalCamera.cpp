@@ -13,7 +13,7 @@
 
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
-#include "util/UrlCredentials.h"
+#include "videolib/UrlCredentials.h"
 #include "videolib/VelmorVideoSDK.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
+#include "controls/TreeItemText.h"
 #include "controls/UiMetrics.h"
 #include "home/HomeIds.h"
-#include "home/TreeItemText.h"
 #include "liveview/CameraSettingsMenu.h"
 #include "liveview/WorkerMessages.h"
 #include "store/CameraDB.h"

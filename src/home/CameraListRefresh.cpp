@@ -15,6 +15,7 @@
 #include "camera/CameraList.h"
 #include "camera/CommandChannel.h"
 #include "cloud/CameraServerTool.h"
+#include "cloud/SignedInAccount.h"
 #include "controls/CPictureEx.h"
 #include "controls/CSkinButton.h"
 #include "controls/UiMetrics.h"
@@ -22,12 +23,11 @@
 #include "home/CTreeCtrlCamera.h"
 #include "home/HomeIds.h"
 #include "liveview/WorkerMessages.h"
+#include "strings/Hud.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
 #include "util/AppState.h"
-#include "util/Hud.h"
 #include "util/Log.h"
-#include "util/SignedInAccount.h"
 
 using namespace home;
 

@@ -5,9 +5,9 @@
 #include "home/HomeIds.h"
 #include "liveview/WorkerMessages.h"
 #include "platform/ShellActions.h"
+#include "strings/Hud.h"
 #include "strings/TextIds.h"
 #include "util/AppState.h"
-#include "util/Hud.h"
 #include "util/Log.h"
 
 using namespace home;

@@ -11,14 +11,14 @@
 #include "home/CDlgHomeDeviceManage.h"
 #include "home/CDlgLocalCamera.h"
 #include "home/CTreeCtrlCamera.h"
+#include "home/LocalCameraSecrets.h"
 #include "liveview/WorkerMessages.h"
-#include "signin/LocalCameraSecrets.h"
 #include "store/CameraDB.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
 #include "util/AppState.h"
 #include "util/Log.h"
-#include "util/UrlCredentials.h"
+#include "videolib/UrlCredentials.h"
 
 void CDlgHomeDeviceManage::AddLocalCamera() {
   if (AppState().loginState != LoginSignedIn) return;  // a local camera belongs to an account

@@ -17,13 +17,13 @@
 #include <array>
 #include <atomic>
 
+#include "camera/Services.h"
 #include "liveview/AutoQuality.h"
 #include "liveview/CVideoWnd.h"
 #include "liveview/GridLayout.h"
 #include "liveview/GridModel.h"
 #include "liveview/GridUiHooks.h"
 #include "liveview/GridWorker.h"
-#include "util/Services.h"
 
 class CVideoWndManager : public QObject, public IGridModel {
   Q_OBJECT

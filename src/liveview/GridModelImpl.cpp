@@ -4,12 +4,12 @@
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
 #include "camera/CameraSessions.h"
+#include "cloud/SignedInAccount.h"
 #include "liveview/CVideoWndManager.h"
 #include "liveview/WorkerMessages.h"
 #include "store/CameraDB.h"
+#include "strings/Hud.h"
 #include "util/AppState.h"
-#include "util/Hud.h"
-#include "util/SignedInAccount.h"
 
 void CVideoWndManager::SelectPane(int index) {
   CVideoWnd* next = Pane(index);

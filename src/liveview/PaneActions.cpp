@@ -8,10 +8,10 @@
 #include "liveview/GridWorker.h"
 #include "liveview/WorkerMessages.h"
 #include "platform/ShellActions.h"
+#include "strings/Hud.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
 #include "util/AppState.h"
-#include "util/Hud.h"
 
 namespace {
 constexpr int kAllDayNoticeMs = 3000;

@@ -13,8 +13,9 @@
 #include "camera/CMyCamera.h"
 #include "camera/IoCtrlRequests.h"
 #include "cloud/CameraServerTool.h"
-#include "controls/Mirroring.h"
+#include "cloud/SignedInAccount.h"
 #include "controls/FramedControls.h"
+#include "controls/Mirroring.h"
 #include "controls/UiMetrics.h"
 #include "settings/SettingsNotice.h"
 #include "store/CameraDB.h"
@@ -22,7 +23,6 @@
 #include "strings/TextIds.h"
 #include "util/AppState.h"
 #include "util/Log.h"
-#include "util/SignedInAccount.h"
 
 namespace {
 // The longest name, in UTF-8 bytes, that fits the camera's name field.

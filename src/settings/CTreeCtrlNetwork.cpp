@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include "controls/TreeItemText.h"
 #include "controls/UiMetrics.h"
-#include "home/TreeItemText.h"
 
 namespace {
 enum Role { kSsidRole = Qt::UserRole, kSignalRole, kStatusRole, kModeRole, kEncryptionRole };

@@ -4,8 +4,8 @@
 #include <QPainter>
 
 #include "controls/FramedControls.h"
+#include "controls/TreeItemText.h"
 #include "controls/UiMetrics.h"
-#include "home/TreeItemText.h"
 
 namespace {
 constexpr int kRowHeight = 24;

@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
+#include "camera/Services.h"
 #include "cloud/CloudTools.h"
 #include "cloud/FirmwareInfo.h"
-#include "util/Services.h"
 
 struct SettingsWindowEnv {
   Services services;

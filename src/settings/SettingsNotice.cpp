@@ -1,6 +1,6 @@
 #include "settings/SettingsNotice.h"
 
-#include "util/Hud.h"
+#include "strings/Hud.h"
 
 namespace settings_notice {
 void Success(int textId) { ShowHudSuccess(textId); }

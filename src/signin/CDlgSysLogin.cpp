@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "cloud/CameraServerTool.h"
+#include "cloud/SignedInAccount.h"
 #include "controls/AreaControls.h"
 #include "controls/CEditEx.h"
 #include "controls/CPictureEx.h"
@@ -23,7 +24,6 @@
 #include "strings/TextIds.h"
 #include "util/AppState.h"
 #include "util/Log.h"
-#include "util/SignedInAccount.h"
 #include "util/Versions.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "camera/Services.h"
 #include "controls/CBitmapEx.h"
 #include "controls/ControlHost.h"
-#include "util/Services.h"
 #include "controls/ReplyGuard.h"
 
 class CButtonEx;

@@ -1,6 +1,6 @@
 #include "signin/RememberedAccount.h"
 
-#include "signin/SecretStore.h"
+#include "platform/SecretStore.h"
 #include "store/CameraDB.h"
 #include "util/Log.h"
 

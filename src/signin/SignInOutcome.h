@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "util/Services.h"
+#include "camera/Services.h"
 
 class CCameraDB;
 

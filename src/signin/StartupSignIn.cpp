@@ -6,13 +6,13 @@
 #include <memory>
 
 #include "cloud/CameraServerTool.h"
+#include "cloud/SignedInAccount.h"
 #include "signin/CDlgSysLogin.h"
 #include "signin/RememberedAccount.h"
 #include "signin/SignInOutcome.h"
 #include "store/CameraDB.h"
 #include "util/AppState.h"
 #include "util/Log.h"
-#include "util/SignedInAccount.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "util/Services.h"
+#include "camera/Services.h"
 
 class QWidget;
 

@@ -1,7 +1,7 @@
 // CCameraDB: the remembered account (userInfo) and its cameras (deviceInfo).
 #include "store/CameraDB.h"
 
-#include "util/StoredPassword.h"
+#include "store/StoredPassword.h"
 
 namespace {
 std::string TextOrEmpty(const char* text) { return text ? text : ""; }

@@ -2,7 +2,7 @@
 // cloud camera's (isLocal 1, so the cloud's list never removes it) plus its
 // URLs in localCameraUrl.
 #include "store/CameraDB.h"
-#include "util/StoredPassword.h"
+#include "store/StoredPassword.h"
 
 namespace {
 constexpr const char* kCreateUrls =

@@ -6,9 +6,9 @@
 #include <QWidget>
 
 #include "cloud/CloudTools.h"
+#include "strings/Hud.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
-#include "util/Hud.h"
 
 namespace {
 constexpr int kNoticeMs = 3000;

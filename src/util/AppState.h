@@ -1,10 +1,14 @@
 #pragma once
-// Process-wide state that start-up establishes and every layer may read:
-// identity, folders, the user-interface language flag, the signed-in account's
-// name and state, and the application settings.  It lives here, below every
-// subsystem, so that store, cloud and camera can read it without depending on
-// the application.  The services the windows use are not here: the
-// application hands them down (util/Services.h).
+// Process-wide state that start-up establishes: identity, folders, the
+// user-interface language flag, the signed-in account's name and state, and
+// the application settings.  Who calls AppState(): the windows (liveview,
+// home, settings, appsettings, signin) and the application; below them only
+// platform, whose language choice sets chineseUi (so it sits in util, below
+// platform).  store reads and writes the settings through a ProcessState it
+// is handed (store/AppStore.h); cloud, camera, link, videolib, strings and
+// controls never touch it.  The services
+// the windows use are not here: the application hands them down
+// (camera/Services.h).
 //
 // Threads: any thread may read or write.  Integers are atomics; texts are
 // guarded each by its own lock and handed out as copies.

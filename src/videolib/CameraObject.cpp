@@ -5,7 +5,6 @@
 #include "link/G711.h"
 #include "link/LinkClient.h"
 #include "util/Log.h"
-#include "util/UrlCredentials.h"
 #include "util/WallClock.h"
 #include "videolib/Clock.h"
 #include "videolib/LibraryLog.h"
@@ -13,6 +12,7 @@
 #include "videolib/RetrySchedule.h"
 #include "videolib/SoundDevices.h"
 #include "videolib/ThreadMessages.h"
+#include "videolib/UrlCredentials.h"
 
 namespace videolib {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "util/Log.h"
-#include "util/UrlCredentials.h"
 #include "videolib/Clock.h"
 #include "videolib/H264Decoder.h"
 #include "videolib/RtspSource.h"
+#include "videolib/UrlCredentials.h"
 
 namespace videolib {
 

@@ -12,10 +12,10 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include "util/UrlCredentials.h"
 #include "util/WallClock.h"
 #include "videolib/AnnexB.h"
 #include "videolib/Clock.h"
+#include "videolib/UrlCredentials.h"
 
 namespace videolib {
 

@@ -7,18 +7,18 @@
 #include <memory>
 #include <mutex>
 
-#include "util/Log.h"
-#include "util/UrlCredentials.h"
-#include "videolib/LocalProbe.h"
-#include "videolib/CameraObject.h"
 #include "link/LinkMessages.h"
 #include "link/LinkPinStore.h"
+#include "util/Log.h"
+#include "videolib/CameraObject.h"
+#include "videolib/HandleRegistry.h"
 #include "videolib/LibraryLog.h"
 #include "videolib/LinkTrust.h"
-#include "videolib/HandleRegistry.h"
+#include "videolib/LocalProbe.h"
 #include "videolib/PictureFeed.h"
 #include "videolib/PictureSlot.h"
 #include "videolib/ThreadMessages.h"
+#include "videolib/UrlCredentials.h"
 #include "videolib/VelmorVideoSDK.h"
 
 using videolib::CameraObject;

@@ -16,7 +16,6 @@
 
 #include "appsettings/CDlgAppSetting.h"
 #include "controls/UiMetrics.h"
-#include "liveview/WorkerMessages.h"
 #include "store/AppStore.h"
 #include "store/CameraDB.h"
 #include "strings/StringTable.h"
@@ -29,13 +28,6 @@
 namespace {
 
 const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtTestEnvironment("appsettings_test"));
-
-struct Posted {
-  unsigned message;
-  uintptr_t wParam;
-  intptr_t lParam;
-  bool operator==(const Posted&) const = default;
-};
 
 class AppSettingDialogTest : public ::testing::Test {
  protected:
@@ -67,10 +59,7 @@ class AppSettingDialogTest : public ::testing::Test {
     AppSettingsEnv env;
     env.database = db_.get();
     env.writer = writer_.get();
-    env.post = [this](unsigned message, uintptr_t w, intptr_t l) {
-      posted_.push_back({message, w, l});
-      return true;
-    };
+    env.stopAllRecording = [this] { ++recordingStops_; };
     env.chooseFolder = [this](QWidget* owner, const QString& title, const QString& start) {
       EXPECT_EQ(owner, dialog_.get());
       EXPECT_EQ(title.toStdString(), LoadText(TextId::kChooseSaveFolder));
@@ -98,7 +87,7 @@ class AppSettingDialogTest : public ::testing::Test {
   std::unique_ptr<CCameraDB> db_;
   std::unique_ptr<SerialWorker> writer_;
   std::unique_ptr<CDlgAppSetting> dialog_;
-  std::vector<Posted> posted_;
+  int recordingStops_ = 0;
   std::vector<QString> starts_;
   QString chosen_;
 };
@@ -158,14 +147,14 @@ TEST_F(AppSettingDialogTest, EveryChangeIsStoredWhileTheDialogIsOpen) {
   EXPECT_TRUE(d.isVisible());
 }
 
-// Turning all-day recording off stops every recording pane through the
-// worker, silently; turning it on asks nothing of the worker.
+// Turning all-day recording off stops every recording pane, silently;
+// turning it on stops nothing.
 TEST_F(AppSettingDialogTest, UntickingAllDayRecordingStopsEveryPane) {
   CDlgAppSetting& d = Open();
   d.AllDayCheck()->click();  // on
-  EXPECT_TRUE(posted_.empty());
+  EXPECT_EQ(recordingStops_, 0);
   d.AllDayCheck()->click();  // off
-  EXPECT_EQ(posted_, (std::vector<Posted>{{WM_GRID_RECORD_ALL, 0, 1}}));
+  EXPECT_EQ(recordingStops_, 1);
   EXPECT_EQ(AppState().autoRecordVideo, 0);
   EXPECT_EQ(Stored().autoRecordVideo, 0);
 }

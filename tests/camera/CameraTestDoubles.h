@@ -14,7 +14,7 @@
 #include "camera/CameraView.h"
 #include "camera/CommandChannel.h"
 #include "camera/VideoLibraryApi.h"
-#include "util/Hud.h"
+#include "strings/Hud.h"
 
 struct FakeLibrary {
   struct Sent { unsigned int type; std::vector<uint8_t> payload; };

@@ -12,11 +12,11 @@
 #include "camera/CameraTestDoubles.h"
 #include "camera/CommandChannel.h"
 #include "camera/IoCtrlTypes.h"
-#include "strings/TextIds.h"
+#include "controls/TreeItemText.h"
 #include "controls/UiMetrics.h"
 #include "home/CTreeCtrlCamera.h"
-#include "home/TreeItemText.h"
 #include "liveview/WorkerMessages.h"
+#include "strings/TextIds.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "camera/CameraList.h"
+#include "camera/Services.h"
 #include "cloud/CloudTools.h"
+#include "cloud/SignedInAccount.h"
 #include "home/WorkerPost.h"
 #include "store/CameraDB.h"
-#include "util/Hud.h"
-#include "util/Services.h"
-#include "util/SignedInAccount.h"
+#include "strings/Hud.h"
 #include "support/QtWaitUntil.h"
 
 class CMyCamera;

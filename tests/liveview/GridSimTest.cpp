@@ -26,18 +26,18 @@
 #include "camera/CommandChannel.h"
 #include "camera/IoCtrlTypes.h"
 #include "camera/LibraryPoster.h"
+#include "cloud/SignedInAccount.h"
 #include "controls/CSkinButton.h"
 #include "liveview/CVideoWndManager.h"
 #include "liveview/GridKeys.h"
 #include "liveview/PaneDrop.h"
 #include "liveview/WorkerMessages.h"
 #include "store/CameraDB.h"
+#include "strings/Hud.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
-#include "util/AppState.h"
-#include "util/Hud.h"
-#include "util/SignedInAccount.h"
 #include "support/QtWaitUntil.h"
+#include "util/AppState.h"
 
 namespace {
 

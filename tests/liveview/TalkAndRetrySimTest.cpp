@@ -25,10 +25,10 @@
 #include "liveview/CVideoWndManager.h"
 #include "liveview/PaneSoundOverlay.h"
 #include "liveview/WorkerMessages.h"
+#include "strings/Hud.h"
 #include "strings/TextIds.h"
 #include "support/QtWaitUntil.h"
 #include "util/AppState.h"
-#include "util/Hud.h"
 
 namespace {
 

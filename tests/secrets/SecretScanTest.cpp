@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "util/StoredPassword.h"
+#include "store/StoredPassword.h"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 #include "settings/CDlgBasicSetting.h"
 #include "settings/CDlgDeviceSetting.h"
 #include "settings/SettingsEnv.h"
-#include "util/Hud.h"
+#include "strings/Hud.h"
 
 // What the notices showed, in order.
 class NoticeRecorder {

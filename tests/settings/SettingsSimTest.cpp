@@ -20,8 +20,9 @@
 #include "camera/CommandChannel.h"
 #include "camera/LibraryPoster.h"
 #include "cloud/CameraServerTool.h"
-#include "cloud/CloudTools.h"
 #include "cloud/CloudSettings.h"
+#include "cloud/CloudTools.h"
+#include "cloud/SignedInAccount.h"
 #include "settings/CDlgAlarmSetting.h"
 #include "settings/CDlgNetSetting.h"
 #include "settings/CTreeCtrlNetwork.h"
@@ -32,7 +33,6 @@
 #include "strings/TextIds.h"
 #include "support/RavikSimProcess.h"
 #include "util/AppState.h"
-#include "util/SignedInAccount.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
 #include "camera/LocalCameras.h"
+#include "camera/Services.h"
 #include "controls/CEditEx.h"
+#include "home/LocalCameraSecrets.h"
 #include "signin/CDlgSysLogin.h"
-#include "signin/LocalCameraSecrets.h"
 #include "signin/RememberedAccount.h"
 #include "signin/StartupSignIn.h"
 #include "util/AppState.h"
-#include "util/Services.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <map>
 
 #include "SignInTestSupport.h"
+#include "platform/SecretStore.h"
 #include "signin/RememberedAccount.h"
-#include "signin/SecretStore.h"
 #include "store/CameraDB.h"
 #include "store/CppSQLite3DB.h"
-#include "util/StoredPassword.h"
+#include "store/StoredPassword.h"
 
 namespace {
 

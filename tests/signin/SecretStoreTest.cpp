@@ -13,10 +13,10 @@
 #include <mutex>
 
 #include "SignInTestSupport.h"
+#include "platform/SecretStore.h"
 #include "signin/RememberedAccount.h"
-#include "signin/SecretStore.h"
+#include "store/StoredPassword.h"
 #include "util/Log.h"
-#include "util/StoredPassword.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "camera/CameraList.h"
 #include "cloud/CameraServerTool.h"
 #include "cloud/CloudSettings.h"
-#include "signin/SecretStore.h"
+#include "platform/SecretStore.h"
 #include "signin/SignInServices.h"
 #include "strings/StringTable.h"
 #include "util/AppState.h"

@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "support/RavikSimProcess.h"
+#include "camera/Services.h"
 #include "cloud/CloudTools.h"
+#include "cloud/SignedInAccount.h"
+#include "platform/SecretStore.h"
 #include "signin/CDlgSysLogin.h"
-#include "signin/SecretStore.h"
 #include "store/CameraDB.h"
-#include "util/Services.h"
-#include "util/Log.h"
-#include "util/SignedInAccount.h"
 #include "support/QtWaitUntil.h"
+#include "support/RavikSimProcess.h"
+#include "util/Log.h"
 
 // Stands in for the desktop's Secret Service, which no test machine runs.
 class MemorySecretStore : public SecretStore {

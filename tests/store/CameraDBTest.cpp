@@ -9,7 +9,7 @@
 #include "store/CameraDB.h"
 #include "store/CameraDBSchema.h"
 #include "store/StoreTestSupport.h"
-#include "util/StoredPassword.h"
+#include "store/StoredPassword.h"
 
 namespace {
 

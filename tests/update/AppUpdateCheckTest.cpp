@@ -17,13 +17,13 @@
 #include "cloud/AppUpdate.h"
 #include "cloud/CloudSettings.h"
 #include "cloud/CloudTools.h"
+#include "strings/Hud.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
 #include "support/QtWaitUntil.h"
 #include "support/RavikSimProcess.h"
 #include "support/SimCloudSettings.h"
 #include "update/AppUpdateCheck.h"
-#include "util/Hud.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "TempDir.h"
 #include "support/RtspTestServer.h"
 #include "util/Log.h"
-#include "util/UrlCredentials.h"
 #include "util/WallClock.h"
+#include "videolib/UrlCredentials.h"
 #include "videolib/VelmorVideoSDK.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "CamSession.h"
 
-#include "util/UrlCredentials.h"
+#include "videolib/UrlCredentials.h"
 
 #include <cerrno>
 #include <chrono>

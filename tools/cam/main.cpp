@@ -20,8 +20,8 @@
 #include "camera/SettingsText.h"
 #include "util/Hex.h"
 #include "util/Log.h"
-#include "util/UrlCredentials.h"
 #include "util/Versions.h"
+#include "videolib/UrlCredentials.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "signin/LocalCameraSecrets.h"
+#include "home/LocalCameraSecrets.h"
 
 #include "camera/CMyCamera.h"
 #include "camera/CameraList.h"
-#include "signin/SecretStore.h"
+#include "platform/SecretStore.h"
 #include "util/Log.h"
 
 std::string LocalCameraSecretKey(const std::string& uid) { return "camera:" + uid; }

@@ -1,4 +1,4 @@
-#include "util/StoredPassword.h"
+#include "store/StoredPassword.h"
 
 #include "util/Log.h"
 

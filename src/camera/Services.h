@@ -2,7 +2,9 @@
 // The services the windows work with, built once by the application object
 // (the composition root, src/app) and handed down to each window that needs
 // them at its construction.  No window below the application looks them up
-// anywhere else.  Tests build their own from real parts.
+// anywhere else.  Tests build their own from real parts.  The record lives
+// in the camera layer, the lowest below every window that takes it
+// (liveview, home, settings, signin); it names the rest by declaration only.
 //
 // The objects themselves belong to the application: it creates them before
 // the first window and destroys them after the last one, so a window may

@@ -1,4 +1,4 @@
-#include "signin/SecretStore.h"
+#include "platform/SecretStore.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

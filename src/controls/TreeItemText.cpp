@@ -1,4 +1,4 @@
-#include "home/TreeItemText.h"
+#include "controls/TreeItemText.h"
 
 std::string MakeTreeItemText(const std::string& name) {
   return name + kTreeItemMarker + std::string(50, ' ');

@@ -1,4 +1,4 @@
-#include "util/Hud.h"
+#include "strings/Hud.h"
 
 #include <mutex>
 

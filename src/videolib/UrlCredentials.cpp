@@ -1,4 +1,4 @@
-#include "util/UrlCredentials.h"
+#include "videolib/UrlCredentials.h"
 
 #include <cctype>
 

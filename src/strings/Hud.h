@@ -3,6 +3,9 @@
 // The control kit installs the service that actually shows HUD windows
 // (SetHudService); until one is installed, requests are only logged, so the
 // layers below the windows can raise notices without depending on Qt.
+// It sits with the text tables: a request names its text by id, and strings
+// lies below both the camera layer, the lowest that raises notices, and the
+// control kit that shows them.
 #include <functional>
 #include <string>
 

@@ -1,5 +1,5 @@
+#include "store/StoredPassword.h"
 #include "util/Log.h"
-#include "util/StoredPassword.h"
 
 #include <gtest/gtest.h>
 
