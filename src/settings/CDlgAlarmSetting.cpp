@@ -9,6 +9,7 @@
 
 #include "camera/CMyCamera.h"
 #include "camera/IoCtrlAnswers.h"
+#include "cloud/CameraModels.h"
 #include "controls/FramedControls.h"
 #include "controls/Mirroring.h"
 #include "controls/TextFit.h"
@@ -156,7 +157,7 @@ void CDlgAlarmSetting::BuildControls() {
 }
 
 bool CDlgAlarmSetting::ThreePeriod() const {
-  return camera_.kind != 8 && uint32_t(camera_.firmwareVersion.load()) >= threePeriodFirmware;
+  return camera_.kind != kKestroKind && uint32_t(camera_.firmwareVersion.load()) >= threePeriodFirmware;
 }
 
 void CDlgAlarmSetting::SetSlotRowsVisible(bool visible) {
@@ -216,7 +217,7 @@ void CDlgAlarmSetting::Fill() {
   callTimesBox_->setEnabled(false);
   for (int i = 0; i < 3; ++i) numbers_[size_t(i)]->setText(QString::fromStdString(s.alarmPhone(i)));
 
-  if (camera_.kind != 8) {
+  if (camera_.kind != kKestroKind) {
     soundDetect_->setVisible(false);
     motionDetect_->setEnabled(false);
   } else {

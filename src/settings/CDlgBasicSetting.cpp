@@ -12,6 +12,7 @@
 
 #include "camera/CMyCamera.h"
 #include "camera/IoCtrlRequests.h"
+#include "cloud/CameraModels.h"
 #include "cloud/CameraServerTool.h"
 #include "controls/Mirroring.h"
 #include "controls/FramedControls.h"
@@ -108,7 +109,7 @@ uint32_t CDlgBasicSetting::LatestPublished() const {
 }
 
 QString CDlgBasicSetting::VersionText(bool latest) const {
-  if (camera_.kind == 8)
+  if (camera_.kind == kKestroKind)
     return PackedVersionText(latest ? LatestPublished() : uint32_t(camera_.firmwareVersion.load()));
   const CameraSettings s = camera_.Settings().value_or(CameraSettings());
   return QString::fromStdString(latest ? s.latestFirmwareText() : s.currentFirmwareText());
@@ -122,7 +123,7 @@ void CDlgBasicSetting::FillValues() {
   currentLabel_->setText(QStringLiteral("%1:V%2").arg(Text(TextId::kCurrentVersion), VersionText(false)));
   latestLabel_->setText(QStringLiteral("%1:V%2").arg(Text(TextId::kLatestVersion), VersionText(true)));
   const FirmwareInfo info = env_.Firmware();
-  notesLabel_->setText(QString::fromStdString(camera_.kind == 8 ? info.kestroNotes : info.pallunNotes));
+  notesLabel_->setText(QString::fromStdString(camera_.kind == kKestroKind ? info.kestroNotes : info.pallunNotes));
   const CameraSettings s = camera_.Settings().value_or(CameraSettings());
   ledCheck_->setChecked(!s.statusLedOff());
   flipCheck_->setChecked(s.videoMode() != 0);
@@ -136,9 +137,9 @@ void CDlgBasicSetting::ShowUpgradeView(bool upgrading) {
   for (QWidget* w : std::initializer_list<QWidget*>{firmwareGroup_, currentLabel_, latestLabel_, notesGroup_, notesLabel_})
     w->setVisible(!upgrading);
   bool offer = false;
-  if (camera_.kind == 8)
+  if (camera_.kind == kKestroKind)
     offer = LatestPublished() > uint32_t(camera_.firmwareVersion.load());
-  else if (camera_.kind == 9)
+  else if (camera_.kind == kPallunKind)
     offer = camera_.latestFirmware.load() > camera_.currentFirmware.load();
   upgradeButton_->setVisible(!upgrading && offer);
 }

@@ -7,6 +7,7 @@
 
 #include "camera/CMyCamera.h"
 #include "camera/IoCtrlTypes.h"
+#include "cloud/CameraModels.h"
 #include "controls/Mirroring.h"
 #include "controls/FramedControls.h"
 #include "controls/UiMetrics.h"
@@ -58,7 +59,7 @@ CDlgNetSetting::CDlgNetSetting(QWidget* parent, CMyCamera& camera) : CSettingsPa
 
 void CDlgNetSetting::Fill() {
   shownForcedLink_ = ForcedLinkByte(camera_).value_or(0);
-  if (camera_.kind == 8) {
+  if (camera_.kind == kKestroKind) {
     forceCheck_->setChecked(false);
     forceCheck_->setEnabled(false);
     return;
