@@ -24,10 +24,10 @@ inline QColor TitleBarColor() { return QColor(4, 20, 32); }
 // The hint of an empty windowless field.
 inline QColor PlaceholderTextColor() { return QColor(120, 132, 140); }
 
-// A font described the way the windows describe theirs: a cell height in
-// pixels (positive) or a character height (negative), a weight on the
-// 100..900 scale (0 = normal).  "MS Shell Dlg" and "Arial" both map to the
-// platform's sans-serif families, which cover CJK and Hebrew.
+// The one sans-serif face every window and pane writes in: DejaVu Sans, with
+// WenQuanYi Micro Hei behind it for CJK (DejaVu covers Latin and Hebrew).
+// The size is a cell height in pixels (positive) or an em height in pixels
+// (negative); the weight is on the 100..900 scale (0 = normal).
 QFont MakeUiFont(int height, int weight = 0);
 
 // Dialog templates are laid out in dialog units of an 8-point dialog font.
