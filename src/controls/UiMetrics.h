@@ -1,5 +1,5 @@
 #pragma once
-// Process-wide look values of the control kit: fonts, dialog units, the skin
+// Process-wide look values of the control kit: fonts, the skin
 // colour and the folder images are loaded from.  UI thread only, except the
 // skin colour, which is one atomic value.
 #include <QColor>
@@ -29,12 +29,6 @@ inline QColor PlaceholderTextColor() { return QColor(120, 132, 140); }
 // The size is a cell height in pixels (positive) or an em height in pixels
 // (negative); the weight is on the 100..900 scale (0 = normal).
 QFont MakeUiFont(int height, int weight = 0);
-
-// Dialog templates are laid out in dialog units of an 8-point dialog font.
-// Fixed base units keep layouts identical on every machine and in tests.
-constexpr int kDialogBaseUnitX = 6;
-constexpr int kDialogBaseUnitY = 13;
-QRect DialogUnitsToPixels(int x, int y, int width, int height);
 
 // Images are files in the resource folder: the executable's folder +
 // "Resources/" unless the application (or a test) sets another one.
