@@ -40,20 +40,19 @@ CDlgAppSetting::CDlgAppSetting(QWidget* parent, AppSettingsEnv env) : QDialog(pa
   LayOutFirstLine();
   // Some languages need more room for the automatic-quality line than the
   // dialog's usual width gives; the dialog widens for it.
-  QSize size = DialogUnitsToPixels(0, 0, 277, 135).size();
+  QSize size(415, 219);
   size.setWidth(std::max(size.width(), autoQuality_->x() + autoQuality_->width() + kLineLeft));
   setFixedSize(size);
   Fill();
 }
 
 void CDlgAppSetting::BuildControls() {
-  auto du = DialogUnitsToPixels;
   using namespace TextId;
-  autoHide_ = Place(new QCheckBox(Text(kToolbarHideBefore), this), 1115, "check", du(14, 13, 53, 12));
-  minutes_ = Place(new QLineEdit(this), 1124, "edit", du(70, 12, 14, 12));
+  autoHide_ = Place(new QCheckBox(Text(kToolbarHideBefore), this), 1115, "check", QRect(21, 21, 79, 19));
+  minutes_ = Place(new QLineEdit(this), 1124, "edit", QRect(105, 19, 21, 19));
   minutes_->setAlignment(Qt::AlignCenter);
   // The spin control: an up and a down arrow stacked, as narrow as the edit is high.
-  spin_ = Place(new QWidget(this), 1122, "spin", du(89, 12, 9, 13));
+  spin_ = Place(new QWidget(this), 1122, "spin", QRect(133, 19, 13, 21));
   up_ = new QToolButton(spin_);
   up_->setObjectName(QStringLiteral("spinUp"));
   down_ = new QToolButton(spin_);
@@ -66,15 +65,15 @@ void CDlgAppSetting::BuildControls() {
     arrow->setAutoRepeat(true);
     arrow->setFocusPolicy(Qt::NoFocus);
   }
-  after_ = Place(new QLabel(Text(kToolbarHideAfter), this), 1125, "label", du(105, 15, 159, 10));
-  allDay_ = Place(new QCheckBox(Text(kAllDayRecording), this), 1116, "check", du(14, 28, 250, 10));
-  Place(new QLabel(Text(kSnapshotFolderLabel), this), 1119, "label", du(14, 47, 251, 10));
-  picFolder_ = Place(new QLineEdit(this), 1105, "edit", du(14, 61, 188, 12));
-  auto* picButton = Place(new QPushButton(Text(kChangeFolder), this), 1117, "button", du(221, 60, 50, 14));
-  Place(new QLabel(Text(kVideoFolderLabel), this), 1120, "label", du(14, 82, 255, 10));
-  videoFolder_ = Place(new QLineEdit(this), 1106, "edit", du(14, 96, 188, 12));
-  auto* videoButton = Place(new QPushButton(Text(kChangeFolder), this), 1118, "button", du(221, 95, 50, 14));
-  autoQuality_ = Place(new QCheckBox(Text(kAutomaticQuality), this), 60042, "check", du(14, 116, 250, 10));
+  after_ = Place(new QLabel(Text(kToolbarHideAfter), this), 1125, "label", QRect(157, 24, 238, 16));
+  allDay_ = Place(new QCheckBox(Text(kAllDayRecording), this), 1116, "check", QRect(21, 45, 375, 16));
+  Place(new QLabel(Text(kSnapshotFolderLabel), this), 1119, "label", QRect(21, 76, 376, 16));
+  picFolder_ = Place(new QLineEdit(this), 1105, "edit", QRect(21, 99, 282, 19));
+  auto* picButton = Place(new QPushButton(Text(kChangeFolder), this), 1117, "button", QRect(331, 97, 75, 22));
+  Place(new QLabel(Text(kVideoFolderLabel), this), 1120, "label", QRect(21, 133, 382, 16));
+  videoFolder_ = Place(new QLineEdit(this), 1106, "edit", QRect(21, 156, 282, 19));
+  auto* videoButton = Place(new QPushButton(Text(kChangeFolder), this), 1118, "button", QRect(331, 154, 75, 22));
+  autoQuality_ = Place(new QCheckBox(Text(kAutomaticQuality), this), 60042, "check", QRect(21, 188, 375, 16));
   PlaceWidget(autoQuality_, QRect(LayoutGeometry(autoQuality_).topLeft(),
                                   QSize(std::max(autoQuality_->width(), autoQuality_->sizeHint().width()), autoQuality_->height())));
   minutes_->setAccessibleName(Text(kToolbarHideMinutes));
@@ -86,7 +85,7 @@ void CDlgAppSetting::BuildControls() {
     button->setAutoDefault(false);
     // Wide enough for the longer captions of some languages, kept inside the dialog.
     const int width = std::max(button->width(), button->sizeHint().width());
-    const int right = DialogUnitsToPixels(0, 0, 277 - 6, 0).width();
+    const int right = 406;  // the dialog's width less its margin
     const QRect placed = LayoutGeometry(button);
     PlaceWidget(button, QRect(std::min(placed.x(), right - width), placed.y(), width, button->height()));
   }

@@ -83,7 +83,7 @@ void CMyCamera::StoreSettings(const CameraSettings& settings) {
     std::lock_guard<std::mutex> lock(mutex_);
     settings_ = std::make_unique<CameraSettings>(settings);
   }
-  if (kind == 8) return;
+  if (kind == kKestroKind) return;
   if (auto n = FirmwareNumberFromText(settings.currentFirmwareText())) currentFirmware = *n;
   if (auto n = FirmwareNumberFromText(settings.latestFirmwareText())) latestFirmware = *n;
 }

@@ -51,7 +51,7 @@ class CMyCamera {
   // asks for it needs a connected camera); without one nothing changes.
   void Rename(const std::string& newName);
 
-  // Replaces the settings copy.  For cameras other than kind 8 the firmware
+  // Replaces the settings copy.  For cameras other than Kestro the firmware
   // numbers come from the record's version texts (a text without a number
   // leaves its number as it was).
   void StoreSettings(const CameraSettings& settings);

@@ -24,8 +24,8 @@ void CameraSettings::setAlarmPeriod(int index, const AlarmPeriod& period) {
   p[3] = period.endMinute;
 }
 
-uint32_t CameraSettings::kind8FirmwareNumber() const {
-  return GetU32(&bytes_[SettingsOffset::Kind8Firmware]);
+uint32_t CameraSettings::kestroFirmwareNumber() const {
+  return GetU32(&bytes_[SettingsOffset::KestroFirmware]);
 }
 uint32_t CameraSettings::sdTotalMB() const { return GetU32(&bytes_[SettingsOffset::SdTotalMB]); }
 uint32_t CameraSettings::sdFreeMB() const { return GetU32(&bytes_[SettingsOffset::SdFreeMB]); }
@@ -35,8 +35,8 @@ void CameraSettings::setSdSizes(uint32_t totalMB, uint32_t freeMB) {
   PutU32(&bytes_[SettingsOffset::SdFreeMB], freeMB);
 }
 
-void CameraSettings::setKind8FirmwareNumber(uint32_t number) {
-  PutU32(&bytes_[SettingsOffset::Kind8Firmware], number);
+void CameraSettings::setKestroFirmwareNumber(uint32_t number) {
+  PutU32(&bytes_[SettingsOffset::KestroFirmware], number);
 }
 
 std::string CameraSettings::currentFirmwareText() const {

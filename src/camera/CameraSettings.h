@@ -20,7 +20,7 @@ constexpr size_t MotionSensitivity = 61;    // 0 off, else on (50)
 constexpr size_t SoundSensitivity = 62;     // 0 off, else on (25)
 constexpr size_t RingMode = 65;             // 1 ring and vibrate, 2 mute
 constexpr size_t AlarmPeriods = 67;         // six periods of 4 bytes
-constexpr size_t Kind8Firmware = 128;       // uint32 packed version
+constexpr size_t KestroFirmware = 128;      // uint32 packed version
 constexpr size_t SdTotalMB = 132;           // uint32
 constexpr size_t SdFreeMB = 136;            // uint32
 constexpr size_t CurrentFirmwareText = 156; // 32 bytes
@@ -71,12 +71,12 @@ class CameraSettings {
   uint8_t ringMode() const { return bytes_[SettingsOffset::RingMode]; }
   AlarmPeriod alarmPeriod(int index) const;  // 0 to 5
   void setAlarmPeriod(int index, const AlarmPeriod& p);
-  uint32_t kind8FirmwareNumber() const;
+  uint32_t kestroFirmwareNumber() const;
   uint32_t sdTotalMB() const;
   uint32_t sdFreeMB() const;
   bool hasSdCard() const { return sdTotalMB() > kNoSdCardMaxMB; }
   void setSdSizes(uint32_t totalMB, uint32_t freeMB);
-  void setKind8FirmwareNumber(uint32_t number);
+  void setKestroFirmwareNumber(uint32_t number);
   std::string currentFirmwareText() const;
   std::string latestFirmwareText() const;
   // Texts longer than their 32-byte field are cut (the simulator's own use).

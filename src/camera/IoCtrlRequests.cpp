@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include "camera/PayloadBytes.h"
+#include "cloud/CameraModels.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ std::optional<IoCtrlRequest> BuildSetCameraNameReq(const std::string& name, std:
 
 std::string UpgradeUrlFor(const std::string& updateHost, int kind) {
   std::string url = "http://" + updateHost + ":" + std::to_string(kUpdatePort);
-  return url + (kind == 8 ? "/cameraServer2/update/beta" : "/cameraServer2/update/release/");
+  return url + (kind == kKestroKind ? "/cameraServer2/update/beta" : "/cameraServer2/update/release/");
 }
 
 std::optional<IoCtrlRequest> BuildUpgradeFromServerReq(const std::string& updateUrl,

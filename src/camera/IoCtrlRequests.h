@@ -76,7 +76,7 @@ int StandardTimeOffsetMinutes(std::time_t now);
 // The new name at offset 144; a name that does not fit the payload is refused.
 std::optional<IoCtrlRequest> BuildSetCameraNameReq(const std::string& name, std::string* error);
 
-// The URL the camera fetches its firmware from: the beta path for kind 8
+// The URL the camera fetches its firmware from: the beta path for Kestro
 // cameras, the release path for the others.
 std::string UpgradeUrlFor(const std::string& updateHost, int kind);
 // URL length in characters and the server's dotted IPv4 address; an address

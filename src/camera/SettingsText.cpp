@@ -44,7 +44,7 @@ std::string DescribeCameraSettings(const CameraSettings& s) {
   Line(out, "allDayAlarm", s.allDayAlarm() ? "on" : "off");
   Line(out, "alarmSlots", Num(s.alarmSlotEnabled(1)) + " " + Num(s.alarmSlotEnabled(2)) + " " +
                               Num(s.alarmSlotEnabled(3)));
-  Line(out, "kind8Firmware", Packed(s.kind8FirmwareNumber()));
+  Line(out, "kestroFirmware", Packed(s.kestroFirmwareNumber()));
   Line(out, "sdCard", s.hasSdCard() ? Num(s.sdFreeMB()) + " MB free of " + Num(s.sdTotalMB()) + " MB"
                                     : "none");
   Line(out, "firmware", s.currentFirmwareText());

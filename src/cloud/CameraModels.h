@@ -4,10 +4,17 @@
 // Pure functions; any thread.
 #include <string>
 
+// The two camera lines the table's kind column tells apart, named as the
+// update service names their firmware documents.  Kestro cameras differ in
+// their firmware number, their upgrade, their alarm schedule and their
+// notifications (the settings pages); Pallun cameras are every other row.
+inline constexpr int kKestroKind = 8;
+inline constexpr int kPallunKind = 9;
+
 struct CameraModelRow {
   const char* code;
   int group;
-  int kind;  // 8 or 9; 0 for the unmatched row "000"
+  int kind;  // kKestroKind or kPallunKind; 0 for the unmatched row "000"
 };
 
 // The decimal text of deviceType; a two-digit text gets a leading "0";

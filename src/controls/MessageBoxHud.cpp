@@ -32,11 +32,11 @@ CMessageBoxHud::CMessageBoxHud(QWidget* owner, const QString& title, const QStri
   setAttribute(Qt::WA_ShowWithoutActivating);
   setModal(false);
   setFont(MakeUiFont(16));
-  resize(DialogUnitsToPixels(0, 0, 306, 30).size());
-  PlaceWidget(okButton_, DialogUnitsToPixels(267, 5, 36, 22));
-  PlaceWidget(text_, DialogUnitsToPixels(137, 0, 115, 30));
-  PlaceWidget(icon_, DialogUnitsToPixels(0, 0, 33, 30));
-  PlaceWidget(progress_, DialogUnitsToPixels(0, 0, 305, 10));
+  resize(459, 48);
+  PlaceWidget(okButton_, QRect(400, 8, 54, 35));
+  PlaceWidget(text_, QRect(205, 0, 172, 48));
+  PlaceWidget(icon_, QRect(0, 0, 49, 48));
+  PlaceWidget(progress_, QRect(0, 0, 457, 16));
 
   setWindowTitle(title);
   text_->SetLabel(text, 0, Qt::black);

@@ -34,11 +34,6 @@ QFont MakeUiFont(int height, int weight) {
   return font;
 }
 
-QRect DialogUnitsToPixels(int x, int y, int width, int height) {
-  return QRect(x * kDialogBaseUnitX / 4, y * kDialogBaseUnitY / 8,
-               width * kDialogBaseUnitX / 4, height * kDialogBaseUnitY / 8);
-}
-
 void SetResourceFolder(const QString& folder) {
   resourceFolder = folder;
   if (!resourceFolder.isEmpty() && !resourceFolder.endsWith('/')) resourceFolder += '/';

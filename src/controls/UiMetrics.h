@@ -1,5 +1,5 @@
 #pragma once
-// Process-wide look values of the control kit: fonts, dialog units, the skin
+// Process-wide look values of the control kit: fonts, the skin
 // colour and the folder images are loaded from.  UI thread only, except the
 // skin colour, which is one atomic value.
 #include <QColor>
@@ -24,17 +24,11 @@ inline QColor TitleBarColor() { return QColor(4, 20, 32); }
 // The hint of an empty windowless field.
 inline QColor PlaceholderTextColor() { return QColor(120, 132, 140); }
 
-// A font described the way the windows describe theirs: a cell height in
-// pixels (positive) or a character height (negative), a weight on the
-// 100..900 scale (0 = normal).  "MS Shell Dlg" and "Arial" both map to the
-// platform's sans-serif families, which cover CJK and Hebrew.
+// The one sans-serif face every window and pane writes in: DejaVu Sans, with
+// WenQuanYi Micro Hei behind it for CJK (DejaVu covers Latin and Hebrew).
+// The size is a cell height in pixels (positive) or an em height in pixels
+// (negative); the weight is on the 100..900 scale (0 = normal).
 QFont MakeUiFont(int height, int weight = 0);
-
-// Dialog templates are laid out in dialog units of an 8-point dialog font.
-// Fixed base units keep layouts identical on every machine and in tests.
-constexpr int kDialogBaseUnitX = 6;
-constexpr int kDialogBaseUnitY = 13;
-QRect DialogUnitsToPixels(int x, int y, int width, int height);
 
 // Images are files in the resource folder: the executable's folder +
 // "Resources/" unless the application (or a test) sets another one.

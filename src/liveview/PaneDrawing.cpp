@@ -6,6 +6,7 @@
 #include "camera/CMyCamera.h"
 #include "controls/CSkinButton.h"
 #include "controls/Mirroring.h"
+#include "controls/UiMetrics.h"
 #include "liveview/CVideoWnd.h"
 #include "liveview/PaneArt.h"
 #include "strings/StringTable.h"
@@ -92,9 +93,7 @@ void CVideoWnd::PaintTitleBar(QPainter& painter, CMyCamera* camera, bool connect
   // keep their faces.
   const auto shown = [this](const QRect& r) { return VisualRect(this, r); };
   painter.fillRect(title, kTitleColour);
-  QFont font(QStringLiteral("MS Shell Dlg"));
-  font.setPixelSize(14);
-  painter.setFont(font);
+  painter.setFont(MakeUiFont(-14));
 
   const int model = camera ? camera->modelIndex : 0;
   const int isHD = camera ? camera->isHD.load() : -1;
@@ -162,9 +161,7 @@ void CVideoWnd::PaintRecordingOverlay(QPainter& painter, CMyCamera& camera) {
   if (AppState().autoRecordVideo || !camera.recording) return;
   const int seconds = camera.recordSeconds;
   const QString text = QString::fromStdString(RecordingTimeText(seconds));
-  QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(20);
-  painter.setFont(font);
+  painter.setFont(MakeUiFont(-20));
   const QFontMetrics metrics = painter.fontMetrics();
   const int top = (toolbarShown_ && !zoomed_ ? kTitleHeight : 0) + 4;
   const int right = width() - 10;

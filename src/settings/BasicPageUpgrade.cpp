@@ -5,6 +5,7 @@
 
 #include "camera/CMyCamera.h"
 #include "camera/IoCtrlAnswers.h"
+#include "cloud/CameraModels.h"
 #include "settings/CDlgBasicSetting.h"
 #include "settings/SettingsNotice.h"
 #include "settings/SettingsTiming.h"
@@ -68,7 +69,7 @@ void CDlgBasicSetting::StartUpgrade() {
   ResetUpgrade();
   ShowUpgradeView(true);
   watchdog_.start(CurrentUpgradePeriods().watchdog);
-  if (camera_.kind == 8)
+  if (camera_.kind == kKestroKind)
     StartServerMode();
   else
     StartStepMode();
@@ -172,7 +173,7 @@ void CDlgBasicSetting::SettingsAnswered(const std::vector<uint8_t>& payload) {
   if (!settings) return;
   bool confirmed;
   if (mode_ == UpgradeMode::Server)
-    confirmed = settings->kind8FirmwareNumber() >= LatestPublished();
+    confirmed = settings->kestroFirmwareNumber() >= LatestPublished();
   else  // the numbers were taken from this answer when the camera stored it
     confirmed = camera_.latestFirmware.load() <= camera_.currentFirmware.load();
   if (confirmed) {

@@ -9,6 +9,7 @@
 
 #include "camera/CMyCamera.h"
 #include "camera/IoCtrlAnswers.h"
+#include "cloud/CameraModels.h"
 #include "controls/FramedControls.h"
 #include "controls/Mirroring.h"
 #include "controls/TextFit.h"
@@ -60,9 +61,8 @@ CDlgAlarmSetting::CDlgAlarmSetting(QWidget* parent, CMyCamera& camera) : CSettin
 // page's edge, the group's frame), and what follows a grown control on its
 // line moves after it; the group widens to keep a grown control inside.
 void CDlgAlarmSetting::FitLongerTexts() {
-  auto du = DialogUnitsToPixels;
-  const int pageRight = du(0, 0, 299, 0).width() - 1;
-  const int groupInside = du(0, 0, 294, 0).width() - 7;
+  const int pageRight = 447;    // the last column of the page
+  const int groupInside = 434;  // 7 pixels inside the groups' right frame
   const auto limit = [](QWidget* w, int right) {
     const QRect r = LayoutGeometry(w);
     return QRect(r.left(), r.top(), right - r.left() + 1, r.height());
@@ -83,59 +83,58 @@ void CDlgAlarmSetting::FitLongerTexts() {
 }
 
 void CDlgAlarmSetting::BuildControls() {
-  auto du = DialogUnitsToPixels;
   using namespace TextId;
-  AddGroup(1066, kAlarm, du(7, 4, 287, 76));
-  AddGroup(1068, kAlarmType, du(7, 82, 287, 28));
-  AddGroup(1074, kAlarmSchedule, du(7, 112, 287, 68));
-  AddGroup(1069, kNotificationType, du(7, 182, 287, 42));
-  phoneGroup_ = AddGroup(1084, kSmsPhoneNotification, du(7, 226, 287, 66));
+  AddGroup(1066, kAlarm, QRect(10, 6, 430, 123));
+  AddGroup(1068, kAlarmType, QRect(10, 133, 430, 45));
+  AddGroup(1074, kAlarmSchedule, QRect(10, 182, 430, 110));
+  AddGroup(1069, kNotificationType, QRect(10, 295, 430, 68));
+  phoneGroup_ = AddGroup(1084, kSmsPhoneNotification, QRect(10, 367, 430, 107));
   for (CGroupBoxEx* g : groups_) g->SetCaptionColor(kAccent);
 
-  motionNotify_ = Place(new QCheckBox(Text(kNotifyOnMotion), this), 1067, "check", du(14, 16, 270, 11));
-  recordMode_ = Place(new QCheckBox(Text(kRecordOnMotionOnly), this), 1060, "check", du(14, 29, 270, 11));
-  mobileUpload_ = Place(new QCheckBox(Text(kMobileDataAlarmUpload), this), 1061, "check", du(14, 42, 270, 11));
-  recordLengthBox_ = Place(new QCheckBox(Text(kAlarmRecordDuration), this), 1062, "check", du(14, 57, 130, 11));
-  recordLength_ = Place(new QComboBox(this), 1091, "combo", du(150, 55, 50, 14));
+  motionNotify_ = Place(new QCheckBox(Text(kNotifyOnMotion), this), 1067, "check", QRect(21, 26, 405, 17));
+  recordMode_ = Place(new QCheckBox(Text(kRecordOnMotionOnly), this), 1060, "check", QRect(21, 47, 405, 17));
+  mobileUpload_ = Place(new QCheckBox(Text(kMobileDataAlarmUpload), this), 1061, "check", QRect(21, 68, 405, 17));
+  recordLengthBox_ = Place(new QCheckBox(Text(kAlarmRecordDuration), this), 1062, "check", QRect(21, 92, 195, 17));
+  recordLength_ = Place(new QComboBox(this), 1091, "combo", QRect(225, 89, 75, 22));
   for (int s : {5, 10, 15}) recordLength_->addItem(QString::asprintf("%02d", s) + Text(kSeconds));
   recordLength_->setAccessibleName(Text(kAlarmRecordDuration));
-  motionDetect_ = Place(new QCheckBox(Text(kMotionDetection), this), 1064, "check", du(14, 94, 130, 11));
-  soundDetect_ = Place(new QCheckBox(Text(kVoiceDetection), this), 1073, "check", du(150, 94, 130, 11));
+  motionDetect_ = Place(new QCheckBox(Text(kMotionDetection), this), 1064, "check", QRect(21, 152, 195, 17));
+  soundDetect_ = Place(new QCheckBox(Text(kVoiceDetection), this), 1073, "check", QRect(225, 152, 195, 17));
 
-  allDay_ = Radio(Text(kAllDay), this, 1075, du(14, 124, 80, 11));
-  customize_ = Radio(Text(kCustomize), this, 1076, du(100, 124, 80, 11));
-  periodStart_ = HourList(this, 1077, du(14, 140, 50, 14));
-  periodEnd_ = HourList(this, 1078, du(70, 140, 50, 14));
+  allDay_ = Radio(Text(kAllDay), this, 1075, QRect(21, 201, 120, 17));
+  customize_ = Radio(Text(kCustomize), this, 1076, QRect(150, 201, 120, 17));
+  periodStart_ = HourList(this, 1077, QRect(21, 227, 75, 22));
+  periodEnd_ = HourList(this, 1078, QRect(105, 227, 75, 22));
   const std::array<int, 3> radioIds{1180, 1181, 1182}, startIds{1184, 1186, 1188}, endIds{1183, 1185, 1187};
   for (size_t i = 0; i < 3; ++i) {
-    const int y = 138 + int(i) * 13;
-    slotOn_[i] = Radio(QString(), this, radioIds[i], du(14, y, 12, 11));
+    const int y = 224 + int(i) * 21;
+    slotOn_[i] = Radio(QString(), this, radioIds[i], QRect(21, y, 18, 17));
     // Captionless: its name says which period it chooses.
     const QString period = Text(std::array{kFirstPeriod, kSecondPeriod, kThirdPeriod}[i]);
     slotOn_[i]->setAccessibleName(period);
     slotOn_[i]->setToolTip(period);
-    slotStart_[i] = HourList(this, startIds[i], du(30, y - 1, 50, 12));
-    slotEnd_[i] = HourList(this, endIds[i], du(86, y - 1, 50, 12));
+    slotStart_[i] = HourList(this, startIds[i], QRect(45, y - 2, 75, 19));
+    slotEnd_[i] = HourList(this, endIds[i], QRect(129, y - 2, 75, 19));
   }
-  scheduleButton_ = Place(new QPushButton(Text(kSetting), this), 1093, "button", du(210, 150, 60, 15));
+  scheduleButton_ = Place(new QPushButton(Text(kSetting), this), 1093, "button", QRect(315, 243, 90, 24));
 
-  push_ = Place(new QCheckBox(Text(kPhonePushMessage), this), 1070, "check", du(14, 194, 270, 11));
-  ring_ = Radio(Text(TextId::kRingAndVibrate), this, 1071, du(14, 208, 130, 11));
-  mute_ = Radio(Text(TextId::kMute), this, 1072, du(150, 208, 130, 11));
+  push_ = Place(new QCheckBox(Text(kPhonePushMessage), this), 1070, "check", QRect(21, 315, 405, 17));
+  ring_ = Radio(Text(TextId::kRingAndVibrate), this, 1071, QRect(21, 338, 195, 17));
+  mute_ = Radio(Text(TextId::kMute), this, 1072, QRect(225, 338, 195, 17));
 
-  phoneCall_ = Place(new QCheckBox(Text(kPhoneNotification), this), 1087, "check", du(14, 238, 130, 11));
-  sms_ = Place(new QCheckBox(Text(kSmsNotification), this), 1080, "check", du(150, 238, 130, 11));
-  callTimesBox_ = Place(new QCheckBox(Text(kPhoneNotificationTimes), this), 1092, "check", du(14, 254, 130, 11));
-  callCount_ = Place(new QComboBox(this), 1085, "combo", du(150, 252, 60, 14));
+  phoneCall_ = Place(new QCheckBox(Text(kPhoneNotification), this), 1087, "check", QRect(21, 386, 195, 17));
+  sms_ = Place(new QCheckBox(Text(kSmsNotification), this), 1080, "check", QRect(225, 386, 195, 17));
+  callTimesBox_ = Place(new QCheckBox(Text(kPhoneNotificationTimes), this), 1092, "check", QRect(21, 412, 195, 17));
+  callCount_ = Place(new QComboBox(this), 1085, "combo", QRect(225, 409, 90, 22));
   for (int id : {kOnce, kTwice, kThreeTimes}) callCount_->addItem(Text(id));
   callCount_->setAccessibleName(Text(kPhoneNotificationTimes));
   const std::array<int, 3> editIds{1086, 1089, 1090};
   for (size_t i = 0; i < 3; ++i) {
-    numbers_[i] = Place(new QLineEdit(this), editIds[i], "edit", du(14 + int(i) * 72, 272, 68, 13));
+    numbers_[i] = Place(new QLineEdit(this), editIds[i], "edit", QRect(21 + int(i) * 108, 442, 102, 21));
     numbers_[i]->setMaxLength(int(kPhoneDigits));
     numbers_[i]->setAccessibleName(Text(std::array{kFirstPhoneNumber, kSecondPhoneNumber, kThirdPhoneNumber}[i]));
   }
-  numbersButton_ = Place(new QPushButton(Text(kSetting), this), 1094, "button", du(236, 271, 50, 15));
+  numbersButton_ = Place(new QPushButton(Text(kSetting), this), 1094, "button", QRect(354, 440, 75, 24));
   FitLongerTexts();
 
   connect(motionNotify_, &QCheckBox::clicked, this, &CDlgAlarmSetting::ToggleMotionNotify);
@@ -156,7 +155,7 @@ void CDlgAlarmSetting::BuildControls() {
 }
 
 bool CDlgAlarmSetting::ThreePeriod() const {
-  return camera_.kind != 8 && uint32_t(camera_.firmwareVersion.load()) >= threePeriodFirmware;
+  return camera_.kind != kKestroKind && uint32_t(camera_.firmwareVersion.load()) >= threePeriodFirmware;
 }
 
 void CDlgAlarmSetting::SetSlotRowsVisible(bool visible) {
@@ -216,7 +215,7 @@ void CDlgAlarmSetting::Fill() {
   callTimesBox_->setEnabled(false);
   for (int i = 0; i < 3; ++i) numbers_[size_t(i)]->setText(QString::fromStdString(s.alarmPhone(i)));
 
-  if (camera_.kind != 8) {
+  if (camera_.kind != kKestroKind) {
     soundDetect_->setVisible(false);
     motionDetect_->setEnabled(false);
   } else {

@@ -6,7 +6,7 @@
 // Every control sends its command at once; the answer updates the camera's
 // cached record and the page shows it again.
 //
-// Schedules: cameras of kind 8 and older firmware keep one period repeated
+// Schedules: Kestro cameras and older firmware keep one period repeated
 // into six slots; newer ones have three slots that are each switched on or
 // off, plus an all-day switch.  A three-slot Setting writes the new slots
 // into the cache before the camera answers and puts the old ones back when

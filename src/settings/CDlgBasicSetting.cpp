@@ -12,6 +12,7 @@
 
 #include "camera/CMyCamera.h"
 #include "camera/IoCtrlRequests.h"
+#include "cloud/CameraModels.h"
 #include "cloud/CameraServerTool.h"
 #include "cloud/SignedInAccount.h"
 #include "controls/FramedControls.h"
@@ -61,39 +62,38 @@ CDlgBasicSetting::CDlgBasicSetting(QWidget* parent, CMyCamera& camera, SettingsW
 }
 
 void CDlgBasicSetting::BuildControls() {
-  auto du = DialogUnitsToPixels;
   using namespace TextId;
-  AddGroup(1048, kCameraName, du(7, 4, 287, 46));
-  AddGroup(1051, kEnableLed, du(7, 54, 287, 28));
-  AddGroup(1061, kVideoFlip, du(7, 86, 287, 28));
-  AddGroup(1062, kNightVisionSetup, du(7, 118, 287, 28));
-  AddGroup(1063, kTimeSynchronization, du(7, 150, 287, 30));
-  firmwareGroup_ = AddGroup(1055, kFirmwareVersion, du(7, 184, 287, 108));
+  AddGroup(1048, kCameraName, QRect(10, 6, 430, 74));
+  AddGroup(1051, kEnableLed, QRect(10, 87, 430, 45));
+  AddGroup(1061, kVideoFlip, QRect(10, 139, 430, 45));
+  AddGroup(1062, kNightVisionSetup, QRect(10, 191, 430, 45));
+  AddGroup(1063, kTimeSynchronization, QRect(10, 243, 430, 48));
+  firmwareGroup_ = AddGroup(1055, kFirmwareVersion, QRect(10, 299, 430, 175));
   // The name, light and firmware captions stand out in the page's accent colour.
   for (CGroupBoxEx* g : {groups_[0], groups_[1], groups_[5]}) g->SetCaptionColor(QColor(1, 157, 146));
 
-  idLabel_ = Place(new QLabel(this), 1044, "label", du(14, 16, 270, 10));
-  nameEdit_ = Place(new QLineEdit(this), 1045, "edit", du(14, 30, 170, 13));
+  idLabel_ = Place(new QLabel(this), 1044, "label", QRect(21, 26, 405, 16));
+  nameEdit_ = Place(new QLineEdit(this), 1045, "edit", QRect(21, 48, 255, 21));
   nameEdit_->setAccessibleName(Text(kCameraName));
-  saveButton_ = Place(new QPushButton(Text(kSave), this), 1046, "button", du(200, 29, 60, 15));
-  ledCheck_ = Place(new QCheckBox(Text(kEnableLed), this), 1050, "check", du(14, 66, 270, 12));
-  flipCheck_ = Place(new QCheckBox(Text(kUpsideDownHint), this), 1052, "check", du(14, 98, 270, 12));
-  nightCheck_ = Place(new QCheckBox(Text(kNightVisionLedHint), this), 1053, "check", du(14, 130, 270, 12));
-  Place(new QLabel(Text(kSyncComputerTime), this), 1047, "label", du(14, 164, 190, 10));
-  syncButton_ = Place(new QPushButton(Text(kSynchronize), this), 1049, "button", du(210, 161, 60, 15));
-  currentLabel_ = Place(new QLabel(this), 1056, "label", du(14, 196, 180, 10));
-  latestLabel_ = Place(new QLabel(this), 1057, "label", du(14, 208, 180, 10));
-  upgradeButton_ = Place(new QPushButton(Text(kUpgrade), this), 1058, "button", du(210, 198, 60, 15));
-  notesGroup_ = Place(new CGroupBoxEx(Text(kUpdateContent), this), 1054, "group", du(14, 222, 273, 64));
-  notesLabel_ = Place(new QLabel(this), 1059, "label", du(20, 234, 260, 48));
+  saveButton_ = Place(new QPushButton(Text(kSave), this), 1046, "button", QRect(300, 47, 90, 24));
+  ledCheck_ = Place(new QCheckBox(Text(kEnableLed), this), 1050, "check", QRect(21, 107, 405, 19));
+  flipCheck_ = Place(new QCheckBox(Text(kUpsideDownHint), this), 1052, "check", QRect(21, 159, 405, 19));
+  nightCheck_ = Place(new QCheckBox(Text(kNightVisionLedHint), this), 1053, "check", QRect(21, 211, 405, 19));
+  Place(new QLabel(Text(kSyncComputerTime), this), 1047, "label", QRect(21, 266, 285, 16));
+  syncButton_ = Place(new QPushButton(Text(kSynchronize), this), 1049, "button", QRect(315, 261, 90, 24));
+  currentLabel_ = Place(new QLabel(this), 1056, "label", QRect(21, 318, 270, 16));
+  latestLabel_ = Place(new QLabel(this), 1057, "label", QRect(21, 338, 270, 16));
+  upgradeButton_ = Place(new QPushButton(Text(kUpgrade), this), 1058, "button", QRect(315, 321, 90, 24));
+  notesGroup_ = Place(new CGroupBoxEx(Text(kUpdateContent), this), 1054, "group", QRect(21, 360, 409, 104));
+  notesLabel_ = Place(new QLabel(this), 1059, "label", QRect(30, 380, 390, 78));
   notesLabel_->setWordWrap(true);
   notesLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  stageLabel_ = Place(new QLabel(this), 1112, "label", du(14, 214, 273, 12));
+  stageLabel_ = Place(new QLabel(this), 1112, "label", QRect(21, 347, 409, 19));
   stageLabel_->setAlignment(Qt::AlignCenter);
-  bar_ = Place(new QProgressBar(this), 1110, "progress", du(14, 232, 240, 10));
+  bar_ = Place(new QProgressBar(this), 1110, "progress", QRect(21, 377, 360, 16));
   bar_->setRange(0, 100);
   bar_->setTextVisible(false);
-  percentLabel_ = Place(new QLabel(QStringLiteral("0%"), this), 1111, "label", du(258, 231, 30, 12));
+  percentLabel_ = Place(new QLabel(QStringLiteral("0%"), this), 1111, "label", QRect(387, 375, 45, 19));
 
   connect(saveButton_, &QPushButton::clicked, this, &CDlgBasicSetting::Save);
   connect(ledCheck_, &QCheckBox::clicked, this, &CDlgBasicSetting::ToggleStatusLight);
@@ -108,7 +108,7 @@ uint32_t CDlgBasicSetting::LatestPublished() const {
 }
 
 QString CDlgBasicSetting::VersionText(bool latest) const {
-  if (camera_.kind == 8)
+  if (camera_.kind == kKestroKind)
     return PackedVersionText(latest ? LatestPublished() : uint32_t(camera_.firmwareVersion.load()));
   const CameraSettings s = camera_.Settings().value_or(CameraSettings());
   return QString::fromStdString(latest ? s.latestFirmwareText() : s.currentFirmwareText());
@@ -122,7 +122,7 @@ void CDlgBasicSetting::FillValues() {
   currentLabel_->setText(QStringLiteral("%1:V%2").arg(Text(TextId::kCurrentVersion), VersionText(false)));
   latestLabel_->setText(QStringLiteral("%1:V%2").arg(Text(TextId::kLatestVersion), VersionText(true)));
   const FirmwareInfo info = env_.Firmware();
-  notesLabel_->setText(QString::fromStdString(camera_.kind == 8 ? info.kestroNotes : info.pallunNotes));
+  notesLabel_->setText(QString::fromStdString(camera_.kind == kKestroKind ? info.kestroNotes : info.pallunNotes));
   const CameraSettings s = camera_.Settings().value_or(CameraSettings());
   ledCheck_->setChecked(!s.statusLedOff());
   flipCheck_->setChecked(s.videoMode() != 0);
@@ -136,9 +136,9 @@ void CDlgBasicSetting::ShowUpgradeView(bool upgrading) {
   for (QWidget* w : std::initializer_list<QWidget*>{firmwareGroup_, currentLabel_, latestLabel_, notesGroup_, notesLabel_})
     w->setVisible(!upgrading);
   bool offer = false;
-  if (camera_.kind == 8)
+  if (camera_.kind == kKestroKind)
     offer = LatestPublished() > uint32_t(camera_.firmwareVersion.load());
-  else if (camera_.kind == 9)
+  else if (camera_.kind == kPallunKind)
     offer = camera_.latestFirmware.load() > camera_.currentFirmware.load();
   upgradeButton_->setVisible(!upgrading && offer);
 }

@@ -7,7 +7,7 @@
 //
 // Firmware upgrade: step mode (the camera takes the firmware in steps that
 // it reports) for most cameras, server mode (the camera fetches it from the
-// update server) for kind 8.  A retry timer repeats the request until the
+// update server) for Kestro cameras.  A retry timer repeats the request until the
 // camera answers, the progress timer moves the bar and asks the camera for
 // its settings once it has taken the firmware, a silence timer notices the
 // camera going quiet to install (and disconnects it so that it reconnects),

@@ -38,12 +38,12 @@ CDlgDeviceSetting::CDlgDeviceSetting(QWidget* parent, CMyCamera& camera, Setting
   setObjectName(QStringLiteral("CameraSettingsWindow"));
   previousHudOwner_ = SetHudOwner(this);
   setWindowTitle(Text(TextId::kCameraSettings));
-  const QRect all = DialogUnitsToPixels(0, 0, kTemplateWidthDu, kTemplateHeightDu);
+  const QRect all(0, 0, kWidth, kHeight);
   setFixedSize(all.size());
 
   tree_ = new CTreeCtrlSetting(this);
   tree_->setAccessibleName(Text(TextId::kCameraSettings));
-  const QRect treeRect = DialogUnitsToPixels(0, 0, kTreeWidthDu, kTemplateHeightDu);
+  const QRect treeRect(0, 0, kTreeWidth, kHeight);
   // Right-to-left languages put the tree on the right (the kit's rule).
   PlaceWidget(tree_, treeRect);
   BuildTree(camera.kind);

@@ -36,9 +36,9 @@ class QTreeWidgetItem;
 class CDlgDeviceSetting : public QDialog {
   Q_OBJECT
  public:
-  static constexpr int kTemplateWidthDu = 435;
-  static constexpr int kTemplateHeightDu = 296;
-  static constexpr int kTreeWidthDu = 134;
+  static constexpr int kWidth = 652;
+  static constexpr int kHeight = 481;
+  static constexpr int kTreeWidth = 201;
 
   // The camera must outlive the window (its pane keeps it while the window
   // is open).  Starts the answer thread at once.

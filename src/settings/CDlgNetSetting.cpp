@@ -7,6 +7,7 @@
 
 #include "camera/CMyCamera.h"
 #include "camera/IoCtrlTypes.h"
+#include "cloud/CameraModels.h"
 #include "controls/Mirroring.h"
 #include "controls/FramedControls.h"
 #include "controls/UiMetrics.h"
@@ -41,14 +42,13 @@ std::optional<uint8_t> ForcedLinkByte(const CMyCamera& camera) {
 }  // namespace
 
 CDlgNetSetting::CDlgNetSetting(QWidget* parent, CMyCamera& camera) : CSettingsPage(parent, camera) {
-  auto du = DialogUnitsToPixels;
-  AddGroup(1060, TextId::kNetworkSettings, du(7, 4, 287, 286));
-  forceCheck_ = Place(new QCheckBox(Text(TextId::kForceMobileData), this), 1061, "check", du(14, 18, 270, 12));
-  Place(new QLabel(Text(TextId::kRefreshWifiList), this), 1062, "label", du(14, 37, 190, 10));
-  refreshButton_ = Place(new QPushButton(Text(TextId::kRefresh), this), 1063, "button", du(210, 34, 60, 15));
+  AddGroup(1060, TextId::kNetworkSettings, QRect(10, 6, 430, 464));
+  forceCheck_ = Place(new QCheckBox(Text(TextId::kForceMobileData), this), 1061, "check", QRect(21, 29, 405, 19));
+  Place(new QLabel(Text(TextId::kRefreshWifiList), this), 1062, "label", QRect(21, 60, 285, 16));
+  refreshButton_ = Place(new QPushButton(Text(TextId::kRefresh), this), 1063, "button", QRect(315, 55, 90, 24));
   tree_ = new CTreeCtrlNetwork(this);
   tree_->setAccessibleName(Text(TextId::kWifiNetworks));
-  PlaceWidget(tree_, du(14, 54, 273, 230));
+  PlaceWidget(tree_, QRect(21, 87, 409, 373));
   timer_.setParent(this);
   connect(&timer_, &QTimer::timeout, this, &CDlgNetSetting::Tick);
   connect(forceCheck_, &QCheckBox::clicked, this, &CDlgNetSetting::ToggleForcedLink);
@@ -58,7 +58,7 @@ CDlgNetSetting::CDlgNetSetting(QWidget* parent, CMyCamera& camera) : CSettingsPa
 
 void CDlgNetSetting::Fill() {
   shownForcedLink_ = ForcedLinkByte(camera_).value_or(0);
-  if (camera_.kind == 8) {
+  if (camera_.kind == kKestroKind) {
     forceCheck_->setChecked(false);
     forceCheck_->setEnabled(false);
     return;

@@ -24,23 +24,22 @@ QString Line(int textId, const QString& value) { return QStringLiteral("%1：%2"
 }  // namespace
 
 CDlgStorageSetting::CDlgStorageSetting(QWidget* parent, CMyCamera& camera) : CSettingsPage(parent, camera) {
-  auto du = DialogUnitsToPixels;
-  for (CGroupBoxEx* g : {AddGroup(1095, TextId::kInternalStorage, du(7, 4, 287, 100)),
-                         AddGroup(1102, TextId::kFormatStorage, du(7, 110, 287, 90))})
+  for (CGroupBoxEx* g : {AddGroup(1095, TextId::kInternalStorage, QRect(10, 6, 430, 162)),
+                         AddGroup(1102, TextId::kFormatStorage, QRect(10, 178, 430, 146))})
     g->SetCaptionColor(kAccent);
-  leftEnd_ = Place(new QLabel(this), 1097, "label", du(14, 20, 40, 10));
-  bar_ = Place(new QProgressBar(this), 1096, "progress", du(56, 20, 170, 10));
+  leftEnd_ = Place(new QLabel(this), 1097, "label", QRect(21, 32, 60, 16));
+  bar_ = Place(new QProgressBar(this), 1096, "progress", QRect(84, 32, 255, 16));
   bar_->setRange(0, 100);
   bar_->setTextVisible(false);
   bar_->setStyleSheet(QStringLiteral("QProgressBar::chunk { background-color: rgb(1,157,146); }"));
-  rightEnd_ = Place(new QLabel(this), 1098, "label", du(230, 20, 60, 10));
-  total_ = Place(new QLabel(this), 1099, "label", du(14, 42, 200, 10));
-  used_ = Place(new QLabel(this), 1101, "label", du(14, 60, 200, 10));
-  free_ = Place(new QLabel(this), 1100, "label", du(14, 78, 200, 10));
-  auto* note = Place(new QLabel(Text(TextId::kSdCardFirstUse), this), 1103, "label", du(14, 124, 273, 44));
+  rightEnd_ = Place(new QLabel(this), 1098, "label", QRect(345, 32, 90, 16));
+  total_ = Place(new QLabel(this), 1099, "label", QRect(21, 68, 300, 16));
+  used_ = Place(new QLabel(this), 1101, "label", QRect(21, 97, 300, 16));
+  free_ = Place(new QLabel(this), 1100, "label", QRect(21, 126, 300, 16));
+  auto* note = Place(new QLabel(Text(TextId::kSdCardFirstUse), this), 1103, "label", QRect(21, 201, 409, 71));
   note->setWordWrap(true);
   note->setAlignment(Qt::AlignCenter);
-  formatButton_ = Place(new QPushButton(Text(TextId::kFormat), this), 1104, "button", du(118, 174, 60, 15));
+  formatButton_ = Place(new QPushButton(Text(TextId::kFormat), this), 1104, "button", QRect(177, 282, 90, 24));
   connect(formatButton_, &QPushButton::clicked, this, &CDlgStorageSetting::AskFormat);
 }
 

@@ -1,5 +1,6 @@
 #include "settings/SettingsTree.h"
 
+#include "cloud/CameraModels.h"
 #include "strings/TextIds.h"
 
 std::vector<SettingsTreeEntry> SettingsTreeEntries(int cameraKind) {
@@ -24,7 +25,7 @@ std::vector<SettingsTreeEntry> SettingsTreeEntries(int cameraKind) {
       {kSdCardStorage, 13, 0, false},
       {kFormatStorage, 14, 1, false},
   };
-  if (cameraKind == 8) {
+  if (cameraKind == kKestroKind) {
     std::erase_if(entries, [](const SettingsTreeEntry& e) { return e.textId == kSmsPhoneNotification; });
   }
   return entries;

@@ -15,7 +15,7 @@ struct SettingsTreeEntry {
   bool root;
 };
 
-// The entries in display order (each root followed by its children).  Kind 8
+// The entries in display order (each root followed by its children).  Kestro
 // cameras have no phone and SMS notification, so their tree leaves it out.
 std::vector<SettingsTreeEntry> SettingsTreeEntries(int cameraKind);
 

@@ -45,20 +45,20 @@ CDlgAppUpgrade::CDlgAppUpgrade(QWidget* owner, std::string fileName, std::string
       download_(std::make_shared<Download>()) {
   setObjectName(QStringLiteral("AppUpgradeDialog"));
   setWindowTitle(Text(TextId::kAppUpgrade));
-  setFixedSize(DialogUnitsToPixels(0, 0, 311, 98).size());
+  setFixedSize(466, 159);
   bar_ = new QProgressBar(this);
   bar_->setObjectName(QStringLiteral("progress1179"));
-  PlaceWidget(bar_, DialogUnitsToPixels(12, 11, 262, 12));
+  PlaceWidget(bar_, QRect(18, 17, 393, 19));
   bar_->setRange(0, 100);
   bar_->setValue(0);
   bar_->setTextVisible(false);
   percentText_ = new QLabel(QStringLiteral("0%"), this);
   percentText_->setObjectName(QStringLiteral("label1128"));
-  PlaceWidget(percentText_, DialogUnitsToPixels(279, 11, 20, 11));
+  PlaceWidget(percentText_, QRect(418, 17, 30, 17));
   percentText_->setAlignment(Qt::AlignCenter);
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("label1178"));
-  PlaceWidget(status_, DialogUnitsToPixels(12, 43, 286, 36));
+  PlaceWidget(status_, QRect(18, 69, 429, 58));
   status_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   status_->setWordWrap(true);
 }

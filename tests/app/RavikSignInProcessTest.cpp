@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "support/RavikSimProcess.h"
+#include "support/WaitUntil.h"
 #include "support/XvfbServer.h"
 #include "store/CameraDB.h"
 #include "store/CppSQLite3DB.h"
@@ -224,16 +225,15 @@ TEST_F(RavikSignInProcess, OutdatedCameraDbIsRebuiltAtStart) {
   ravik.start(QString::fromLocal8Bit(std::getenv("RAVIK_BINARY")), {});
   ASSERT_TRUE(ravik.waitForStarted(kTimeoutMs));
   // The rebuilt file exists once the login dialog waits for the user.
-  bool rebuilt = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
-  while (!rebuilt && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    try {
-      CCameraDB probe(path);
-      rebuilt = probe.HasColumn("IOSendInfo", "pObj");
-    } catch (...) {
-    }
-  }
+  const bool rebuilt = WaitUntil(
+      [&] {
+        try {
+          return CCameraDB(path).HasColumn("IOSendInfo", "pObj");
+        } catch (...) {
+          return false;
+        }
+      },
+      std::chrono::milliseconds(kTimeoutMs), 200ms);
   kill(static_cast<pid_t>(ravik.processId()), SIGTERM);
   ASSERT_TRUE(ravik.waitForFinished(kTimeoutMs));
   ASSERT_TRUE(rebuilt);

@@ -267,7 +267,7 @@ TEST(CameraSettingsRecord, ReadsNamedFields) {
   EXPECT_EQ(s->motionSensitivity(), 50);
   EXPECT_EQ(s->ringMode(), 2);
   EXPECT_EQ(s->alarmPeriod(0), (AlarmPeriod{8, 0, 18, 0}));
-  EXPECT_EQ(s->kind8FirmwareNumber(), 131655u);
+  EXPECT_EQ(s->kestroFirmwareNumber(), 131655u);
   EXPECT_EQ(s->sdTotalMB(), 30000u);
   EXPECT_EQ(s->sdFreeMB(), 1200u);
   EXPECT_EQ(s->currentFirmwareText(), "ABC_V205_X");
@@ -302,7 +302,7 @@ TEST(CameraSettingsRecord, ListingShowsDecodedFields) {
   s.setSdSizes(8, 8);
   std::string text = DescribeCameraSettings(s);
   for (const char* line : {"videoMode: 3 (upside down)\n", "sdCard: none\n",
-                           "firmware: ABC_V205_X\n", "kind8Firmware: 0.0.0 (0)\n"})
+                           "firmware: ABC_V205_X\n", "kestroFirmware: 0.0.0 (0)\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << " missing from\n" << text;
 }
 

@@ -24,7 +24,7 @@ const char* kCamera = R"({
   "wifi": { "connected": "HomeNet", "rejoinAfterMs": 2500,
             "networks": [ { "ssid": "HomeNet", "password": "secret123", "encryption": 10 },
                           { "ssid": "Guest", "password": "", "signal": 40 } ] },
-  "upgrade": { "kind8Firmware": "2.2.80" }
+  "upgrade": { "kestroFirmware": "2.2.80" }
 })";
 
 struct Sim {
@@ -244,7 +244,7 @@ TEST(SimCommands, ServerUpgradeAcceptsThenReportsProgressUntilTheRestart) {
   EXPECT_EQ(result(), UpgradeInProgress);
   EXPECT_FALSE(sim.actions.reboot);
   EXPECT_EQ(sim.handler.Restarted(), firmwareVersionNumber("2.2.80"));
-  EXPECT_EQ(sim.Record().kind8FirmwareNumber(), firmwareVersionNumber("2.2.80"));
+  EXPECT_EQ(sim.Record().kestroFirmwareNumber(), firmwareVersionNumber("2.2.80"));
   EXPECT_EQ(sim.handler.Restarted(), 0u) << "a restart without an upgrade changes nothing";
 
   UpgradingSim failing(R"({"upgrade": {"serverFails": true}})");

@@ -29,15 +29,6 @@ ApiCallback Into(Outcome<Reply>& outcome) {
 
 Json::Value Requests() { return Sim().ControlGet("/control/cloud/requests"); }
 
-// Waits until the simulator has received count requests.
-bool WaitForRequests(unsigned count) {
-  for (int i = 0; i < 6000; ++i) {
-    if (Requests().size() >= count) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
-
 std::vector<std::string> FormKeys(const Json::Value& request) {
   std::vector<std::string> keys;
   for (const Json::Value& pair : request["form"]) keys.push_back(pair[0].asString());
@@ -238,7 +229,7 @@ TEST_F(CameraServerToolTest, RequestsQueueWithoutWaitingForTheOneInFlight) {
     };
   };
   tool.SignIn(nullptr, kEmailUser, kEmailPassword, noting(1, first));
-  ASSERT_TRUE(WaitForRequests(1));  // the first is held by the server now
+  ASSERT_TRUE(WaitForCloudRequests(1));  // the first is held by the server now
   tool.SignIn(nullptr, kPhoneUser, kPhonePassword, noting(2, second));
   tool.RenameCamera(nullptr, kPhoneUser, kPhonePassword, "RVKT-000003-CCC", "Shed", noting(3, rename));
   // All three calls returned while the first request is still held.
@@ -270,7 +261,7 @@ TEST_F(CameraServerToolTest, DestroyingAToolAbortsAndReportsEveryRequest) {
   {
     CameraServerTool tool;
     tool.SignIn(nullptr, kEmailUser, kEmailPassword, Into(running));
-    ASSERT_TRUE(WaitForRequests(1));
+    ASSERT_TRUE(WaitForCloudRequests(1));
     tool.SignIn(nullptr, kEmailUser, kEmailPassword, Into(queued));
   }
   ASSERT_TRUE(running.Wait(0));

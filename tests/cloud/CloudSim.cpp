@@ -1,6 +1,7 @@
 #include "CloudSim.h"
 
 #include "strings/StringTable.h"
+#include "support/WaitUntil.h"
 
 const char kEmailUser[] = "tester@ravik.test";
 const char kEmailPassword[] = "secret-1";
@@ -59,6 +60,10 @@ SimProcess& Sim() { return *g_sim; }
 CloudSettings SimSettings() { return SimSettings(Sim()); }
 
 CloudSettings SimSettings(const SimProcess& sim) { return CloudSettingsFor(sim); }
+
+bool WaitForCloudRequests(unsigned count) {
+  return WaitUntil([count] { return Sim().ControlGet("/control/cloud/requests").size() >= count; }, 120s);
+}
 
 void CloudSimTest::SetUp() {
   ASSERT_NE(g_sim, nullptr);

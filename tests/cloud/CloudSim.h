@@ -24,6 +24,10 @@ SimProcess& Sim();
 CloudSettings SimSettings();
 CloudSettings SimSettings(const SimProcess& sim);
 
+// Waits until the simulator's cloud and download servers have received
+// `count` requests since the last clear (each test starts with none).
+bool WaitForCloudRequests(unsigned count);
+
 class CloudSimTest : public ::testing::Test {
  protected:
   void SetUp() override;

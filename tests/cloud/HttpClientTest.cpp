@@ -205,7 +205,7 @@ TEST_F(HttpClientTest, AbortFlagEndsAHeldRequest) {
   HttpClient client;
   client.SetAbortFlag(&abort);
   std::thread raiser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(WaitForCloudRequests(1)) << "the request never reached the server";  // held there now
     abort = true;
   });
   std::string reply = "untouched";

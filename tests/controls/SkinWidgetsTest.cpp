@@ -14,6 +14,7 @@
 #include "controls/CSkinTab.h"
 #include "controls/FramedControls.h"
 #include "controls/UiMetrics.h"
+#include "support/QtWaitUntil.h"
 
 namespace {
 
@@ -206,10 +207,7 @@ TEST_F(SkinWidgetsTest, PictureShowsStillsAndPlaysAnimations) {
   ASSERT_TRUE(spinner.Draw());
   EXPECT_TRUE(spinner.IsPlaying());
   const int first = spinner.CurrentFrame();
-  QElapsedTimer timer;
-  timer.start();
-  while (spinner.CurrentFrame() == first && timer.elapsed() < 20000) QTest::qWait(20);
-  EXPECT_NE(spinner.CurrentFrame(), first);
+  EXPECT_TRUE(WaitUntilWithEvents([&] { return spinner.CurrentFrame() != first; })) << "the animation stands still";
   spinner.Stop();
   EXPECT_FALSE(spinner.IsPlaying());
 }

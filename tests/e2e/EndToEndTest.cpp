@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <httplib.h>
 #include <json/json.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +128,7 @@ class Child {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   bool Running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+  pid_t Pid() const { return pid_; }
   void Signal(int signal) const { ::kill(pid_, signal); }
   std::string Output() const { return ReadFile(output_); }
 
@@ -342,8 +344,14 @@ TEST_F(EndToEndTest, SignsInReopensShowsLiveSwitchesLayoutAndClosesInOrder) {
   // connected): "Camera Settings" opens the settings window over the frame.
   const int panelTop = window.top() + 18;
   const QPoint entry(window.left() + 60, panelTop + 35 / 2);
+  // The menu is a window of its own: one more of ravik's windows is shown.
+  const auto shownWindows = [&] {
+    const std::string ids = XdoTool("search --onlyvisible --pid " + std::to_string(ravik_->Pid()));
+    return std::count(ids.begin(), ids.end(), '\n');
+  };
+  const auto before = shownWindows();
   XdoTool("mousemove " + std::to_string(entry.x()) + " " + std::to_string(entry.y()) + " click 3");
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(WaitUntil([&] { return shownWindows() > before; }, 60s, 250ms)) << "no menu" << Diagnostics();
   XdoTool("mousemove " + std::to_string(entry.x() + 30) + " " + std::to_string(entry.y() + 12) + " click 1");
   std::string settingsWindow;
   const bool opened = WaitUntil([&] {
@@ -435,7 +443,7 @@ TEST_F(EndToEndTest, AddsALocalCameraThatPlaysBesideTheCloudsRecordsAndSnapshots
 
   ClickFunctionButton(window, home::kCaptureButton);
   ClickFunctionButton(window, home::kRecordStartButton);
-  std::this_thread::sleep_for(6s);
+  std::this_thread::sleep_for(6s);  // the recording's length: more than 25 pictures
   ClickFunctionButton(window, home::kRecordStopButton);
   const fs::path home = std::getenv("HOME");
   std::vector<fs::path> pictures, videos;

@@ -18,6 +18,7 @@
 #include "link/LinkClient.h"
 #include "link/LinkResolver.h"
 #include "link/LinkSocket.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ class HangingResolver {
   // The next test starts with no lookup in flight.
   ~HangingResolver() {
     Release();
-    while (LinkLookupsInFlight() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(WaitUntil([] { return LinkLookupsInFlight() == 0; })) << "a lookup never ended";
     SetLinkLookupForTests(nullptr);
   }
   // Whether n lookups reached the resolver (a connect that looks names up

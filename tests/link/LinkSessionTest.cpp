@@ -7,6 +7,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -113,30 +115,54 @@ TEST(LinkSession, EachRefusalHasItsOwnResult) {
   }
 }
 
+// A link server that accepts (into its backlog) but never answers.
+class SilentServer {
+ public:
+  SilentServer() {
+    std::string why;
+    fd_ = ListenLinkTcp("127.0.0.1", 0, &port_, &why);
+  }
+  ~SilentServer() {
+    if (link_ >= 0) close(link_);
+    if (fd_ >= 0) close(fd_);
+  }
+  bool Listening() const { return fd_ >= 0; }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+  // True once a client's first bytes have arrived: it waits for an answer now.
+  bool ClientWaits() {
+    pollfd pending{fd_, POLLIN, 0};
+    if (link_ < 0 && poll(&pending, 1, 0) == 1) link_ = accept(fd_, nullptr, nullptr);
+    char byte = 0;
+    return link_ >= 0 && recv(link_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+  }
+
+ private:
+  int fd_ = -1, link_ = -1;
+  uint16_t port_ = 0;
+};
+
 TEST(LinkSession, NoAnswerTimesOutAndAbortEndsTheWaitAtOnce) {
-  uint16_t port = 0;
-  std::string why;
-  int silent = ListenLinkTcp("127.0.0.1", 0, &port, &why);  // accepts (backlog) but never answers
-  ASSERT_GE(silent, 0);
-  std::string server = "127.0.0.1:" + std::to_string(port);
   {
+    SilentServer silent;
+    ASSERT_TRUE(silent.Listening());
     LinkClient client;
     LinkClientOptions options;
     options.replyTimeoutMs = 300;
-    EXPECT_EQ(client.Connect(server, "CAM-HD", "x", options), LinkConnectResult::TimedOut);
+    EXPECT_EQ(client.Connect(silent.Address(), "CAM-HD", "x", options), LinkConnectResult::TimedOut);
   }
   {
+    SilentServer silent;
+    ASSERT_TRUE(silent.Listening());
     LinkClient client;
     std::thread aborter([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      EXPECT_TRUE(WaitUntil([&] { return silent.ClientWaits(); })) << "the client sent nothing";
       client.Abort();
     });
     int64_t started = LinkNowMs();
-    EXPECT_EQ(client.Connect(server, "CAM-HD", "x"), LinkConnectResult::Failed);
+    EXPECT_EQ(client.Connect(silent.Address(), "CAM-HD", "x"), LinkConnectResult::Failed);
     EXPECT_LT(LinkNowMs() - started, 3000) << "abort must not wait for the 5 s reply time-out";
     aborter.join();
   }
-  close(silent);
 }
 
 TEST(LinkSession, ListeningBringsTheCameraToneAndTalkBackIsMeasured) {

@@ -442,7 +442,7 @@ TEST_F(SettingsPagesTest, SingleValueBoxesSendAndTheirAnswersFlipTheCache) {
     EXPECT_EQ(Cached(camera).byteAt(c.offset), c.cachedAfter);
     EXPECT_TRUE(notices_.Shown(TextId::kSetupComplete));
   }
-  // Motion detection is the kind 8 cameras' own; the others show it off.
+  // Motion detection is the Kestro cameras' own; the others show it off.
   EXPECT_FALSE(Control<QCheckBox>("check1064")->isEnabled());
   EXPECT_FALSE(Control<QCheckBox>("check1073")->isVisible());
 }
@@ -597,12 +597,12 @@ TEST_F(SettingsPagesTest, RingModeRevertsOnTimeOutOrRefusalButNotOnOtherTimeOuts
   EXPECT_TRUE(Control<QRadioButton>("radio1071")->isChecked());
 }
 
-TEST_F(SettingsPagesTest, Kind8HasNoPhoneSectionAndNoMobileUpload) {
+TEST_F(SettingsPagesTest, KestroCameraHasNoPhoneSectionAndNoMobileUpload) {
   CameraSettings s = Record();
   s.setByte(SettingsOffset::MobileUpload, 2);
   Open(Camera("080", s, kThreePeriod));
   Select(TextId::kEnableAlarm);
-  EXPECT_FALSE(Alarm().ThreePeriod()) << "kind 8 keeps the six-period schedule";
+  EXPECT_FALSE(Alarm().ThreePeriod()) << "a Kestro camera keeps the six-period schedule";
   for (const char* name : {"group1084", "check1087", "check1080", "check1092", "button1094", "edit1086", "combo1085"})
     EXPECT_FALSE(Control<QWidget>(name)->isVisible()) << name;
   EXPECT_FALSE(Control<QCheckBox>("check1061")->isChecked());
@@ -611,9 +611,9 @@ TEST_F(SettingsPagesTest, Kind8HasNoPhoneSectionAndNoMobileUpload) {
   EXPECT_TRUE(Control<QCheckBox>("check1064")->isEnabled());
 }
 
-// Motion and sound detection, the kind 8 cameras' own boxes: off sends the
+// Motion and sound detection, the Kestro cameras' own boxes: off sends the
 // sensitivity that switches it on, on sends 0.
-TEST_F(SettingsPagesTest, Kind8DetectionBoxesSendTheirSensitivity) {
+TEST_F(SettingsPagesTest, KestroDetectionBoxesSendTheirSensitivity) {
   struct Case {
     const char* control;
     uint32_t request, answer;

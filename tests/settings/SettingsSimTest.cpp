@@ -43,7 +43,7 @@ const char kPassword[] = "settings-pass1";
 Json::Value Camera(const std::string& uid, const std::string& name, int deviceType) {
   Json::Value c = TinySimCamera(uid, name, "pw1234", deviceType);
   c["firmwareValue"] = Json::UInt(0x010201);
-  c["settings"]["kind8Firmware"] = "1.2.1";
+  c["settings"]["kestroFirmware"] = "1.2.1";
   c["settings"]["firmware"] = "RVK_V205_1";
   c["settings"]["latestFirmware"] = "RVK_V206_1";
   c["settings"]["forceMobileData"] = 0;
@@ -208,7 +208,7 @@ TEST_F(SettingsSimTest, ServerModeUpgradeEndsWithTheNewVersionShown) {
       << "bar at " << Basic().BarPosition();
   EXPECT_EQ(uint32_t(camera.firmwareVersion.load()), Packed(1, 2, 3));
   // Read from the camera after its restart, not only assumed by the page.
-  EXPECT_EQ(camera.Settings()->kind8FirmwareNumber(), Packed(1, 2, 3));
+  EXPECT_EQ(camera.Settings()->kestroFirmwareNumber(), Packed(1, 2, 3));
   EXPECT_EQ(Label("label1056").toStdString(), LoadText(TextId::kCurrentVersion) + ":V01.02.03");
 }
 

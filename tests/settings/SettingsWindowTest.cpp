@@ -85,7 +85,7 @@ std::vector<int> ChildTextIds(CDlgDeviceSetting& window, int rootTextId) {
   return ids;
 }
 
-TEST_F(SettingsWindowTest, TreeOmitsPhoneNotificationOnlyForKind8) {
+TEST_F(SettingsWindowTest, TreeOmitsPhoneNotificationOnlyForKestroCameras) {
   using namespace TextId;
   struct Case {
     const char* typeCode;
@@ -358,14 +358,14 @@ TEST_F(SettingsWindowTest, ServerModeConfirmationWithoutAcceptanceAndItsRepeat) 
   // Not confirmed, flag clear, below 50: the start is sent again.
   const size_t before = SentCount(UpgradeFromServerReq);
   CameraSettings old = Record();
-  old.setKind8FirmwareNumber(Packed(1, 2, 1));
+  old.setKestroFirmwareNumber(Packed(1, 2, 1));
   Deliver(GetSettingsResp, RecordPayload(old));
   ASSERT_TRUE(Wait([&] { return SentCount(UpgradeFromServerReq) > before; }));
   EXPECT_FALSE(Basic().Accepted());
 
   // Confirmed while the flag is still clear: the bar speeds up all the same.
   CameraSettings updated = old;
-  updated.setKind8FirmwareNumber(Packed(1, 2, 3));
+  updated.setKestroFirmwareNumber(Packed(1, 2, 3));
   Deliver(GetSettingsResp, RecordPayload(updated));
   ASSERT_TRUE(Wait([&] { return Basic().Step() > 0.006; }));
   EXPECT_FALSE(Basic().Accepted());

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/WaitUntil.h"
+
 namespace {
 
 // Generous: the simulator encodes its video loops before it is ready, and CI
@@ -182,11 +184,7 @@ void SimProcess::Stop() {
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);
     int status = 0;
-    bool ended = false;
-    for (int i = 0; i < 300 && !ended; ++i) {  // up to 30 s
-      ended = ::waitpid(pid_, &status, WNOHANG) == pid_;
-      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool ended = WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 30s, 100ms);
     if (!ended) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, &status, 0);

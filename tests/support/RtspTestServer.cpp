@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "support/WaitUntil.h"
+
 #ifndef RAVIK_RTSP_SERVER_SCRIPT
 #error RAVIK_RTSP_SERVER_SCRIPT must name tests/support/rtsp-test-server.py
 #endif
@@ -120,15 +122,10 @@ bool RtspTestServer::Start(const std::vector<Mount>& mounts, const std::string& 
 void RtspTestServer::Stop() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGTERM);
-  for (int i = 0; i < 50; ++i) {
-    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-      pid_ = -1;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (!WaitUntil([&] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; }, 5s, 100ms)) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
   }
-  ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
   pid_ = -1;
 }
 

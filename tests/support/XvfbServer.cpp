@@ -13,19 +13,20 @@
 #include <sstream>
 #include <thread>
 
+#include "support/WaitUntil.h"
+
 namespace {
 
 constexpr int kStartLimitMs = 60000;  // Xvfb on a loaded two-core machine
 constexpr int kStopLimitMs = 10000;
 
 bool WaitForExit(pid_t pid, int limitMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  for (;;) {
-    const pid_t done = ::waitpid(pid, nullptr, WNOHANG);
-    if (done == pid || (done < 0 && errno == ECHILD)) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  return WaitUntil(
+      [pid] {
+        const pid_t done = ::waitpid(pid, nullptr, WNOHANG);
+        return done == pid || (done < 0 && errno == ECHILD);
+      },
+      std::chrono::milliseconds(limitMs));
 }
 
 }  // namespace

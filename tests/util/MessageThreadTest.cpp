@@ -50,6 +50,7 @@ TEST(MessageThread, RestartRightAfterTheHandlerEndedIt) {
     ASSERT_TRUE(t.Start(handler));
     paneHasCamera = false;  // moved away with its connection kept
     ASSERT_TRUE(t.Post(ThreadMessage{0x401, 0, 0, {}}));
+    // Time passes on purpose: the attach below lands before, during or after the end.
     std::this_thread::sleep_for(std::chrono::microseconds(round % 3 ? 300 : 0));
     paneHasCamera = true;  // attach: the pane gets a camera, then its thread
     ASSERT_TRUE(t.Start(handler));

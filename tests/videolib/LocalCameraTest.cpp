@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "Mp4Probe.h"
 #include "TempDir.h"
 #include "support/RtspTestServer.h"
+#include "support/WaitUntil.h"
 #include "util/Log.h"
 #include "util/WallClock.h"
 #include "videolib/UrlCredentials.h"
@@ -331,9 +333,9 @@ TEST_F(LocalCameraTest, PicturesComeBackSoonAfterTheServerReturns) {
       if (s.linkState == CONNECTION_STATE_DISCONNECTED) return true;
     return false;
   };
-  for (int i = 0; i < 100 && !lost(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_TRUE(lost()) << "the stream's end was not noticed";
-  std::this_thread::sleep_for(std::chrono::seconds(2));  // away for a while
+  ASSERT_TRUE(WaitUntil(lost)) << "the stream's end was not noticed";
+  // Away for a while on purpose: the retries have backed off when the server returns.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
   const int64_t before = session.Pictures();
   ASSERT_TRUE(own.Start({{"/main", *main_}}, kUser, kPassword, *dir_, port)) << own.Error();
   EXPECT_TRUE(session.WaitPictures(before + 1, 3000)) << "no picture within 3 s of the server's return";
@@ -441,7 +443,7 @@ struct SlowViewer {
       std::lock_guard<std::mutex> guard(self->lock);
       self->lateUs.push_back(WallClockUs() - capture);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the busy machine's pace
   }
 };
 
@@ -452,13 +454,19 @@ TEST_F(LocalCameraTest, AReaderFallenBehindCatchesUpAtAKeyPicture) {
   ASSERT_TRUE(session.WaitPictures(5, 10000));
   SlowViewer viewer;
   apiRegCB_OnRecvVideoPicture(session.Handle(), &SlowViewer::OnPicture, &viewer);
-  std::this_thread::sleep_for(std::chrono::seconds(6));
+  // Forty slow pictures take six seconds at least, in which the server sends
+  // 150: long enough for a queue to grow seconds long.
   VelmorCameraStats stats{};
-  apiCameraGetStats(session.Handle(), &stats);
+  const auto skippedAfterForty = [&] {
+    apiCameraGetStats(session.Handle(), &stats);
+    std::lock_guard<std::mutex> guard(viewer.lock);
+    return stats.framesSkippedBehind > 0 && viewer.lateUs.size() >= 40;
+  };
+  const bool skipped = WaitUntil(skippedAfterForty);
   apiRegCB_OnRecvVideoPicture(session.Handle(), nullptr, nullptr);
-  EXPECT_GT(stats.framesSkippedBehind, 0);
+  EXPECT_TRUE(skipped) << "skipped " << stats.framesSkippedBehind << " behind";
   std::lock_guard<std::mutex> guard(viewer.lock);
-  ASSERT_GT(viewer.lateUs.size(), 10u);
+  ASSERT_GE(viewer.lateUs.size(), 40u);
   // Left to queue, the last pictures would be about 4 s late by now.
   const int64_t lastLate = *std::max_element(viewer.lateUs.end() - 5, viewer.lateUs.end());
   EXPECT_LT(lastLate, 1'200'000) << "the camera's pictures drift ever later";
@@ -478,12 +486,21 @@ TEST_F(LocalCameraTest, ReleaseDuringAnOpenDoesNotWaitForTheNetwork) {
   VELMOR_HANDLE h = apiCreateLocalCameraObj("silent", url.c_str(), nullptr, kUser.c_str(),
                                             kPassword.c_str());
   apiCameraConnect(h);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Once its first request has arrived here the open waits for an answer.
+  int link = -1;
+  const auto requestArrived = [&] {
+    pollfd waiting{fd, POLLIN, 0};
+    if (link < 0 && ::poll(&waiting, 1, 0) == 1) link = ::accept(fd, nullptr, nullptr);
+    char byte = 0;
+    return link >= 0 && ::recv(link, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+  };
+  EXPECT_TRUE(WaitUntil(requestArrived)) << "the open sent nothing";
   EXPECT_EQ(apiCameraGetConnectionStateOfChannel(h, 0), CONNECTION_STATE_CONNECTING);
   const auto start = std::chrono::steady_clock::now();
   apiReleaseCameraObj(&h);
   // Far below the open's own time-out (8 s): the interrupt saw the stop.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  if (link >= 0) ::close(link);
   ::close(fd);
 }
 

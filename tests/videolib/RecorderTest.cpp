@@ -15,6 +15,7 @@
 #include "Mp4Probe.h"
 #include "SmallTmpfs.h"
 #include "TempDir.h"
+#include "support/WaitUntil.h"
 #include "videolib/Mp4Writer.h"
 #include "videolib/Recorder.h"
 #include "videolib/RecordingFinisher.h"
@@ -122,7 +123,7 @@ class SlowSink : public videolib::RecordSink {
   std::vector<MediaUnitPtr> written;
   std::atomic<bool> closed{false};
   bool Write(const MediaUnit& unit) override {
-    if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the slow disk's pace
     std::lock_guard<std::mutex> guard(lock);
     written.push_back(std::make_shared<MediaUnit>(unit));
     return true;
@@ -220,14 +221,12 @@ TEST(Recorder, AFileWithoutAWholeFragmentIsRemoved) {
   EXPECT_FALSE(fs::exists(path)) << "a file with no picture in it is not left behind";
 }
 
-// Marks a flag outside itself when closed; each write waits until `open`.
+// Marks a flag outside itself when closed; each write waits until `open`
+// (and fails when it never comes).
 class FlagSink : public videolib::RecordSink {
  public:
   FlagSink(std::atomic<bool>* closed, const std::atomic<bool>* open) : closed_(closed), open_(open) {}
-  bool Write(const MediaUnit&) override {
-    while (!*open_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return true;
-  }
+  bool Write(const MediaUnit&) override { return WaitUntil([this] { return open_->load(); }); }
   bool Close() override {
     *closed_ = true;
     return true;
@@ -260,7 +259,7 @@ TEST(RecordingFinisher, AnnouncesAnEndOnlyWhenThatFileAndEveryEarlierOneAreCompl
   // Add returns with the disk still blocked: the waiting is the finisher thread's.
   finisher.Add(std::move(first), false);
   finisher.Add(std::move(second), true);
-  while (!closed[1]) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(WaitUntil([&] { return closed[1].load(); })) << "the second file was never closed";
   {
     std::lock_guard<std::mutex> guard(doneLock);
     EXPECT_TRUE(seen.empty()) << "the second file is complete, the first is not";

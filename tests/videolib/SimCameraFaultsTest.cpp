@@ -58,6 +58,7 @@ class GarbageServer {
         // A header claiming a 2 GB payload, then noise.
         const uint8_t junk[] = {'R', 'V', 'L', 'K', 1, 0, 0, 2, 0x7f, 0xff, 0xff, 0xff, 1, 2, 3};
         ::send(c, junk, sizeof junk, MSG_NOSIGNAL);
+        // Held open a moment on purpose: the client reads the junk before the link ends.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         ::close(c);
       }
@@ -417,7 +418,7 @@ TEST_F(SimCamera, RavikCamReportsAWriteErrorAndExitsOne) {
     std::string seen = ReadFirstLine(cam.output);
     ASSERT_EQ(seen.rfind("recording ", 0), 0u) << seen;
     const std::string path = seen.substr(10, seen.find('\n') - 10);
-    std::this_thread::sleep_for(std::chrono::seconds(2));  // some whole fragments first
+    ASSERT_TRUE(PollUntil([&] { return WholeFragments(path) >= 3; }, kConnectMs)) << "no whole fragments first";
     std::optional<CameraOffline> offline;
     if (c.silentFirst) {
       offline.emplace(*sim_, kUid);

@@ -90,14 +90,14 @@ TEST_F(SimCamera, PollButtonsAndDetachOnOneCameraNeverReachAReleasedObject) {
           apiCameraStart(h, 0);
           apiCameraStartShow(h, 0);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // paces the poll
       },
       // Capture and record buttons, and the drawing thread's decoded queue.
       [&] {
         VELMOR_HANDLE h = pane.handle;
         apiCameraSnapshot(h, 0, folder.c_str());
         if (apiCameraStartRecordingForMP4(h, folder.c_str(), 1280, 720) == RECORD_STARTED)
-          std::this_thread::sleep_for(std::chrono::milliseconds(30));
+          std::this_thread::sleep_for(std::chrono::milliseconds(30));  // a short recording
         apiCameraStopRecording(h);
         apiCameraSetDecodedQueue(h, 1);
         if (CRecvDataUnit* unit = apiGetDecVideoData(h)) apiRemoveDecVideoData(h, &unit);
@@ -105,11 +105,11 @@ TEST_F(SimCamera, PollButtonsAndDetachOnOneCameraNeverReachAReleasedObject) {
         VelmorSurface surface{reinterpret_cast<uint8_t*>(pixels.data()), 160 * 4, 160, 90};
         VelmorRect rect{0, 0, 160, 90};
         apiVideoPictureShow(pane.picture, &surface, &rect);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // paces the clicks
       },
       // The worker detaching the camera and attaching it again.
       [&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));  // some streaming between moves
         pane.Detach();
         pane.Attach();
         ++detaches;

@@ -147,7 +147,7 @@ TEST_F(SimCamera, FiveSecondRecordingHasVideoAndAudioFromAKeyFrame) {
   ASSERT_EQ(apiCameraStartRecordingForMP4(cam.Handle(), dir.c_str(), 1280, 720), RECORD_STARTED);
   EXPECT_EQ(apiCameraStartRecordingForMP4(cam.Handle(), dir.c_str(), 1280, 720), RECORD_REFUSED)
       << "already recording";
-  std::this_thread::sleep_for(std::chrono::seconds(5));
+  std::this_thread::sleep_for(std::chrono::seconds(5));  // the five seconds the file must hold
   char path[1024] = {0};
   ASSERT_EQ(apiCameraGetRecordingPath(cam.Handle(), path, sizeof path), 1);
   apiCameraStopRecording(cam.Handle());
@@ -185,7 +185,7 @@ TEST_F(SimCamera, ARecordingProcessKilledAfterFourSecondsLeavesAPlayableFile) {
   ::close(cam.output);
   ASSERT_EQ(seen.rfind("recording ", 0), 0u) << seen;
   const std::string path = seen.substr(10, seen.find('\n') - 10);
-  std::this_thread::sleep_for(std::chrono::seconds(4));
+  std::this_thread::sleep_for(std::chrono::seconds(4));  // the four seconds before the kill
   ::kill(cam.pid, SIGKILL);
   int status = 0;
   ::waitpid(cam.pid, &status, 0);

@@ -46,7 +46,13 @@ void SmallTmpfs::FillUp(size_t leave, const std::string& name) const {
   ::close(fd);
 }
 
-bool EndsAtWholeBox(const std::string& path) {
+namespace {
+
+// Walks the file's top-level boxes from its start while their headers can be
+// read; `visit` gets each box's type and whether all of it is in the file.
+// True when the file ends where a whole box ends.
+template <typename Visit>
+bool WalkTopLevelBoxes(const std::string& path, Visit visit) {
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file) return false;
   const uint64_t size = uint64_t(file.tellg());
@@ -62,9 +68,23 @@ bool EndsAtWholeBox(const std::string& path) {
       for (int i = 8; i < 16; ++i) box = (box << 8) | head[i];
     }
     if (box < 8) return false;
+    visit(std::string(reinterpret_cast<const char*>(head + 4), 4), at + box <= size);
     at += box;
   }
   return at == size;
+}
+
+}  // namespace
+
+bool EndsAtWholeBox(const std::string& path) {
+  return WalkTopLevelBoxes(path, [](const std::string&, bool) {});
+}
+
+int WholeFragments(const std::string& path) {
+  int fragments = 0;
+  // A fragment is a "moof" box and the "mdat" box after it; a whole mdat closes one.
+  WalkTopLevelBoxes(path, [&](const std::string& type, bool whole) { fragments += whole && type == "mdat"; });
+  return fragments;
 }
 
 }  // namespace videolib_test

@@ -28,5 +28,7 @@ class SmallTmpfs {
 
 // The file is a sequence of whole top-level MP4 boxes: nothing half written at its end.
 bool EndsAtWholeBox(const std::string& path);
+// The whole fragments of a recording the file holds so far.
+int WholeFragments(const std::string& path);
 
 }  // namespace videolib_test

@@ -66,8 +66,8 @@ std::vector<SimCameraConfig> ReadSimCameraConfigs(const Json::Value& world,
       cfg.json = c;
       // A server-mode upgrade brings the published version unless the camera names its own.
       const std::string published = world["firmware"]["kestro"].get("version", "").asString();
-      if (!published.empty() && !c["upgrade"].isMember("kind8Firmware"))
-        cfg.json["upgrade"]["kind8Firmware"] = published.substr(0, published.find('_'));
+      if (!published.empty() && !c["upgrade"].isMember("kestroFirmware"))
+        cfg.json["upgrade"]["kestroFirmware"] = published.substr(0, published.find('_'));
       out.push_back(std::move(cfg));
     }
   }

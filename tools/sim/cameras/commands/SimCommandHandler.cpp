@@ -88,8 +88,8 @@ void LoadSettings(const Json::Value& s, CameraSettings& r) {
     if (base && latest.empty()) latest = current;
     r.setFirmwareTexts(current, latest);
   }
-  if (s.isObject() && s.isMember("kind8Firmware"))
-    r.setKind8FirmwareNumber(firmwareVersionNumber(s["kind8Firmware"].asString()));
+  if (s.isObject() && s.isMember("kestroFirmware"))
+    r.setKestroFirmwareNumber(firmwareVersionNumber(s["kestroFirmware"].asString()));
 }
 
 std::vector<uint8_t> Int32Answer(int32_t value) {
@@ -131,12 +131,12 @@ SimCommandHandler::SimCommandHandler(const Json::Value& camera, std::function<in
 
   const Json::Value& up = camera.isObject() ? camera["upgrade"] : Json::Value();
   upgradeFirmwareText_ = record_.latestFirmwareText();
-  upgradeKind8Number_ = record_.kind8FirmwareNumber();
+  upgradeKestroNumber_ = record_.kestroFirmwareNumber();
   upgrade_.SetBehaviour(SimUpgrade::FromJson(up));
   if (up.isObject()) {
     if (up.isMember("firmware")) upgradeFirmwareText_ = up["firmware"].asString();
-    if (up.isMember("kind8Firmware"))
-      upgradeKind8Number_ = firmwareVersionNumber(up["kind8Firmware"].asString());
+    if (up.isMember("kestroFirmware"))
+      upgradeKestroNumber_ = firmwareVersionNumber(up["kestroFirmware"].asString());
   }
 }
 
@@ -338,7 +338,7 @@ SimIoAnswer SimCommandHandler::HandleSetWifi(const std::vector<uint8_t>& payload
 
 void SimCommandHandler::FinishUpgrade() {
   record_.setFirmwareTexts(upgradeFirmwareText_, upgradeFirmwareText_);
-  record_.setKind8FirmwareNumber(upgradeKind8Number_);
+  record_.setKestroFirmwareNumber(upgradeKestroNumber_);
 }
 
 std::vector<SimIoAnswer> SimCommandHandler::HandleUpgradeStep(int32_t step, SimCameraActions& actions) {
@@ -360,7 +360,7 @@ uint32_t SimCommandHandler::Restarted() {
   if (!upgrade_.Running()) return 0;
   upgrade_.Restarted();
   FinishUpgrade();
-  return upgradeKind8Number_;
+  return upgradeKestroNumber_;
 }
 
 SimUpgradeBehaviour SimCommandHandler::UpgradeBehaviour() const {

@@ -90,7 +90,7 @@ class SimCommandHandler {
   std::function<int64_t()> clock_;
   SimUpgrade upgrade_;
   std::string upgradeFirmwareText_;
-  uint32_t upgradeKind8Number_ = 0;
+  uint32_t upgradeKestroNumber_ = 0;
   int64_t syncTime_ = 0;
   int syncOffsetMinutes_ = 0;
   std::string nameFromClient_;
