@@ -142,7 +142,7 @@ bool CMyCamera::SendUpgradeFromServerReq() {
     address = upgradeAddress;
   }
   std::string error;
-  auto request = BuildUpgradeFromServerReq(UpgradeUrlFor(host, kind), address, &error);
+  auto request = BuildUpgradeFromServerReq(UpgradeUrlFor(host, kind == kKestroKind), address, &error);
   if (!request) {
     WriteLog("firmware upgrade request for %s not sent: %s", uid.c_str(), error.c_str());
     return false;

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 
 #include "camera/PayloadBytes.h"
-#include "cloud/CameraModels.h"
 
 namespace {
 
@@ -206,9 +205,9 @@ std::optional<IoCtrlRequest> BuildSetCameraNameReq(const std::string& name, std:
   return r;
 }
 
-std::string UpgradeUrlFor(const std::string& updateHost, int kind) {
+std::string UpgradeUrlFor(const std::string& updateHost, bool kestroLine) {
   std::string url = "http://" + updateHost + ":" + std::to_string(kUpdatePort);
-  return url + (kind == kKestroKind ? "/cameraServer2/update/beta" : "/cameraServer2/update/release/");
+  return url + (kestroLine ? "/cameraServer2/update/beta" : "/cameraServer2/update/release/");
 }
 
 std::optional<IoCtrlRequest> BuildUpgradeFromServerReq(const std::string& updateUrl,

@@ -77,8 +77,8 @@ int StandardTimeOffsetMinutes(std::time_t now);
 std::optional<IoCtrlRequest> BuildSetCameraNameReq(const std::string& name, std::string* error);
 
 // The URL the camera fetches its firmware from: the beta path for Kestro
-// cameras, the release path for the others.
-std::string UpgradeUrlFor(const std::string& updateHost, int kind);
+// cameras (kestroLine), the release path for the others.
+std::string UpgradeUrlFor(const std::string& updateHost, bool kestroLine);
 // URL length in characters and the server's dotted IPv4 address; an address
 // that is not dotted IPv4 text is refused.
 std::optional<IoCtrlRequest> BuildUpgradeFromServerReq(const std::string& updateUrl,

@@ -48,26 +48,26 @@ TEST(CameraModel, TypeCodeFillsModelData) {
   }
 }
 
-TEST(CameraModel, StoredSettingsGiveFirmwareNumbersExceptKind8) {
+TEST(CameraModel, StoredSettingsGiveFirmwareNumbersExceptForKestroCameras) {
   CameraSettings s;
   s.setFirmwareTexts("ABC_V205_X", "ABC_V206_X");
-  CMyCamera kind9("n", "u", "p");
-  kind9.SetTypeCode("091");
-  kind9.StoreSettings(s);
-  EXPECT_EQ(kind9.currentFirmware, 205);
-  EXPECT_EQ(kind9.latestFirmware, 206);
+  CMyCamera pallun("n", "u", "p");
+  pallun.SetTypeCode("091");
+  pallun.StoreSettings(s);
+  EXPECT_EQ(pallun.currentFirmware, 205);
+  EXPECT_EQ(pallun.latestFirmware, 206);
   s.setFirmwareTexts("ABC_X", "V207");  // no number in the first: it stays
-  kind9.StoreSettings(s);
-  EXPECT_EQ(kind9.currentFirmware, 205);
-  EXPECT_EQ(kind9.latestFirmware, 207);
-  ASSERT_TRUE(kind9.Settings());
-  EXPECT_EQ(kind9.Settings()->currentFirmwareText(), "ABC_X");
+  pallun.StoreSettings(s);
+  EXPECT_EQ(pallun.currentFirmware, 205);
+  EXPECT_EQ(pallun.latestFirmware, 207);
+  ASSERT_TRUE(pallun.Settings());
+  EXPECT_EQ(pallun.Settings()->currentFirmwareText(), "ABC_X");
 
-  CMyCamera kind8("n", "u", "p");
-  kind8.SetTypeCode("080");
-  kind8.StoreSettings(s);
-  EXPECT_EQ(kind8.latestFirmware, 0);
-  EXPECT_TRUE(kind8.Settings());
+  CMyCamera kestro("n", "u", "p");
+  kestro.SetTypeCode("080");
+  kestro.StoreSettings(s);
+  EXPECT_EQ(kestro.latestFirmware, 0);
+  EXPECT_TRUE(kestro.Settings());
 }
 
 TEST_F(CameraConnection, RenameNeedsLibraryObject) {

@@ -192,9 +192,9 @@ TEST(RequestBuilders, CameraNameAt144) {
 }
 
 TEST(RequestBuilders, UpgradeFromServerCarriesUrlLengthAndAddress) {
-  std::string url = UpgradeUrlFor("update.example.net", 9);
+  std::string url = UpgradeUrlFor("update.example.net", false);
   EXPECT_EQ(url, "http://update.example.net:8899/cameraServer2/update/release/");
-  EXPECT_EQ(UpgradeUrlFor("h", 8), "http://h:8899/cameraServer2/update/beta");
+  EXPECT_EQ(UpgradeUrlFor("h", true), "http://h:8899/cameraServer2/update/beta");
   std::string error;
   auto r = BuildUpgradeFromServerReq(url, "192.168.1.20", &error);
   ASSERT_TRUE(r) << error;
