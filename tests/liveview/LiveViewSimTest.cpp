@@ -234,8 +234,11 @@ TEST_F(LiveViewSimTest, PaneThatNeverConnectsOffersOnlyCloseAndShowsRedText) {
   Open(camera);
   ASSERT_TRUE(WaitUntilWithEvents([&] { return camera.videoWndIndex == 0; }));
   CVideoWnd* pane = manager->Pane(0);
-  // Let the connection attempt fail and the pane repaint.
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // The connection attempt fails for good (a wrong password), then the pane repaints.
+  ASSERT_TRUE(WaitUntilWithEvents([&] {
+    VELMOR_HANDLE h = camera.cameraHandle.load();
+    return h && apiCameraGetConnectionStateOfChannel(h, 0) == CONNECTION_STATE_WRONG_PASSWORD;
+  }));
   ASSERT_TRUE(WaitUntilWithEvents([&] { return !pane->grab().isNull(); }));
   EXPECT_EQ(camera.connected, 0);
 
@@ -364,7 +367,13 @@ TEST_F(LiveViewSimTest, AllDayRecordingRestartsAfterTenMinutesAndNeverOpensTheFo
       if (entry.is_regular_file()) ++count;
     return count;
   };
-  std::this_thread::sleep_for(std::chrono::seconds(1));  // some pictures in the first file
+  // Some whole fragments in the first file before it is cut.
+  const auto recordingPath = [&] {
+    char path[1024] = {};
+    VELMOR_HANDLE h = camera.cameraHandle.load();
+    return h && apiCameraGetRecordingPath(h, path, sizeof path) ? std::string(path) : std::string();
+  };
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return videolib_test::WholeFragments(recordingPath()) >= 2; }));
   camera.recordSeconds = 601;
   ASSERT_TRUE(WaitUntilWithEvents([&] { return camera.recording == 1 && camera.recordSeconds < 601 && files() >= 2; }))
       << "a new file starts after the segment ends; files: " << files();
@@ -382,7 +391,11 @@ TEST_F(LiveViewSimTest, AFullDiskStopsAllDayRecordingWithItsMessageAndNoNewFileF
   CVideoWnd* pane = OpenAndShow(camera);
   ASSERT_NE(pane, nullptr);
   ASSERT_TRUE(WaitUntilWithEvents([&] { return camera.recording == 1; }));
-  std::this_thread::sleep_for(std::chrono::seconds(1));  // some whole fragments first
+  ASSERT_TRUE(WaitUntilWithEvents([&] {  // some whole fragments first
+    char path[1024] = {};
+    VELMOR_HANDLE h = camera.cameraHandle.load();
+    return h && apiCameraGetRecordingPath(h, path, sizeof path) && videolib_test::WholeFragments(path) >= 2;
+  }));
   disk.FillUp();
   ASSERT_TRUE(WaitUntilWithEvents([&] { return camera.recording == 0; })) << "the pane shows the recording stopped";
   ASSERT_TRUE(WaitUntilWithEvents([&] {
