@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "camera/CMyCamera.h"
 #include "camera/IoCtrlAnswers.h"
@@ -40,6 +42,16 @@ QRadioButton* Radio(const QString& text, QWidget* parent, int id, const QRect& r
   // The page decides what is ticked; Qt's grouping would untick on its own.
   radio->setAutoExclusive(false);
   return radio;
+}
+
+// The answers of the page's switches and choices: each refills the page and
+// says the setting is done.
+bool IsSettingAnswer(uint32_t type) {
+  static constexpr uint32_t kTypes[] = {
+      SetMotionNotifyResp, SetRecordModeResp,   SetMobileUploadResp, SetAlarmRecordSecondsResp,
+      SetMotionDetectResp, SetSoundDetectResp,  SetAllDayAlarmResp,  SetAlarmPeriodsResp,
+      SetAlarmPhoneResp};
+  return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
 }
 
 int SlotOfAnswer(uint32_t type) {
@@ -399,24 +411,7 @@ void CDlgAlarmSetting::SendNumbers() {
 }
 
 bool CDlgAlarmSetting::Handles(uint32_t type) const {
-  switch (type) {
-    case SetMotionNotifyResp:
-    case SetRecordModeResp:
-    case SetMobileUploadResp:
-    case SetAlarmRecordSecondsResp:
-    case SetMotionDetectResp:
-    case SetSoundDetectResp:
-    case SetAllDayAlarmResp:
-    case SetAlarmPeriodsResp:
-    case SetAlarmPhoneResp:
-    case SetAlarmSlot1Resp:
-    case SetAlarmSlot2Resp:
-    case SetAlarmSlot3Resp:
-    case SetRingModeResp:
-      return true;
-    default:
-      return false;
-  }
+  return IsSettingAnswer(type) || SlotOfAnswer(type) >= 0 || type == SetRingModeResp;
 }
 
 void CDlgAlarmSetting::CacheAnswer(uint32_t type, const std::vector<uint8_t>& payload) {
@@ -450,24 +445,16 @@ void CDlgAlarmSetting::CacheAnswer(uint32_t type, const std::vector<uint8_t>& pa
 }
 
 void CDlgAlarmSetting::Answer(uint32_t type, const std::vector<uint8_t>& payload) {
+  if (IsSettingAnswer(type)) {
+    Fill();
+    settings_notice::Success(TextId::kSetupComplete);
+    return;
+  }
+  if (SlotOfAnswer(type) >= 0) {
+    settings_notice::Success(TextId::kSetupComplete);
+    return;
+  }
   switch (type) {
-    case SetMotionNotifyResp:
-    case SetRecordModeResp:
-    case SetMobileUploadResp:
-    case SetAlarmRecordSecondsResp:
-    case SetMotionDetectResp:
-    case SetSoundDetectResp:
-    case SetAllDayAlarmResp:
-    case SetAlarmPeriodsResp:
-    case SetAlarmPhoneResp:
-      Fill();
-      settings_notice::Success(TextId::kSetupComplete);
-      break;
-    case SetAlarmSlot1Resp:
-    case SetAlarmSlot2Resp:
-    case SetAlarmSlot3Resp:
-      settings_notice::Success(TextId::kSetupComplete);
-      break;
     case SetRingModeResp: {
       const auto result = DecodeResultByte(payload.data(), payload.size());
       if (result && *result == 0) {
