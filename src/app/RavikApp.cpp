@@ -87,7 +87,7 @@ CRavikApp::CRavikApp(int& argc, char** argv)
     : application_(std::make_unique<QApplication>(argc, argv)), instanceGuard_(appName) {
   QCoreApplication::setApplicationName(QString::fromLatin1(appName));
   QCoreApplication::setApplicationVersion(QString::fromStdString(GetFileVersionText()));
-  QGuiApplication::setDesktopFileName(QString::fromStdString(ApplicationUserModelId()));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopEntryId()));
   // The installed package puts the icon into the hicolor theme; a build tree
   // has none and keeps the platform's default.
   QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ravik")));

@@ -1,5 +1,3 @@
 #include "platform/AppIdentity.h"
 
-#include "util/Versions.h"
-
-std::string ApplicationUserModelId() { return "Velmor.Domiva.Ravik." + GetFileVersionText(); }
+const char* DesktopEntryId() { return RAVIK_DESKTOP_ID; }

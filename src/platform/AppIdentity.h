@@ -1,6 +1,7 @@
 #pragma once
-#include <string>
-
-// "Velmor.Domiva.Ravik.<a.b.c.d>": the identity desktops group the
-// windows of this build under (set as the desktop file name).
-std::string ApplicationUserModelId();
+// The identity a desktop knows the program by: the id of the desktop entry
+// the package installs (its file name without ".desktop").  Given to the
+// desktop as the program's own (QGuiApplication::setDesktopFileName), so a
+// Wayland compositor matches the windows to the menu entry and its icon, and
+// windows of every version group under one entry.
+const char* DesktopEntryId();
