@@ -57,6 +57,11 @@ QRect VisualRect(const QWidget* parent, const QRect& r) {
   return VisualRect(parent->layoutDirection(), parent->width(), r);
 }
 
+QRect VisualRectWithin(Qt::LayoutDirection direction, const QRect& area, const QRect& r) {
+  if (direction != Qt::RightToLeft) return r;
+  return MirroredRect(r.translated(-area.left(), 0), area.width()).translated(area.left(), 0);
+}
+
 void PlaceWidget(QWidget* widget, const QRect& layoutRect) {
   widget->setProperty(kLayoutRectProperty, layoutRect);
   QWidget* parent = widget->isWindow() ? nullptr : widget->parentWidget();

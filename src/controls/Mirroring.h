@@ -22,6 +22,10 @@ QRect MirroredRect(const QRect& r, int parentWidth);
 QRect VisualRect(Qt::LayoutDirection direction, int parentWidth, const QRect& r);
 // r given in parent's left-to-right coordinates, as shown in parent.
 QRect VisualRect(const QWidget* parent, const QRect& r);
+// r, laid out left to right inside area (both in the same coordinates), as
+// shown: mirrored across area when right to left.  For what is drawn over a
+// picture that itself is never mirrored (a pane's overlays).
+QRect VisualRectWithin(Qt::LayoutDirection direction, const QRect& area, const QRect& r);
 
 // Puts a child widget at layoutRect (left-to-right coordinates of its
 // parent).  The widget keeps that rectangle: whenever the parent changes

@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 
 #include "camera/CMyCamera.h"
+#include "camera/CameraSession.h"
 #include "liveview/CVideoWnd.h"
 #include "liveview/PaneReconnectNotice.h"
 #include "videolib/Clock.h"
@@ -52,13 +53,14 @@ void CVideoWnd::SetStatisticsShown(bool shown) {
 void CVideoWnd::SampleStatistics(int64_t nowUs) {
   std::shared_lock<std::shared_mutex> inUse(cameraUse_);
   CMyCamera* camera = camera_;
-  VELMOR_HANDLE h = camera ? camera->cameraHandle.load() : nullptr;
+  CameraSession* session = session_;
   VelmorCameraStats stats{};
-  if (!h || !apiCameraGetStats(h, &stats)) {
+  if (!camera || !session || !session->Statistics(&stats)) {
     statsOverlay_.Reset();
     return;
   }
-  statsOverlay_.Sample(nowUs, h, stats, camera->pictureWidth, camera->pictureHeight, reconnects_.Count());
+  // Counted afresh when the pane watches another session.
+  statsOverlay_.Sample(nowUs, session, stats, camera->pictureWidth, camera->pictureHeight, reconnects_.Count());
   statsSampledUs_ = nowUs;
 }
 
@@ -88,7 +90,8 @@ void CVideoWnd::PaintOverlays(QPainter& painter, CMyCamera* camera) {
     font.setPixelSize(kFactorFontPixels);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(picture.adjusted(0, 0, -8, -6), Qt::AlignRight | Qt::AlignBottom,
+    // In the trailing bottom corner: bottom left when the pane reads right to left.
+    painter.drawText(picture.adjusted(8, 0, -8, -6), Qt::AlignTrailing | Qt::AlignBottom,
                      PaneZoom::FactorText(zoom_.Factor()));
   }
   const int64_t quiet = QuietUs(sink_.LastArrivalUs(), videolib::MonotonicUs());

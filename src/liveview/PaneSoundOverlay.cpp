@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "controls/Mirroring.h"
+
 namespace {
 constexpr int kMeterWidth = 64;
 constexpr int kMeterHeight = 8;
@@ -13,17 +15,21 @@ const QColor kCameraColour(60, 200, 90);      // the camera is heard
 const QColor kNoticeBand(0, 0, 0, 170);
 }  // namespace
 
-QRect LevelMeterRect(const QRect& picture) {
-  return QRect(picture.left() + kMargin, picture.bottom() - kMargin - kMeterHeight + 1, kMeterWidth, kMeterHeight);
+QRect LevelMeterRect(const QRect& picture, Qt::LayoutDirection direction) {
+  return VisualRectWithin(direction, picture,
+                          QRect(picture.left() + kMargin, picture.bottom() - kMargin - kMeterHeight + 1,
+                                kMeterWidth, kMeterHeight));
 }
 
 void PaintLevelMeter(QPainter& painter, const QRect& picture, int level, bool microphone) {
-  const QRect box = LevelMeterRect(picture);
+  const QRect box = LevelMeterRect(picture, painter.layoutDirection());
   if (!picture.contains(box)) return;  // too small a pane for a meter
   painter.fillRect(box, kMeterBack);
   const int filled = (box.width() - 2) * std::clamp(level, 0, 100) / 100;
+  // The level grows from the meter's leading end, as a progress bar does.
   if (filled > 0)
-    painter.fillRect(QRect(box.left() + 1, box.top() + 1, filled, box.height() - 2),
+    painter.fillRect(VisualRectWithin(painter.layoutDirection(), box,
+                                      QRect(box.left() + 1, box.top() + 1, filled, box.height() - 2)),
                      microphone ? kMicrophoneColour : kCameraColour);
 }
 

@@ -10,8 +10,10 @@
 
 class QPainter;
 
-// The meter's rectangle in the bottom-left corner of the picture area.
-QRect LevelMeterRect(const QRect& picture);
+// The meter's rectangle in the picture's bottom leading corner (bottom left,
+// or bottom right when the pane reads right to left); it fills from there.
+// PaintLevelMeter takes the direction from the painter (the pane's).
+QRect LevelMeterRect(const QRect& picture, Qt::LayoutDirection direction);
 // level 0..100; microphone picks the talking colour, else the listening one.
 void PaintLevelMeter(QPainter& painter, const QRect& picture, int level, bool microphone);
 // One line over the bottom of the picture, on a dark band.

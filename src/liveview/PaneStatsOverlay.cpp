@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "controls/Mirroring.h"
+
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
 
@@ -102,13 +104,15 @@ void PaneStatsOverlay::Paint(QPainter& painter, const QRect& picture) const {
   int width = 0;
   for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
   const int lineHeight = metrics.height();
-  const QRect box(picture.left() + kMargin, picture.top() + kMargin, width + 2 * kMargin,
-                  int(lines.size()) * lineHeight + 2 * kMargin);
+  // In the picture's leading top corner: top right when the pane reads right to left.
+  const QRect box = VisualRectWithin(painter.layoutDirection(), picture,
+                                     QRect(picture.left() + kMargin, picture.top() + kMargin, width + 2 * kMargin,
+                                           int(lines.size()) * lineHeight + 2 * kMargin));
   painter.fillRect(box & picture, kBackdrop);
   painter.setPen(Qt::white);
   painter.setClipRect(picture);
   for (int i = 0; i < lines.size(); ++i)
     painter.drawText(QRect(box.left() + kMargin, box.top() + kMargin + i * lineHeight, width, lineHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+                     Qt::AlignLeading | Qt::AlignVCenter, lines[i]);
   painter.setClipping(false);
 }

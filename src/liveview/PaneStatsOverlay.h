@@ -3,7 +3,7 @@
 // the pane showed, turned once a second into figures (resolution, frames per
 // second received and shown, kbit/s, decode time, capture-to-screen latency,
 // reconnects), and drawn with the pane's own painter in the picture's top
-// left corner.
+// leading corner (top right when the painter lays out right to left).
 //
 // Threads: PaneStatsOverlay belongs to the user-interface thread (the pane's
 // paintEvent counts pictures, the pane's clock samples).  ReconnectCounter is

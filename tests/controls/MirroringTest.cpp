@@ -45,6 +45,11 @@ TEST_F(MirroringTest, RectanglesAreMirroredAcrossTheParentWidth) {
     EXPECT_EQ(MirroredRect(c.out, c.parentWidth), c.in) << "the rule is its own inverse";
     EXPECT_EQ(VisualRect(Qt::RightToLeft, c.parentWidth, c.in), c.out);
     EXPECT_EQ(VisualRect(Qt::LeftToRight, c.parentWidth, c.in), c.in);
+    // The same rule inside an area that does not start at the parent's edge
+    // (a pane's picture below its title bar, beside a black border).
+    const QRect area(37, 20, c.parentWidth, 200);
+    EXPECT_EQ(VisualRectWithin(Qt::RightToLeft, area, c.in.translated(37, 0)), c.out.translated(37, 0));
+    EXPECT_EQ(VisualRectWithin(Qt::LeftToRight, area, c.in.translated(37, 0)), c.in.translated(37, 0));
   }
 }
 

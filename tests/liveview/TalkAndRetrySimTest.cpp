@@ -130,7 +130,7 @@ TEST_F(TalkAndRetrySimTest, PushToTalkSendsOnlyWhileHeldAndMutesListening) {
   ASSERT_TRUE(WaitUntilWithEvents([&] { return camera.listening && Levels(camera, false) > 0; }))
       << "the camera's tone is heard";
   // The meter shows the camera's level in the listening colour.
-  const QRect meter = LevelMeterRect(pane->PictureRect());
+  const QRect meter = LevelMeterRect(pane->PictureRect(), pane->layoutDirection());
   EXPECT_TRUE(WaitUntilWithEvents([&] {
     return NearColour(pane->grab().toImage().pixelColor(meter.left() + 2, meter.center().y()), QColor(60, 200, 90));
   }));
