@@ -1,6 +1,5 @@
 #include "home/CDlgLocalCamera.h"
 
-#include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "strings/StringTable.h"
@@ -63,6 +63,7 @@ struct CDlgLocalCamera::Outcome {
 
 CDlgLocalCamera::CDlgLocalCamera(QWidget* parent, const LocalCameraRecord& record)
     : QDialog(parent), record_(record) {
+  answer_->dialog = this;
   setWindowTitle(Text(TextId::kLocalCameraTitle));
   auto* form = new QFormLayout;
   name_ = new QLineEdit(QString::fromStdString(record.name));
@@ -106,7 +107,11 @@ CDlgLocalCamera::CDlgLocalCamera(QWidget* parent, const LocalCameraRecord& recor
     connect(edit, &QLineEdit::textEdited, this, [this] { ValuesChanged(); });
 }
 
-CDlgLocalCamera::~CDlgLocalCamera() = default;
+CDlgLocalCamera::~CDlgLocalCamera() {
+  // A test still running answers into the void from now on.
+  std::lock_guard<std::mutex> guard(answer_->lock);
+  answer_->dialog = nullptr;
+}
 
 LocalCameraRecord CDlgLocalCamera::Record() const {
   LocalCameraRecord r = record_;
@@ -136,8 +141,7 @@ void CDlgLocalCamera::StartTest() {
   test_->setEnabled(false);
   save_->setEnabled(false);
   message_->setText(Text(TextId::kLocalCameraTesting));
-  std::weak_ptr<int> alive = alive_;
-  std::thread([this, alive, serial, r] {
+  std::thread([answer = answer_, serial, r] {
     auto outcome = std::make_shared<Outcome>();
     VelmorLocalProbe probe{};
     outcome->result = apiProbeLocalCamera(r.mainUrl.c_str(), r.user.c_str(), r.password.c_str(),
@@ -161,12 +165,13 @@ void CDlgLocalCamera::StartTest() {
       apiFreeLocalProbe(&second);
       if (secondResult != LOCAL_PROBE_OK) outcome->result = secondResult;
     }
-    QMetaObject::invokeMethod(
-        qApp,
-        [this, alive, outcome, serial] {
-          if (alive.lock()) FinishTest(outcome, serial);
-        },
-        Qt::QueuedConnection);
+    // Posted to the dialog itself while it lives: a queued call to an object
+    // deleted before it runs is dropped by Qt, and at exit (dialog gone, the
+    // application object perhaps too) nothing at all is touched.
+    std::lock_guard<std::mutex> guard(answer->lock);
+    if (CDlgLocalCamera* dialog = answer->dialog)
+      QMetaObject::invokeMethod(
+          dialog, [dialog, outcome, serial] { dialog->FinishTest(outcome, serial); }, Qt::QueuedConnection);
   }).detach();
 }
 

@@ -7,12 +7,15 @@
 // hands the record to the owner (which stores it).
 //
 // Threads: user-interface thread.  The test runs on a thread of its own,
-// bounded by its time-out; its answer comes back as a queued call and is
-// dropped when the dialog is gone or the values changed since.
+// bounded by its time-out, that nobody joins (closing the dialog or the
+// program never waits for it; the video library's release at exit ends it
+// early); its answer comes back as a queued call and is dropped when the
+// dialog is gone or the values changed since.
 #include <QDialog>
 #include <QImage>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "store/StoreRecords.h"
 
@@ -63,8 +66,12 @@ class CDlgLocalCamera : public QDialog {
   QImage still_;
   bool testing_ = false;
   uint64_t testSerial_ = 0;  // values tested by the running or last test
-  // Alive while the dialog is: a late test answer checks it before touching anything.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // What a test thread may reach: this dialog until its destructor clears it.
+  struct AnswerBox {
+    std::mutex lock;
+    CDlgLocalCamera* dialog = nullptr;  // guarded by lock
+  };
+  std::shared_ptr<AnswerBox> answer_ = std::make_shared<AnswerBox>();
 };
 
 // The text of a test result (VELMOR_LOCAL_PROBE_RESULT other than OK).

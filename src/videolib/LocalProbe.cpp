@@ -1,6 +1,7 @@
 #include "videolib/LocalProbe.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "util/Log.h"
@@ -13,6 +14,14 @@ namespace videolib {
 
 namespace {
 constexpr int kMaxProbeMs = 30000;
+// A probe ends when the generation it started in is over.
+std::atomic<uint64_t> gProbeGeneration{0};
+std::atomic<int> gProbesRunning{0};
+
+struct RunningProbe {
+  RunningProbe() { ++gProbesRunning; }
+  ~RunningProbe() { --gProbesRunning; }
+};
 
 int ResultOf(RtspOpen r) {
   switch (r) {
@@ -32,7 +41,11 @@ int ProbeLocalCamera(const std::string& url, const std::string& user, const std:
                      int timeoutMs, VelmorLocalProbe* probe) {
   const int64_t budgetUs = int64_t(std::clamp(timeoutMs, 1000, kMaxProbeMs)) * 1000;
   const int64_t endUs = MonotonicUs() + budgetUs;
-  RtspSource source([endUs] { return MonotonicUs() > endUs; });
+  const RunningProbe running;
+  const uint64_t generation = gProbeGeneration.load();
+  RtspSource source([endUs, generation] {
+    return MonotonicUs() > endUs || gProbeGeneration.load() != generation;
+  });
   const RtspOpen opened = source.Open(url, user, password, true, budgetUs);
   if (opened != RtspOpen::Ok) {
     WriteLog("videolib: test of %s: %s", RedactUrl(url).c_str(), source.LastError().c_str());
@@ -59,5 +72,9 @@ int ProbeLocalCamera(const std::string& url, const std::string& user, const std:
            source.LastError().c_str());
   return LOCAL_PROBE_NO_PICTURE;
 }
+
+void CancelLocalProbes() { ++gProbeGeneration; }
+
+int LocalProbesRunning() { return gProbesRunning.load(); }
 
 }  // namespace videolib

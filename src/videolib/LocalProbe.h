@@ -15,4 +15,11 @@ namespace videolib {
 int ProbeLocalCamera(const std::string& url, const std::string& user, const std::string& password,
                      int timeoutMs, VelmorLocalProbe* probe);
 
+// Ends every probe running now within a fraction of a second (as timed out),
+// so that the library's release leaves no probe thread talking to a camera
+// while the process winds down; probes started later run normally.
+void CancelLocalProbes();
+// How many probes are running now (for tests).
+int LocalProbesRunning();
+
 }  // namespace videolib

@@ -184,6 +184,8 @@ int apiInitVelmorVideoSDK();
 // go (on until turned off); failures of a caller's own request are still
 // written.  Every line reaches the process log (util/Log.h).
 void apiEnableVelmorVideoSDKLog(int enable);
+// Releases every camera object and picture, and ends running
+// apiProbeLocalCamera calls early (they answer LOCAL_PROBE_TIMED_OUT).
 void apiReleaseVelmorVideoSDK();
 void apiSetThreadMessagePoster(PFN_PostThreadMessage poster);
 // host:port of the link server; without a call the RAVIK_LINK_SERVER

@@ -56,6 +56,7 @@ int apiInitVelmorVideoSDK() { return 1; }
 void apiEnableVelmorVideoSDKLog(int enable) { videolib::SetLibraryLogEnabled(enable != 0); }
 
 void apiReleaseVelmorVideoSDK() {
+  videolib::CancelLocalProbes();  // a dialog's test thread may still be connecting
   auto cameras = gCameras.RemoveAll();
   auto pictures = gPictures.RemoveAll();
   videolib::CameraPinStore()->Flush();  // pins of this run reach the file before the process ends

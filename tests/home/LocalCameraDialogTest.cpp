@@ -23,6 +23,7 @@
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
 #include "support/RtspTestServer.h"
+#include "videolib/LocalProbe.h"
 #include "videolib/VelmorVideoSDK.h"
 
 namespace {
@@ -151,6 +152,19 @@ TEST_F(LocalCameraDialogTest, ChangedValuesNeedANewTestAndBadUrlsAreSaidAtOnce) 
   dialog.TestButton()->click();
   EXPECT_FALSE(dialog.Testing());
   EXPECT_EQ(dialog.Message()->text().toStdString(), LoadText(TextId::kLocalCameraBadUrl));
+}
+
+TEST_F(LocalCameraDialogTest, ADialogClosedWhileItsTestRunsIsNeverTouchedByTheAnswer) {
+  auto dialog = std::make_unique<CDlgLocalCamera>(nullptr, LocalCameraRecord{});
+  Fill(*dialog, "Porch", kPassword);
+  dialog->TestButton()->click();
+  ASSERT_TRUE(dialog->Testing());
+  dialog.reset();  // closing never waits for the test
+  // The test thread ends on its own and posts into the void; the events it
+  // might have posted are delivered here.
+  EXPECT_TRUE(WaitUntilWithEvents([] { return videolib::LocalProbesRunning() == 0; }, 30s));
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
 }
 
 TEST_F(LocalCameraDialogTest, AnEditIsWrittenOffTheWindowThreadAndKeepsTheCameraInItsPane) {

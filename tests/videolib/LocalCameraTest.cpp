@@ -472,36 +472,73 @@ TEST_F(LocalCameraTest, AReaderFallenBehindCatchesUpAtAKeyPicture) {
   EXPECT_LT(lastLate, 1'200'000) << "the camera's pictures drift ever later";
 }
 
+// A loopback server that accepts and never answers: an open waits for its
+// time-out.  RequestArrived() is true once the first request came in.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd_, 4);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    url_ = "rtsp://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/main";
+  }
+  ~SilentServer() {
+    if (link_ >= 0) ::close(link_);
+    ::close(fd_);
+  }
+  const std::string& Url() const { return url_; }
+  bool RequestArrived() {
+    pollfd waiting{fd_, POLLIN, 0};
+    if (link_ < 0 && ::poll(&waiting, 1, 0) == 1) link_ = ::accept(fd_, nullptr, nullptr);
+    char byte = 0;
+    return link_ >= 0 && ::recv(link_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+  }
+
+ private:
+  int fd_ = -1;
+  int link_ = -1;
+  std::string url_;
+};
+
 TEST_F(LocalCameraTest, ReleaseDuringAnOpenDoesNotWaitForTheNetwork) {
-  // A server that accepts and never answers: the open would wait for its time-out.
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::listen(fd, 4);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  const std::string url = "rtsp://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/main";
-  VELMOR_HANDLE h = apiCreateLocalCameraObj("silent", url.c_str(), nullptr, kUser.c_str(),
+  SilentServer silent;
+  VELMOR_HANDLE h = apiCreateLocalCameraObj("silent", silent.Url().c_str(), nullptr, kUser.c_str(),
                                             kPassword.c_str());
   apiCameraConnect(h);
   // Once its first request has arrived here the open waits for an answer.
-  int link = -1;
-  const auto requestArrived = [&] {
-    pollfd waiting{fd, POLLIN, 0};
-    if (link < 0 && ::poll(&waiting, 1, 0) == 1) link = ::accept(fd, nullptr, nullptr);
-    char byte = 0;
-    return link >= 0 && ::recv(link, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
-  };
-  EXPECT_TRUE(WaitUntil(requestArrived)) << "the open sent nothing";
+  EXPECT_TRUE(WaitUntil([&] { return silent.RequestArrived(); })) << "the open sent nothing";
   EXPECT_EQ(apiCameraGetConnectionStateOfChannel(h, 0), CONNECTION_STATE_CONNECTING);
   const auto start = std::chrono::steady_clock::now();
   apiReleaseCameraObj(&h);
   // Far below the open's own time-out (8 s): the interrupt saw the stop.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
-  if (link >= 0) ::close(link);
-  ::close(fd);
+}
+
+// The add dialog's test runs on a thread nobody joins; at exit the library's
+// release ends it, so it never talks to a camera while the process winds down.
+TEST(LocalProbeTest, TheLibrarysReleaseEndsARunningTest) {
+  SilentServer silent;
+  std::atomic<int> result{-1};
+  std::thread test([&] {
+    VelmorLocalProbe probe{};
+    result = apiProbeLocalCamera(silent.Url().c_str(), "", "", 30000, &probe);
+    apiFreeLocalProbe(&probe);
+  });
+  EXPECT_TRUE(WaitUntil([&] { return silent.RequestArrived(); })) << "the test sent nothing";
+  apiReleaseVelmorVideoSDK();
+  // Left alone it would wait its 30 s for the silent server.
+  EXPECT_TRUE(WaitUntil([&] { return result.load() != -1; }, 10s));
+  test.join();
+  EXPECT_EQ(result.load(), LOCAL_PROBE_TIMED_OUT);
+  // A test started after the release runs as always (here: to a refusal).
+  const std::string closed = "rtsp://127.0.0.1:" + std::to_string(ClosedPort()) + "/main";
+  VelmorLocalProbe probe{};
+  EXPECT_EQ(apiProbeLocalCamera(closed.c_str(), "", "", 5000, &probe), LOCAL_PROBE_UNREACHABLE);
 }
 
 }  // namespace
