@@ -53,6 +53,17 @@ void CameraSession::ForEachView(const std::function<void(ICameraView&)>& tell) {
   for (ICameraView* view : views_) tell(*view);
 }
 
+bool CameraSession::Statistics(VelmorCameraStats* stats) const {
+  VELMOR_HANDLE h = camera_.cameraHandle.load();
+  return h && apiCameraGetStats(h, stats);
+}
+
+void CameraSession::SoundLevels(int* microphone, int* heard) const {
+  *microphone = 0;
+  *heard = 0;
+  if (VELMOR_HANDLE h = camera_.cameraHandle.load()) apiCameraGetSoundLevels(h, microphone, heard);
+}
+
 void CameraSession::Open() {
   if (open_) return;
   open_ = true;

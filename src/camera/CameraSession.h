@@ -65,6 +65,14 @@ class CameraSession {
   // Runs tell(view) for each view, under the view lock.
   void ForEachView(const std::function<void(ICameraView&)>& tell);
 
+  // What the library counted for this camera (bytes, pictures, decode time);
+  // false while the camera has no library object.  A few atomic loads, so
+  // views read it from the user-interface thread.
+  bool Statistics(VelmorCameraStats* stats) const;
+  // The levels of what is sent to the camera (microphone) and heard from it,
+  // 0 to 100; both 0 while the camera has no library object.
+  void SoundLevels(int* microphone, int* heard) const;
+
   // One status message (0x400 to 0x404); false for the quit message.
   // Exposed for tests; the status thread calls it.
   bool HandleStatusMessage(const ThreadMessage& message);

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "camera/CMyCamera.h"
+#include "camera/CameraSession.h"
 #include "camera/CameraList.h"
 #include "liveview/CVideoWnd.h"
 #include "liveview/GridWorker.h"
@@ -67,8 +68,10 @@ void CVideoWnd::PaintSoundOverlay(QPainter& painter, CMyCamera& camera) {
   if (const int notice = MicrophoneNotice())
     PaintPaneNotice(painter, picture, QString::fromStdString(LoadText(notice)));
   if (!camera.connected || !(camera.speaking || camera.listening)) return;
+  CameraSession* session = session_;
+  if (!session) return;
   int microphone = 0, heard = 0;
-  apiCameraGetSoundLevels(camera.cameraHandle.load(), &microphone, &heard);
+  session->SoundLevels(&microphone, &heard);
   if (camera.speaking)
     PaintLevelMeter(painter, picture, microphone, true);
   else
