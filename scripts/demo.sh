@@ -83,6 +83,9 @@ export RAVIK_LINK_SERVER="127.0.0.1:$link_port"
 export RAVIK_CA_FILE="$state/ca.pem"
 # The demo installs nothing: the update's install command shows what it got.
 export RAVIK_INSTALL_COMMAND="${RAVIK_INSTALL_COMMAND:-\"$top/scripts/demo-install.sh\" <file>}"
+# The simulator signs its packages with the test key, which a build made
+# with a release key does not trust by itself.
+export RAVIK_UPDATE_KEY_FILE="${RAVIK_UPDATE_KEY_FILE:-$top/packaging/update-key-test.pem}"
 
 {
   read -r user

@@ -54,6 +54,7 @@ void ApplyCloudSettings(const DeploymentSettings& deployment) {
   cloud.installerHost = deployment.installerHost;
   cloud.installerPort = deployment.installerPort;
   cloud.caFile = deployment.caFile;
+  cloud.updateKeyFile = deployment.updateKeyFile;
   SetCloudSettings(cloud);
 }
 

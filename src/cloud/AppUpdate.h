@@ -17,6 +17,7 @@ struct AppUpdateOffer {
   std::string installName;  // installer file name without its extension
   std::string digest;       // MD5 of the installer, hexadecimal, either case
   std::string sha256;       // SHA-256 of the installer when published (either case), else empty
+  std::string signature;    // "Ed25519" (cloud/UpdateSignature.h) when published, else empty
   std::string content;      // the changes, for the user; may be empty
 };
 
@@ -35,8 +36,8 @@ bool PackAppVersionText(const std::string& text, int& packed);
 // object, or lacks a non-empty "newVersion", "MD5" or "installName" string,
 // or whose version has not four parts, gives kAppUpdateUnknown.  So does an
 // installName that is not a plain file name (IsPlainInstallName), since it
-// becomes a path and a URL, and a "SHA256" that is present but no text.  A
-// program version without four parts counts as 0.0.0.0.
+// becomes a path and a URL, and a "SHA256" or "Ed25519" that is present but
+// no text.  A program version without four parts counts as 0.0.0.0.
 int ReadAppVersionDocument(const std::string& text, const std::string& programVersion, AppUpdateOffer& offer);
 
 // Letters, digits and "._-+~", not starting with "." or "-", at most 128

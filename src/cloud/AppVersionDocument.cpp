@@ -35,8 +35,10 @@ int ReadAppVersionDocument(const std::string& text, const std::string& programVe
     WriteLog("Update document refused: the installer name is not a plain file name");
     return kAppUpdateUnknown;
   }
-  const Json::Value& sha256 = static_cast<const Json::Value&>(root)["SHA256"];
-  if (!sha256.isNull() && !sha256.isString()) return kAppUpdateUnknown;
+  for (const char* optional : {"SHA256", "Ed25519"}) {
+    const Json::Value& v = static_cast<const Json::Value&>(root)[optional];
+    if (!v.isNull() && !v.isString()) return kAppUpdateUnknown;
+  }
   int offered = 0;
   if (!PackAppVersionText(newVersion, offered)) return kAppUpdateUnknown;
   int own = 0;
@@ -46,6 +48,7 @@ int ReadAppVersionDocument(const std::string& text, const std::string& programVe
   offer.digest = digest;
   offer.content = Member(root, "updateContent");
   offer.sha256 = Member(root, "SHA256");
+  offer.signature = Member(root, "Ed25519");
   return kAppUpdateOffered;
 }
 

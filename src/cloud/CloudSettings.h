@@ -14,6 +14,9 @@ struct CloudSettings {
   int installerPort = 8899;
   // PEM file of an extra certificate authority trusted beside the system store.
   std::string caFile;
+  // PEM file of an Ed25519 public key trusted for update packages beside the
+  // one Ravik is built with (cloud/UpdateSignature.h); empty: none.
+  std::string updateKeyFile;
   // A server that accepts no connection within connectTimeoutSeconds, or
   // sends nothing for stallTimeoutSeconds, counts as timed out; so does a
   // request still unfinished after requestTimeoutSeconds (a download after

@@ -11,7 +11,7 @@
 
 namespace {
 
-enum Field { CloudHost, CloudPort, UpdateHost, UpdatePort, InstallerHost, InstallerPort, LinkServer, CaFile, InstallCommand };
+enum Field { CloudHost, CloudPort, UpdateHost, UpdatePort, InstallerHost, InstallerPort, LinkServer, CaFile, InstallCommand, UpdateKeyFile };
 
 void Assign(DeploymentSettings& settings, Field field, const std::string& value, const char* source) {
   auto port = [&](int& target) {
@@ -35,6 +35,7 @@ void Assign(DeploymentSettings& settings, Field field, const std::string& value,
     case InstallCommand:
       if (!value.empty()) settings.installCommand = value;
       break;
+    case UpdateKeyFile: settings.updateKeyFile = value; break;
   }
 }
 
@@ -54,6 +55,9 @@ const std::vector<DeploymentSettings::Key>& DeploymentSettings::Keys() {
       {"update/installCommand", "RAVIK_INSTALL_COMMAND",
        "command that installs a downloaded update, <file> standing for the package\n"
        "                        (default pkexec apt-get install -y --allow-downgrades <file>)"},
+      {"update/keyFile", "RAVIK_UPDATE_KEY_FILE",
+       "PEM file of an Ed25519 public key that update packages may be signed\n"
+       "                        with, beside the one Ravik is built with"},
   };
   return keys;
 }

@@ -19,6 +19,9 @@ class DeploymentSettings {
   // package's path (appended when absent).  Split into words like a shell
   // would, but never run by one.
   std::string installCommand = "pkexec apt-get install -y --allow-downgrades <file>";
+  // PEM file of an Ed25519 public key whose signatures an update package may
+  // carry, trusted beside the key Ravik is built with.
+  std::string updateKeyFile;
 
   // The file at configPath (default: the per-user Ravik.conf), then the
   // environment.  A missing file leaves the defaults; a port that is not a

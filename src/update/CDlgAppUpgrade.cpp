@@ -35,12 +35,11 @@ struct CDlgAppUpgrade::Download {
   int lastPercent = -2;  // download thread only
 };
 
-CDlgAppUpgrade::CDlgAppUpgrade(QWidget* owner, std::string fileName, std::string md5, std::string sha256,
+CDlgAppUpgrade::CDlgAppUpgrade(QWidget* owner, std::string fileName, PublishedInstaller published,
                                AppUpgradeEnv env)
     : QDialog(owner),
       fileName_(std::move(fileName)),
-      md5_(std::move(md5)),
-      sha256_(std::move(sha256)),
+      published_(std::move(published)),
       env_(std::move(env)),
       download_(std::make_shared<Download>()) {
   setObjectName(QStringLiteral("AppUpgradeDialog"));
@@ -73,7 +72,7 @@ void CDlgAppUpgrade::showEvent(QShowEvent* event) {
 }
 
 void CDlgAppUpgrade::Start() {
-  if (fileName_.size() <= 3 || md5_.empty()) {
+  if (fileName_.size() <= 3 || published_.md5.empty()) {
     finished_ = true;
     QMetaObject::invokeMethod(this, [this] { QDialog::reject(); }, Qt::QueuedConnection);
     return;
@@ -81,9 +80,14 @@ void CDlgAppUpgrade::Start() {
   localPath_ = env_.installFolder + fileName_;
   QPointer<CDlgAppUpgrade> guard(this);
   std::shared_ptr<Download> download = download_;
-  const std::string md5 = md5_;
-  const std::string sha256 = sha256_;
-  const auto verify = env_.verify ? env_.verify : InstallerMatches;
+  const PublishedInstaller published = published_;
+  auto verify = env_.verify;
+  if (!verify) {
+    // The keys are read on the download thread: a key file is still a file.
+    verify = [keyFile = env_.updateKeyFile](const std::string& path, const PublishedInstaller& claims) {
+      return InstallerRefusal(path, claims, LoadUpdateKeys(keyFile));
+    };
+  }
   // Runs on the download thread; only queued calls reach the dialog.
   auto hand = [guard](auto work) {
     QMetaObject::invokeMethod(
@@ -93,8 +97,8 @@ void CDlgAppUpgrade::Start() {
         },
         Qt::QueuedConnection);
   };
-  DownloadProgress progress = [download, md5, sha256, verify, hand](int state, const std::string& path, int64_t total,
-                                                            int64_t done, void*) {
+  DownloadProgress progress = [download, published, verify, hand](int state, const std::string& path, int64_t total,
+                                                                  int64_t done, void*) {
     switch (state) {
       case DownloadRunning: {
         // Without an announced length the total only follows what arrived
@@ -107,9 +111,11 @@ void CDlgAppUpgrade::Start() {
       }
       case DownloadDone: {
         hand([](CDlgAppUpgrade* d) { d->ShowChecking(); });
-        const bool verified = !download->cancel->load() && verify(path, md5, sha256);
+        // Refused files are deleted here, before anything could run them.
+        const std::string refusal = download->cancel->load() ? "the upgrade was cancelled" : verify(path, published);
+        const bool verified = refusal.empty();
         if (!verified) {
-          WriteLog("Update file %s refused: its digest is not the published one", path.c_str());
+          WriteLog("Update file %s refused: %s", path.c_str(), refusal.c_str());
           std::remove(path.c_str());
         }
         hand([verified](CDlgAppUpgrade* d) { d->Checked(verified); });
@@ -224,7 +230,8 @@ void CDlgAppUpgrade::reject() {
 }
 
 bool RunAppUpgrade(QWidget* owner, const AppUpdateOffer& offer, const AppUpgradeEnv& env) {
-  CDlgAppUpgrade dialog(owner, offer.installName + kInstallerExtension, offer.digest, offer.sha256, env);
+  CDlgAppUpgrade dialog(owner, offer.installName + kInstallerExtension, {offer.digest, offer.sha256, offer.signature},
+                        env);
   return dialog.exec() == QDialog::Accepted;
 }
 
@@ -238,6 +245,7 @@ std::function<void(QWidget*, const AppUpdateOffer&)> UpgradeThenClose(CloudTools
     env.installFolder = GetInstallFolder();
     env.installerBase = InstallerBase();
     env.installCommand = command;
+    env.updateKeyFile = GetCloudSettings().updateKeyFile;
     if (RunAppUpgrade(owner, offer, env) && guard) guard->close();
   };
 }

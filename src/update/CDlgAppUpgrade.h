@@ -1,7 +1,7 @@
 #pragma once
 // The application upgrade as the user meets it: a bar and a percentage while
 // the offered installer downloads into the install folder, a note while its
-// digests are checked, then the install command on the verified file, after
+// digests and signature are checked, then the install command on the verified file, after
 // which the main window closes so the new version starts clean.  A failed
 // download or check is one message; a refused or partial file is deleted and
 // never installed.
@@ -18,6 +18,7 @@
 #include <string>
 
 #include "cloud/AppUpdate.h"
+#include "update/InstallerDigest.h"
 
 class CameraServerTool;
 class CloudTools;
@@ -35,16 +36,19 @@ struct AppUpgradeEnv {
   std::string installerBase;
   // The install command; "<file>" stands for the installer (InstallCommandWords).
   std::string installCommand;
-  // Checks the downloaded file on the download thread; empty: InstallerMatches.
-  std::function<bool(const std::string& path, const std::string& md5, const std::string& sha256)> verify;
+  // PEM file of a key trusted beside the built-in one (CloudSettings::updateKeyFile).
+  std::string updateKeyFile;
+  // Checks the downloaded file on the download thread and says why it is
+  // refused (empty: accepted); empty: InstallerRefusal with the keys above.
+  std::function<std::string(const std::string& path, const PublishedInstaller& published)> verify;
 };
 
 class CDlgAppUpgrade : public QDialog {
   Q_OBJECT
  public:
-  // fileName: the installer's name in the folder and under the URL; md5 and
-  // sha256 (empty: not published) are what the file must match.
-  CDlgAppUpgrade(QWidget* owner, std::string fileName, std::string md5, std::string sha256, AppUpgradeEnv env);
+  // fileName: the installer's name in the folder and under the URL;
+  // published: what the file must match.
+  CDlgAppUpgrade(QWidget* owner, std::string fileName, PublishedInstaller published, AppUpgradeEnv env);
   // Cancels a download still running.
   ~CDlgAppUpgrade() override;
 
@@ -80,8 +84,7 @@ class CDlgAppUpgrade : public QDialog {
   QMessageBox* Ask(const QString& text);
 
   const std::string fileName_;
-  const std::string md5_;
-  const std::string sha256_;
+  const PublishedInstaller published_;
   const AppUpgradeEnv env_;
   std::string localPath_;
   std::shared_ptr<Download> download_;  // shared with the download thread
@@ -106,7 +109,7 @@ bool RunAppUpgrade(QWidget* owner, const AppUpdateOffer& offer, const AppUpgrade
 // runUpgrade): the upgrade with cloud's update tool, the installer host and
 // the install folder of this moment, and the install command; then, once
 // installed, a close request to window (if it still exists) so the new
-// version starts clean.
+// version starts clean.  The extra update key is the cloud settings' one.
 std::function<void(QWidget* owner, const AppUpdateOffer& offer)> UpgradeThenClose(CloudTools* cloud,
                                                                                   std::string installCommand,
                                                                                   QWidget* window);

@@ -28,3 +28,10 @@ bool InstallerMatches(const std::string& path, const std::string& md5, const std
   if (sha256.empty()) return true;
   return Sha256Of(path, computed) && SameHex(computed, sha256);
 }
+
+std::string InstallerRefusal(const std::string& path, const PublishedInstaller& published, const UpdateKeys& keys) {
+  if (!InstallerMatches(path, published.md5, published.sha256)) return "its digest is not the published one";
+  const SignatureVerdict verdict = CheckInstallerSignature(path, published.signature, keys);
+  if (SignatureAccepted(verdict)) return std::string();
+  return std::string("its signature is ") + SignatureVerdictText(verdict);
+}

@@ -19,6 +19,7 @@
 #include "cloud/AppUpdate.h"
 #include "cloud/HttpClient.h"
 #include "cloud/MD5.h"
+#include "cloud/UpdateSignature.h"
 #include "util/Hex.h"
 
 namespace {
@@ -48,6 +49,15 @@ std::string Sha256Of(const std::string& bytes) {
   unsigned int length = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
   return HexText(digest, length);
+}
+
+// The committed test key that the simulator signs with.
+UpdateKeys TestKey() {
+  UpdateKeys keys;
+  keys.required = true;
+  std::string raw;
+  if (ReadEd25519PublicKeyPem(ReadAll(RAVIK_UPDATE_TEST_KEY), raw)) keys.keys.push_back(raw);
+  return keys;
 }
 
 std::string Upper(std::string text) {
@@ -212,14 +222,18 @@ TEST_F(AppOfferTest, TheDocumentPublishesTheDigestsOfTheServedDeb) {
   EXPECT_EQ(sha256.find_first_not_of("0123456789abcdef"), std::string::npos) << sha256;
   EXPECT_EQ(sha256, Sha256Of(bytes));
   std::string md5;
-  ASSERT_TRUE(CMD5().FileDigest(WriteFile("copy", bytes), md5));
+  const std::string copy = WriteFile("copy", bytes);
+  ASSERT_TRUE(CMD5().FileDigest(copy, md5));
   EXPECT_EQ(document["MD5"].asString(), md5);
+  const std::string signature = document["Ed25519"].asString();
+  EXPECT_EQ(CheckInstallerSignature(copy, signature, TestKey()), SignatureVerdict::kGood) << signature;
 
   // The route's own answer describes the same file.
   Json::Value facts = Sim().ControlGet("/control/cloud/app");
   EXPECT_EQ(facts["name"].asString(), "RavikSetup-9.9.9.9.deb");
   EXPECT_EQ(facts["sha256"].asString(), sha256);
   EXPECT_EQ(facts["md5"].asString(), md5);
+  EXPECT_EQ(facts["signature"].asString(), signature);
   EXPECT_EQ(facts["size"].asUInt64(), 300000u);
 }
 
@@ -227,29 +241,33 @@ TEST_F(AppOfferTest, TheDocumentPublishesTheDigestsOfTheServedDeb) {
 // document reader against a program at kProgramVersion.
 TEST_F(AppOfferTest, TheControlRouteChangesWhatTheDocumentOffers) {
   const Json::Value truth = Sim().ControlGet("/control/cloud/app");
-  const std::string wrongMd5(32, '0'), wrongSha(64, 'f');
+  const std::string wrongMd5(32, '0'), wrongSha(64, 'f'), wrongSignature(86, 'A');
   struct Case {
     const char* what;
     std::string change;  // JSON body
     bool served;
     int verdict;  // ReadAppVersionDocument's result
-    const char* md5;     // published MD5, "" when left out, "truth" for the true one
-    const char* sha256;  // likewise
+    const char* md5;        // published MD5, "" when left out, "truth" for the true one
+    const char* sha256;     // likewise
+    const char* signature;  // likewise
   } cases[] = {
-      {"unchanged", "{}", true, kAppUpdateOffered, "truth", "truth"},
+      {"unchanged", "{}", true, kAppUpdateOffered, "truth", "truth", "truth"},
       {"wrong digests", R"({"md5":")" + wrongMd5 + R"(","sha256":")" + wrongSha + R"("})", true, kAppUpdateOffered,
-       "wrong", "wrong"},
+       "wrong", "wrong", "truth"},
       {"upper-case digests", R"({"md5":")" + Upper(truth["md5"].asString()) + R"(","sha256":")" +
                                  Upper(truth["sha256"].asString()) + R"("})",
-       true, kAppUpdateOffered, "upper", "upper"},
-      {"no SHA256", R"({"sha256":null})", true, kAppUpdateOffered, "truth", ""},
-      {"no MD5", R"({"md5":null})", true, kAppUpdateUnknown, "", "truth"},
-      {"older version", R"({"newVersion":"1.0.0.0"})", true, kAppUpdateCurrent, "truth", "truth"},
-      {"same version", R"({"newVersion":"1.0.0.1"})", true, kAppUpdateCurrent, "truth", "truth"},
-      {"malformed", R"({"malformed":true})", true, kAppUpdateUnknown, "", ""},
-      {"removed", R"({"remove":true})", false, kAppUpdateUnknown, "", ""},
+       true, kAppUpdateOffered, "upper", "upper", "truth"},
+      {"no SHA256", R"({"sha256":null})", true, kAppUpdateOffered, "truth", "", "truth"},
+      {"no MD5", R"({"md5":null})", true, kAppUpdateUnknown, "", "truth", "truth"},
+      {"wrong signature", R"({"signature":")" + wrongSignature + R"("})", true, kAppUpdateOffered, "truth", "truth",
+       "wrong"},
+      {"no signature", R"({"signature":null})", true, kAppUpdateOffered, "truth", "truth", ""},
+      {"older version", R"({"newVersion":"1.0.0.0"})", true, kAppUpdateCurrent, "truth", "truth", "truth"},
+      {"same version", R"({"newVersion":"1.0.0.1"})", true, kAppUpdateCurrent, "truth", "truth", "truth"},
+      {"malformed", R"({"malformed":true})", true, kAppUpdateUnknown, "", "", ""},
+      {"removed", R"({"remove":true})", false, kAppUpdateUnknown, "", "", ""},
       // Flags last one change only, while the offer (the version) stays until changed.
-      {"restored", R"({"newVersion":"1.0.0.2"})", true, kAppUpdateOffered, "truth", "truth"},
+      {"restored", R"({"newVersion":"1.0.0.2"})", true, kAppUpdateOffered, "truth", "truth", "truth"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -257,6 +275,7 @@ TEST_F(AppOfferTest, TheControlRouteChangesWhatTheDocumentOffers) {
     ASSERT_FALSE(facts.isNull());
     EXPECT_EQ(facts["md5"], truth["md5"]) << "the answer always gives the served file's digests";
     EXPECT_EQ(facts["sha256"], truth["sha256"]);
+    EXPECT_EQ(facts["signature"], truth["signature"]);
     std::string text;
     ASSERT_EQ(FetchDocument(&text), c.served);
     if (!c.served) continue;
@@ -275,6 +294,8 @@ TEST_F(AppOfferTest, TheControlRouteChangesWhatTheDocumentOffers) {
     };
     EXPECT_EQ(document["MD5"], expected(c.md5, "md5", wrongMd5));
     EXPECT_EQ(document["SHA256"], expected(c.sha256, "sha256", wrongSha));
+    EXPECT_EQ(document["Ed25519"], expected(c.signature, "signature", wrongSignature));
+    if (c.verdict == kAppUpdateOffered) EXPECT_EQ(offer.signature, document["Ed25519"].asString());
   }
 }
 

@@ -98,7 +98,7 @@ TEST_F(AccessibleNamesTest, EveryInteractiveControlOfEveryWindowHasANameInEveryL
     });
     windows.emplace_back("application settings", [&]() -> QWidget* { return new CDlgAppSetting(frame.get(), {}); });
     windows.emplace_back("upgrade", [&]() -> QWidget* {
-      return new CDlgAppUpgrade(frame.get(), "ravik_9.9.9.9.deb", "", "", {});
+      return new CDlgAppUpgrade(frame.get(), "ravik_9.9.9.9.deb", {}, {});
     });
     windows.emplace_back("login", [&]() -> QWidget* { return new CDlgSysLogin(TestServices(), frame.get()); });
     for (auto& [title, open] : windows) {

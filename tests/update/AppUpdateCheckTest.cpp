@@ -109,6 +109,8 @@ TEST(AppVersionDocument, ComparesPackedVersionsAndRefusesIncompleteDocuments) {
        kAppUpdateOffered, "x"},
       {"SHA-256 as a number", R"({"newVersion":"2.0.0.0","MD5":"a","installName":"R","SHA256":7})", "1.0.0.9",
        kAppUpdateUnknown, nullptr},
+      {"signature as an object", R"({"newVersion":"2.0.0.0","MD5":"a","installName":"R","Ed25519":{}})", "1.0.0.9",
+       kAppUpdateUnknown, nullptr},
       {"not JSON", "<html>503</html>", "1.0.0.9", kAppUpdateUnknown, nullptr},
       // JsonCpp throws past its stack limit; the check must not end the program.
       {"nested past the limit", std::string(65, '[') + std::string(65, ']'), "1.0.0.9", kAppUpdateUnknown, nullptr},
@@ -129,15 +131,19 @@ TEST(AppVersionDocument, ComparesPackedVersionsAndRefusesIncompleteDocuments) {
   }
 }
 
-TEST(AppVersionDocument, CarriesThePublishedSha256) {
+TEST(AppVersionDocument, CarriesThePublishedSha256AndSignature) {
   AppUpdateOffer offer;
   const std::string sha(64, 'A');
-  ASSERT_EQ(ReadAppVersionDocument(R"({"newVersion":"2.0.0.0","MD5":"a","installName":"R","SHA256":")" + sha + "\"}",
+  const std::string signature = std::string(86, 'B') + "==";
+  ASSERT_EQ(ReadAppVersionDocument(R"({"newVersion":"2.0.0.0","MD5":"a","installName":"R","SHA256":")" + sha +
+                                       R"(","Ed25519":")" + signature + "\"}",
                                    "1.0.0.0", offer),
             kAppUpdateOffered);
   EXPECT_EQ(offer.sha256, sha);
+  EXPECT_EQ(offer.signature, signature);
   ASSERT_EQ(ReadAppVersionDocument(Document("2.0.0.0"), "1.0.0.0", offer), kAppUpdateOffered);
   EXPECT_EQ(offer.sha256, "");
+  EXPECT_EQ(offer.signature, "");
 }
 
 TEST(AppVersionDocument, PacksFourParts) {

@@ -1,6 +1,6 @@
 // The upgrade dialog against the simulator's installer downloads on the
 // offscreen platform: what is installed (only the file the document
-// published, in full), how the install command's end is reported, and what
+// published, in full, signed by a trusted key), how the install command's end is reported, and what
 // closing the dialog does at each stage.  The install command is a small
 // script of the test's that records what it was given.
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,6 +31,7 @@
 #include "support/QtWaitUntil.h"
 #include "support/RavikSimProcess.h"
 #include "support/SimCloudSettings.h"
+#include "support/UpdateSigning.h"
 #include "platform/Folders.h"
 #include "update/AppUpdateCheck.h"
 #include "update/CDlgAppUpgrade.h"
@@ -40,9 +42,6 @@ namespace {
 
 const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtTestEnvironment("upgrade_test"));
 
-std::string Md5Of(const QByteArray& bytes) {
-  return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toStdString();
-}
 std::string Sha256Of(const QByteArray& bytes) {
   return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
 }
@@ -75,6 +74,8 @@ class AppUpgradeDialogTest : public ::testing::Test {
     CloudSettings s = CloudSettingsFor(*sim_);
     // Downloads held by the simulator on purpose must not time out meanwhile.
     s.stallTimeoutSeconds = 30;
+    // The simulator signs with the test key; a release build trusts another.
+    s.updateKeyFile = RAVIK_UPDATE_TEST_KEY;
     SetCloudSettings(s);
     sim_->Control("/control/cloud/clear");
     cloud_ = std::make_unique<CloudTools>();
@@ -99,12 +100,18 @@ class AppUpgradeDialogTest : public ::testing::Test {
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
 
-  // Publishes bytes as the installer file name on the download server.
-  void Serve(const std::string& name, const QByteArray& bytes) {
+  // Publishes bytes as the installer file name on the download server;
+  // what a truthful document says of them.
+  PublishedInstaller Serve(const std::string& name, const QByteArray& bytes) {
     Json::Value file;
     file["name"] = name;
     file["text"] = bytes.toStdString();
-    ASSERT_FALSE(sim_->Control("/control/cloud/file", file).empty());
+    const std::string answer = sim_->Control("/control/cloud/file", file);
+    Json::Value facts;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    EXPECT_TRUE(reader->parse(answer.data(), answer.data() + answer.size(), &facts, &errors)) << answer;
+    return {facts["md5"].asString(), facts["sha256"].asString(), facts["signature"].asString()};
   }
 
   // The next download of name gets the simulator's fault kind (0: every one until cleared).
@@ -120,6 +127,7 @@ class AppUpgradeDialogTest : public ::testing::Test {
     env.installFolder = folder_.path().toStdString() + "/";
     env.installerBase = InstallerBase();
     env.installCommand = command.toStdString();
+    env.updateKeyFile = RAVIK_UPDATE_TEST_KEY;
     return env;
   }
   QString Record(int exitCode) {
@@ -153,31 +161,52 @@ class AppUpgradeDialogTest : public ::testing::Test {
 
 SimProcess* AppUpgradeDialogTest::sim_ = nullptr;
 
-// Only the file whose digests are the published ones reaches the install
-// command; anything else is refused with one message and deleted.
+// Only the file whose digests are the published ones, signed by a trusted
+// key, reaches the install command; anything else is refused with one
+// message and deleted.
 TEST_F(AppUpgradeDialogTest, OnlyThePublishedFileIsInstalled) {
   QByteArray bytes;
   for (int i = 0; i < 200000; ++i) bytes += char('a' + i % 26);
   QByteArray other = bytes;
   other[0] = 'Z';
-  const std::string md5 = Md5Of(bytes);
-  const std::string sha = Sha256Of(bytes);
+  const PublishedInstaller truth = Serve("RavikSetup-truth.deb", bytes);
+  const std::string md5 = truth.md5;
+  const std::string sha = truth.sha256;
+  const std::string signature = truth.signature;
+  const std::string otherFilesSignature = Serve("RavikSetup-other.deb", other).signature;
+  // Another publisher, whom only the setting can make trusted.
+  const TestSigningKey stranger;
+  const std::string strangersKey = scripts_.filePath(QStringLiteral("stranger.pem")).toStdString();
+  std::ofstream(strangersKey) << stranger.PublicPem();
+  const std::string testKey = RAVIK_UPDATE_TEST_KEY;
   struct Case {
     const char* name;
     bool served;        // false: nothing under that name (404)
     const char* fault;  // a download fault of the simulator, or null
-    std::string md5;
-    std::string sha256;
+    PublishedInstaller published;
+    std::string keyFile;  // the key trusted beside the built-in one
     bool installs;
   } cases[] = {
-      {"matching digest", true, nullptr, md5, "", true},
-      {"digest published in upper case", true, nullptr, QByteArray::fromStdString(md5).toUpper().toStdString(), "",
-       true},
-      {"last byte flipped on the way", true, "flipLast", md5, "", false},
-      {"connection ends halfway", true, "truncate", md5, "", false},
-      {"matching SHA-256 too", true, nullptr, md5, QByteArray::fromStdString(sha).toUpper().toStdString(), true},
-      {"SHA-256 of another file", true, nullptr, md5, Sha256Of(other), false},
-      {"no such file on the server", false, nullptr, md5, "", false},
+      {"matching digest", true, nullptr, {md5, "", signature}, testKey, true},
+      {"digest published in upper case", true, nullptr,
+       {QByteArray::fromStdString(md5).toUpper().toStdString(), "", signature}, testKey, true},
+      {"last byte flipped on the way", true, "flipLast", {md5, "", signature}, testKey, false},
+      {"connection ends halfway", true, "truncate", {md5, "", signature}, testKey, false},
+      {"matching SHA-256 too", true, nullptr, {md5, QByteArray::fromStdString(sha).toUpper().toStdString(), signature},
+       testKey, true},
+      {"SHA-256 of another file", true, nullptr, {md5, Sha256Of(other), signature}, testKey, false},
+      {"no such file on the server", false, nullptr, {md5, "", signature}, testKey, false},
+      // The digests come from the same server as the file; the signature does not.
+      {"signature of another file", true, nullptr, {md5, sha, otherFilesSignature}, testKey, false},
+      {"no signature", true, nullptr, {md5, sha, ""}, testKey, false},
+      {"signed with another key", true, nullptr, {md5, sha, stranger.Sign(bytes.toStdString())}, testKey, false},
+      {"signature not base64", true, nullptr, {md5, sha, "#" + signature.substr(1)}, testKey, false},
+      {"signature one byte short", true, nullptr, {md5, sha, TestSigningKey::Base64(std::string(63, 's'))}, testKey,
+       false},
+      {"another key trusted by the setting", true, nullptr, {md5, sha, stranger.Sign(bytes.toStdString())},
+       strangersKey, true},
+      // A configured key that cannot be read still requires a signature.
+      {"unreadable key file, unsigned", true, nullptr, {md5, sha, ""}, "/no/such/key.pem", false},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -186,7 +215,9 @@ TEST_F(AppUpgradeDialogTest, OnlyThePublishedFileIsInstalled) {
     const std::string name = "RavikSetup-" + std::to_string(++n) + ".deb";
     if (c.served) Serve(name, bytes);
     if (c.fault) Fault(name, c.fault);
-    CDlgAppUpgrade dialog(nullptr, name, c.md5, c.sha256, Env(Record(0)));
+    AppUpgradeEnv env = Env(Record(0));
+    env.updateKeyFile = c.keyFile;
+    CDlgAppUpgrade dialog(nullptr, name, c.published, env);
     EXPECT_EQ(dialog.windowTitle().toStdString(), LoadText(TextId::kAppUpgrade));
     const Outcome outcome = RunToEnd(dialog);
     const QString local = QString::fromStdString(dialog.LocalPath());
@@ -212,7 +243,7 @@ TEST_F(AppUpgradeDialogTest, OnlyThePublishedFileIsInstalled) {
 // helper's "dismissed" and "not authorised" both read as the user's refusal.
 TEST_F(AppUpgradeDialogTest, InstallFailuresAreReportedWithTheirCode) {
   const QByteArray bytes("a small installer");
-  Serve("RavikSetup.deb", bytes);
+  const PublishedInstaller published = Serve("RavikSetup.deb", bytes);
   const QString pkexec = scripts_.filePath(QStringLiteral("pkexec"));
   struct Case {
     const char* name;
@@ -228,7 +259,7 @@ TEST_F(AppUpgradeDialogTest, InstallFailuresAreReportedWithTheirCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CDlgAppUpgrade dialog(nullptr, "RavikSetup.deb", Md5Of(bytes), "", Env(c.command));
+    CDlgAppUpgrade dialog(nullptr, "RavikSetup.deb", published, Env(c.command));
     const Outcome outcome = RunToEnd(dialog);
     EXPECT_EQ(outcome.accepted, c.error == 0);
     if (c.error == 0) {
@@ -245,21 +276,21 @@ TEST_F(AppUpgradeDialogTest, InstallFailuresAreReportedWithTheirCode) {
 // the dialog at once, and the file is not installed after all.
 TEST_F(AppUpgradeDialogTest, ClosingWhileTheFileIsCheckedClosesAtOnce) {
   const QByteArray bytes("checked slowly");
-  Serve("RavikSetup.deb", bytes);
+  const PublishedInstaller published = Serve("RavikSetup.deb", bytes);
   std::mutex mutex;
   std::condition_variable changed;
   bool checking = false;
   bool release = false;
   AppUpgradeEnv env = Env(Record(0));
-  env.verify = [&](const std::string&, const std::string&, const std::string&) {
+  env.verify = [&](const std::string&, const PublishedInstaller&) {
     std::unique_lock<std::mutex> lock(mutex);
     checking = true;
     changed.notify_all();
     changed.wait(lock, [&] { return release; });
-    return true;
+    return std::string();
   };
   {
-    CDlgAppUpgrade dialog(nullptr, "RavikSetup.deb", Md5Of(bytes), "", env);
+    CDlgAppUpgrade dialog(nullptr, "RavikSetup.deb", published, env);
     dialog.open();
     ASSERT_TRUE(WaitUntilWithEvents([&] {
       std::lock_guard<std::mutex> lock(mutex);
@@ -284,13 +315,13 @@ TEST_F(AppUpgradeDialogTest, ClosingWhileTheFileIsCheckedClosesAtOnce) {
 // going, OK ends the dialog and the download, and nothing is installed.
 TEST_F(AppUpgradeDialogTest, ClosingDuringTheDownloadAsksFirstAndStopsIt) {
   const QByteArray bytes(100000, 'r');
-  Serve("RavikSetup.deb", bytes);
+  const PublishedInstaller published = Serve("RavikSetup.deb", bytes);
   Json::Value part;
   part["bytes"] = 40000;
   Fault("RavikSetup.deb", "stall", part);
   const QString local = folder_.filePath(QStringLiteral("RavikSetup.deb"));
   {
-    CDlgAppUpgrade dialog(nullptr, "RavikSetup.deb", Md5Of(bytes), "", Env(Record(0)));
+    CDlgAppUpgrade dialog(nullptr, "RavikSetup.deb", published, Env(Record(0)));
     dialog.open();
     ASSERT_TRUE(WaitUntilWithEvents([&] { return dialog.Percent() == 40; }));
     EXPECT_EQ(dialog.ProgressBar()->value(), 40);
@@ -317,12 +348,12 @@ TEST_F(AppUpgradeDialogTest, ClosingDuringTheDownloadAsksFirstAndStopsIt) {
 // on its own until the file is complete, which is then checked as usual.
 TEST_F(AppUpgradeDialogTest, AnUnannouncedSizeShowsABusyBar) {
   const QByteArray bytes("trickled installer");
-  Serve("RavikSetup.deb", bytes);
+  const PublishedInstaller published = Serve("RavikSetup.deb", bytes);
   Json::Value slow;
   slow["body"] = bytes.toStdString();
   slow["delayMs"] = 100;
   Fault("RavikSetup.deb", "trickle", slow);
-  CDlgAppUpgrade dialog(nullptr, "RavikSetup.deb", Md5Of(bytes), "", Env(Record(0)));
+  CDlgAppUpgrade dialog(nullptr, "RavikSetup.deb", published, Env(Record(0)));
   dialog.open();
   ASSERT_TRUE(WaitUntilWithEvents([&] { return dialog.Percent() == -1; }));
   EXPECT_EQ(dialog.ProgressBar()->maximum(), 0) << "not a busy bar";
@@ -336,14 +367,14 @@ TEST_F(AppUpgradeDialogTest, AnUnannouncedSizeShowsABusyBar) {
 TEST_F(AppUpgradeDialogTest, ReadsInEveryLanguage) {
   QDir().mkpath(QStringLiteral(RAVIK_SCREENSHOT_DIR));
   const QByteArray bytes(100000, 'l');
-  Serve("RavikSetup.deb", bytes);
+  const PublishedInstaller published = Serve("RavikSetup.deb", bytes);
   for (UiLanguage language : {UiLanguage::Chinese, UiLanguage::English, UiLanguage::Hebrew, UiLanguage::Polish}) {
     SCOPED_TRACE(UiLanguageCode(language));
     SetUiLanguage(language);
     Json::Value part;
     part["bytes"] = 40000;
     Fault("RavikSetup.deb", "stall", part);
-    CDlgAppUpgrade dialog(nullptr, "RavikSetup.deb", Md5Of(bytes), "", Env(Record(0)));
+    CDlgAppUpgrade dialog(nullptr, "RavikSetup.deb", published, Env(Record(0)));
     dialog.open();
     ASSERT_TRUE(WaitUntilWithEvents([&] { return dialog.Percent() == 40; }));
     QLabel* status = dialog.StatusLabel();

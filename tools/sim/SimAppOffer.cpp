@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "SimUpdateSigner.h"
 #include "SimWorld.h"
 
 namespace {
@@ -51,7 +52,7 @@ bool ApplyAppChange(const Json::Value& change, const std::string& baseDir, bool 
   // A misspelt member would otherwise leave a test's offer silently unchanged.
   static const char* const kWorldMembers[] = {"newVersion", "updateContent", "installName", "installerFile",
                                               "installerSize", "sha256"};
-  static const char* const kControlMembers[] = {"md5", "malformed", "remove", "reset"};
+  static const char* const kControlMembers[] = {"md5", "signature", "malformed", "remove", "reset"};
   for (const std::string& name : change.getMemberNames()) {
     bool known = std::find(std::begin(kWorldMembers), std::end(kWorldMembers), name) != std::end(kWorldMembers);
     bool control = std::find(std::begin(kControlMembers), std::end(kControlMembers), name) != std::end(kControlMembers);
@@ -90,6 +91,7 @@ bool ApplyAppChange(const Json::Value& change, const std::string& baseDir, bool 
     if (!TakeFlag(change, "sha256", &next.publishSha256, error)) return false;
   } else if (!TakeDigest(change, "md5", &shown.md5, &shown.omitMd5, error) ||
              !TakeDigest(change, "sha256", &shown.sha256, &shown.omitSha256, error) ||
+             !TakeDigest(change, "signature", &shown.signature, &shown.omitSignature, error) ||
              !TakeFlag(change, "malformed", &shown.malformed, error) ||
              !TakeFlag(change, "remove", &shown.removed, error)) {
     return false;
@@ -118,6 +120,7 @@ SimInstallerFacts InstallerFacts(const SimAppOffer& offer, const std::string& by
   facts.name = InstallerFileName(offer);
   facts.md5 = Md5Hex(bytes);
   facts.sha256 = Sha256Hex(bytes);
+  facts.signature = SignInstaller(bytes);
   facts.size = bytes.size();
   return facts;
 }
@@ -132,6 +135,7 @@ std::string AppVersionDocument(const SimAppOffer& offer, const SimInstallerFacts
   } else if (offer.publishSha256 && !publication.omitSha256) {
     version["SHA256"] = facts.sha256;
   }
+  if (!publication.omitSignature) version["Ed25519"] = publication.signature.value_or(facts.signature);
   version["updateContent"] = offer.updateContent;
   version["installName"] = offer.installName;
   Json::StreamWriterBuilder builder;

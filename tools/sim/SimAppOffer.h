@@ -3,7 +3,8 @@
 // /cameraServer2/update/upgrade/pc/version.txt and the installer file
 // <installName>.deb behind it.  The world file's "app" object sets the offer
 // at start; the control route changes it and can publish a document that
-// departs from the truth (wrong or upper-case digests, not JSON, missing).
+// departs from the truth (wrong or upper-case digests, a wrong or missing
+// signature, not JSON, missing).
 //
 // Threads: plain values and pure functions; SimWorld keeps the current offer
 // under its own locks.
@@ -31,17 +32,21 @@ struct SimAppOffer {
 struct SimAppPublication {
   std::optional<std::string> md5;     // published instead of the true digest
   std::optional<std::string> sha256;  // likewise
+  std::optional<std::string> signature;  // likewise
   bool omitMd5 = false;
   bool omitSha256 = false;
+  bool omitSignature = false;
   bool malformed = false;  // a document cut off in the middle, so not JSON
   bool removed = false;    // no document at all (404)
 };
 
-// The served file and its true digests, as the control route reports them.
+// The served file, its true digests and the test key's signature of it, as
+// the control route reports them.
 struct SimInstallerFacts {
   std::string name;  // file name under the installer path
   std::string md5;
   std::string sha256;
+  std::string signature;  // SignInstaller
   size_t size = 0;
 };
 

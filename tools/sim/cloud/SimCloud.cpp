@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include "SimUpdateSigner.h"
+
 namespace {
 // Enough workers that stalled replies and kept-alive connections of several
 // clients never starve a fresh request.
@@ -82,6 +84,7 @@ void ReplyFacts(httplib::Response& res, const SimInstallerFacts& facts) {
   reply["name"] = facts.name;
   reply["md5"] = facts.md5;
   reply["sha256"] = facts.sha256;
+  reply["signature"] = facts.signature;
   reply["size"] = static_cast<Json::UInt64>(facts.size);
   res.set_content(Json::writeString(Json::StreamWriterBuilder(), reply), "application/json");
 }
@@ -183,6 +186,7 @@ void SimCloud::RegisterControlRoutes(httplib::Server& control) {
     Json::Value reply;
     reply["md5"] = Md5Hex(bytes);
     reply["sha256"] = Sha256Hex(bytes);
+    reply["signature"] = SignInstaller(bytes);
     reply["size"] = static_cast<Json::UInt64>(bytes.size());
     res.set_content(Json::writeString(Json::StreamWriterBuilder(), reply), "application/json");
   });
