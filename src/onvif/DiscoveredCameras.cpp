@@ -40,11 +40,16 @@ std::string ReferenceKey(std::string_view reference) {
 
 // The sender as QUrl writes it as a host (so that it compares with the
 // hosts of parsed addresses), or "" when it is no address.  An IPv4 address
-// that came in mapped into IPv6 ("::ffff:10.0.0.5") reads as the IPv4 one.
+// that came in mapped into IPv6 ("::ffff:10.0.0.5") reads as the IPv4 one;
+// a link-local address keeps its interface ("fe80::1%eth0"), which a URL
+// writes as "%25".
 QString SenderHost(std::string_view senderAddress) {
   QString text = QString::fromUtf8(senderAddress.data(), static_cast<qsizetype>(senderAddress.size()));
   if (text.startsWith(QLatin1String("::ffff:"), Qt::CaseInsensitive) && text.contains(QLatin1Char('.'))) {
     text = text.mid(7);
+  }
+  if (text.contains(QLatin1Char('%')) && !text.contains(QLatin1String("%25"))) {
+    text.replace(QLatin1Char('%'), QLatin1String("%25"));
   }
   QUrl url;
   url.setHost(text, QUrl::StrictMode);

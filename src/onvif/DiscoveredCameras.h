@@ -43,6 +43,7 @@ bool IsVideoTransmitter(const DiscoveredEndpoint& endpoint);
 // replaced by the sender, because a camera that reports 0.0.0.0, or the
 // address of another of its interfaces, is surely reachable where its
 // answer came from.  "" when no address is http(s): not a device service.
+// A sender that is no IP address changes nothing.
 std::string ReachableDeviceUrl(const std::vector<std::string>& xaddrs, std::string_view senderAddress);
 
 // The camera an endpoint of a ProbeMatches or Hello describes, or nullopt

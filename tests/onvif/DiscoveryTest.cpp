@@ -169,6 +169,8 @@ TEST(DiscoveryRules, ReachableAddress) {
       {{"https://cam.local:8443/onvif/device_service?x=1"}, "10.0.0.5", "https://10.0.0.5:8443/onvif/device_service?x=1"},
       {{"http://10.0.0.9/a"}, "fd00::5", "http://[fd00::5]/a"},
       {{"http://[FD00:0:0::5]:8000/a"}, "fd00::5", "http://[FD00:0:0::5]:8000/a"},
+      {{"http://[fe80::1]/a"}, "fe80::1%eth0", "http://[fe80::1%25eth0]/a"},
+      {{"http://192.168.1.2/a"}, "not an address", "http://192.168.1.2/a"},
       {{"urn:x", "http://0.0.0.0/a"}, "127.0.0.1", "http://127.0.0.1/a"},
       {{"soap.udp://10.0.0.5:3702"}, "10.0.0.5", ""},
       {{"http:///nohost"}, "10.0.0.5", ""},
