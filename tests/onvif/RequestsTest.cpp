@@ -99,10 +99,15 @@ TEST(Requests, SetClockSendsUtcFields) {
   EXPECT_EQ(back.tree.PathText(*back.operation, tds, {"DateTimeType"}), "Manual");
   const onvif::XmlElement* utc = back.tree.Child(*back.operation, tds, "UTCDateTime");
   ASSERT_TRUE(utc);
-  const std::pair<std::initializer_list<std::string_view>, const char*> fields[] = {
-      {{"Date", "Year"}, "2026"}, {{"Date", "Month"}, "3"},  {{"Date", "Day"}, "9"},
-      {{"Time", "Hour"}, "4"},    {{"Time", "Minute"}, "5"}, {{"Time", "Second"}, "6"}};
-  for (const auto& [path, value] : fields) EXPECT_EQ(back.tree.PathText(*utc, tt, path), value);
+  struct Field {
+    std::string_view group;
+    std::string_view name;
+    const char* value;
+  } fields[] = {{"Date", "Year", "2026"}, {"Date", "Month", "3"},  {"Date", "Day", "9"},
+                {"Time", "Hour", "4"},    {"Time", "Minute", "5"}, {"Time", "Second", "6"}};
+  for (const Field& field : fields) {
+    EXPECT_EQ(back.tree.PathText(*utc, tt, {field.group, field.name}), field.value) << field.name;
+  }
 }
 
 // Velocities: only the moving axes, clamped, written without the locale.
