@@ -18,10 +18,12 @@ std::optional<int> Integer(const std::string& text) {
 
 std::optional<std::chrono::sys_seconds> ReadDateTime(const XmlTree& tree, const XmlElement& dateTime) {
   const std::string_view tt = ns::kSchema;
-  const std::optional<int> fields[] = {
-      Integer(tree.PathText(dateTime, tt, {"Date", "Year"})),   Integer(tree.PathText(dateTime, tt, {"Date", "Month"})),
-      Integer(tree.PathText(dateTime, tt, {"Date", "Day"})),    Integer(tree.PathText(dateTime, tt, {"Time", "Hour"})),
-      Integer(tree.PathText(dateTime, tt, {"Time", "Minute"})), Integer(tree.PathText(dateTime, tt, {"Time", "Second"}))};
+  const std::optional<int> fields[] = {Integer(tree.PathText(dateTime, tt, {"Date", "Year"})),
+                                       Integer(tree.PathText(dateTime, tt, {"Date", "Month"})),
+                                       Integer(tree.PathText(dateTime, tt, {"Date", "Day"})),
+                                       Integer(tree.PathText(dateTime, tt, {"Time", "Hour"})),
+                                       Integer(tree.PathText(dateTime, tt, {"Time", "Minute"})),
+                                       Integer(tree.PathText(dateTime, tt, {"Time", "Second"}))};
   for (const std::optional<int>& field : fields) {
     if (!field) return std::nullopt;
   }
@@ -69,7 +71,9 @@ Reply<ServiceAddresses> ParseCapabilities(std::string_view reply) {
   if (!answer) return result;
   const XmlElement* capabilities = tree.Child(*answer, ns::kDevice, "Capabilities");
   if (capabilities) {
-    const auto address = [&](std::string_view name) { return tree.PathText(*capabilities, ns::kSchema, {name, "XAddr"}); };
+    const auto address = [&](std::string_view name) {
+      return tree.PathText(*capabilities, ns::kSchema, {name, "XAddr"});
+    };
     result.value.device = address("Device");
     result.value.media = address("Media");
     result.value.ptz = address("PTZ");

@@ -28,14 +28,15 @@ SoapRequest GetServicesRequest() {
 
 SoapRequest SetSystemDateAndTimeRequest(std::chrono::system_clock::time_point utc) {
   const UtcFields fields = SplitUtc(utc);
-  const std::string dateTime =
-      "<tt:Time><tt:Hour>" + Number(fields.hour) + "</tt:Hour><tt:Minute>" + Number(fields.minute) +
-      "</tt:Minute><tt:Second>" + Number(fields.second) + "</tt:Second></tt:Time><tt:Date><tt:Year>" +
-      Number(fields.year) + "</tt:Year><tt:Month>" + Number(fields.month) + "</tt:Month><tt:Day>" +
-      Number(fields.day) + "</tt:Day></tt:Date>";
+  const std::string dateTime = "<tt:Time><tt:Hour>" + Number(fields.hour) + "</tt:Hour><tt:Minute>" +
+                               Number(fields.minute) + "</tt:Minute><tt:Second>" + Number(fields.second) +
+                               "</tt:Second></tt:Time><tt:Date><tt:Year>" + Number(fields.year) +
+                               "</tt:Year><tt:Month>" + Number(fields.month) + "</tt:Month><tt:Day>" +
+                               Number(fields.day) + "</tt:Day></tt:Date>";
   return Device("SetSystemDateAndTime",
                 "<tds:DateTimeType>Manual</tds:DateTimeType><tds:DaylightSavings>false</tds:DaylightSavings>"
-                "<tds:UTCDateTime>" + dateTime + "</tds:UTCDateTime>");
+                "<tds:UTCDateTime>" +
+                    dateTime + "</tds:UTCDateTime>");
 }
 
 }  // namespace onvif

@@ -13,8 +13,7 @@ namespace {
 constexpr std::string_view kScopePrefix = "onvif://www.onvif.org/";
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+  return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
          });
 }
@@ -63,8 +62,10 @@ CameraScopes ReadCameraScopes(const std::vector<std::string>& scopes) {
     std::string_view key;
     std::string CameraScopes::*target;
   };
-  constexpr Field kFields[] = {{"mfr/", &CameraScopes::maker},      {"manufacturer/", &CameraScopes::maker},
-                               {"hardware/", &CameraScopes::model}, {"model/", &CameraScopes::model},
+  constexpr Field kFields[] = {{"mfr/", &CameraScopes::maker},
+                               {"manufacturer/", &CameraScopes::maker},
+                               {"hardware/", &CameraScopes::model},
+                               {"model/", &CameraScopes::model},
                                {"name/", &CameraScopes::name}};
   CameraScopes result;
   for (const std::string& scope : scopes) {
@@ -99,14 +100,13 @@ std::string ReachableDeviceUrl(const std::vector<std::string>& xaddrs, std::stri
   return first->toString(QUrl::FullyEncoded).toStdString();
 }
 
-std::optional<DiscoveredCamera> CameraFromEndpoint(const DiscoveredEndpoint& endpoint,
-                                                   std::string_view senderAddress) {
+std::optional<DiscoveredCamera> CameraFromEndpoint(const DiscoveredEndpoint& endpoint, std::string_view senderAddress) {
   if (!IsVideoTransmitter(endpoint)) return std::nullopt;
   std::string url = ReachableDeviceUrl(endpoint.xaddrs, senderAddress);
   if (url.empty()) return std::nullopt;
   CameraScopes scopes = ReadCameraScopes(endpoint.scopes);
   return DiscoveredCamera{endpoint.endpointReference, std::move(url),          std::string(senderAddress),
-                          std::move(scopes.maker),     std::move(scopes.model), std::move(scopes.name)};
+                          std::move(scopes.maker),    std::move(scopes.model), std::move(scopes.name)};
 }
 
 bool DiscoveredCameraList::Apply(const DiscoveryAnswer& answer, std::string_view senderAddress) {

@@ -29,7 +29,8 @@ std::optional<DiscoveredEndpoint> ReadEndpoint(const XmlTree& tree, const XmlEle
 
 std::optional<DiscoveryAnswer> ParseDiscoveryAnswer(std::string_view datagram) {
   XmlTree tree;
-  if (tree.Read(datagram, {kMaxDiscoveryDatagramBytes, 32, kMaxDiscoveryElements}) != XmlRefusal::kNone) {
+  if (tree.Read(datagram, {kMaxDiscoveryDatagramBytes, kMaxDiscoveryDepth, kMaxDiscoveryElements}) !=
+      XmlRefusal::kNone) {
     return std::nullopt;
   }
   const XmlElement& envelope = tree.Root();

@@ -13,12 +13,13 @@
 namespace onvif {
 
 inline constexpr size_t kMaxDiscoveryDatagramBytes = 8192;
+inline constexpr size_t kMaxDiscoveryDepth = 32;
 inline constexpr size_t kMaxDiscoveryElements = 512;
 
 enum class DiscoveryKind { kProbeMatches, kHello, kBye };
 
 struct DiscoveredEndpoint {
-  std::string endpointReference;    // the device's stable identity, e.g. "urn:uuid:..."
+  std::string endpointReference;     // the device's stable identity, e.g. "urn:uuid:..."
   std::vector<QualifiedName> types;  // prefixes resolved where the datagram declares them
   std::vector<std::string> xaddrs;   // service addresses, as sent
   std::vector<std::string> scopes;

@@ -26,9 +26,10 @@ std::string BuildProbe(std::string_view messageId) {
   probe += EscapeXml(messageId);
   probe += "</a:MessageID><a:ReplyTo><a:Address>";
   probe += ns::kAddressing;
-  probe += "/role/anonymous</a:Address></a:ReplyTo>"
-           "<a:To s:mustUnderstand=\"1\">urn:schemas-xmlsoap-org:ws:2005:04:discovery</a:To></s:Header>"
-           "<s:Body><d:Probe><d:Types>dn:NetworkVideoTransmitter</d:Types></d:Probe></s:Body></s:Envelope>";
+  probe +=
+      "/role/anonymous</a:Address></a:ReplyTo>"
+      "<a:To s:mustUnderstand=\"1\">urn:schemas-xmlsoap-org:ws:2005:04:discovery</a:To></s:Header>"
+      "<s:Body><d:Probe><d:Types>dn:NetworkVideoTransmitter</d:Types></d:Probe></s:Body></s:Envelope>";
   return probe;
 }
 

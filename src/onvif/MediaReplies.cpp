@@ -29,9 +29,7 @@ Reply<std::string> ParseMediaUri(std::string_view reply, std::string_view answer
   return result;
 }
 
-long long Pixels(const MediaProfile& profile) {
-  return static_cast<long long>(profile.width) * profile.height;
-}
+long long Pixels(const MediaProfile& profile) { return static_cast<long long>(profile.width) * profile.height; }
 
 }  // namespace
 

@@ -27,8 +27,7 @@ SoapRequest GetPresetsRequest(std::string_view profileToken);
 SoapRequest GotoPresetRequest(std::string_view profileToken, std::string_view presetToken);
 // Saves the current position under `name`; with a `presetToken` it
 // overwrites that preset instead of making a new one.
-SoapRequest SetPresetRequest(std::string_view profileToken, std::string_view name,
-                             std::string_view presetToken = {});
+SoapRequest SetPresetRequest(std::string_view profileToken, std::string_view name, std::string_view presetToken = {});
 SoapRequest RemovePresetRequest(std::string_view profileToken, std::string_view presetToken);
 SoapRequest GotoHomePositionRequest(std::string_view profileToken);
 

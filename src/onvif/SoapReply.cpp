@@ -129,12 +129,17 @@ std::string DescribeFailure(const ReplyFailure& failure) {
       return "no failure";
     case ReplyError::kRefused:
       switch (failure.refusal) {
-        case XmlRefusal::kTooLarge: return "answer refused: too large";
-        case XmlRefusal::kTooDeep: return "answer refused: nested too deep";
-        case XmlRefusal::kTooManyElements: return "answer refused: too many elements";
-        case XmlRefusal::kDocumentType: return "answer refused: it declares a document type";
+        case XmlRefusal::kTooLarge:
+          return "answer refused: too large";
+        case XmlRefusal::kTooDeep:
+          return "answer refused: nested too deep";
+        case XmlRefusal::kTooManyElements:
+          return "answer refused: too many elements";
+        case XmlRefusal::kDocumentType:
+          return "answer refused: it declares a document type";
         case XmlRefusal::kMalformed:
-        case XmlRefusal::kNone: return "answer refused: not well-formed XML";
+        case XmlRefusal::kNone:
+          return "answer refused: not well-formed XML";
       }
       break;
     case ReplyError::kNotSoap:

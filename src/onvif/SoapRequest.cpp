@@ -6,9 +6,12 @@ namespace onvif {
 
 std::string_view ServiceNamespace(OnvifService service) {
   switch (service) {
-    case OnvifService::kDevice: return ns::kDevice;
-    case OnvifService::kMedia: return ns::kMedia;
-    case OnvifService::kPtz: return ns::kPtz;
+    case OnvifService::kDevice:
+      return ns::kDevice;
+    case OnvifService::kMedia:
+      return ns::kMedia;
+    case OnvifService::kPtz:
+      return ns::kPtz;
   }
   return ns::kDevice;
 }

@@ -30,8 +30,8 @@ std::string PasswordDigest(std::string_view nonce, std::string_view created, std
 std::string FormatCreated(std::chrono::system_clock::time_point time) {
   const UtcFields utc = SplitUtc(time);
   char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.year, utc.month, utc.day, utc.hour,
-                utc.minute, utc.second);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.year, utc.month, utc.day, utc.hour, utc.minute,
+                utc.second);
   return text;
 }
 
@@ -49,8 +49,8 @@ std::optional<UsernameToken> NewUsernameToken(std::string_view username, std::st
                                               std::chrono::system_clock::time_point cameraNow) {
   unsigned char nonce[kNonceBytes];
   if (RAND_bytes(nonce, kNonceBytes) != 1) return std::nullopt;
-  return MakeUsernameToken(username, password,
-                           std::string_view(reinterpret_cast<const char*>(nonce), kNonceBytes), cameraNow);
+  return MakeUsernameToken(username, password, std::string_view(reinterpret_cast<const char*>(nonce), kNonceBytes),
+                           cameraNow);
 }
 
 std::string SecurityHeader(const UsernameToken& token) {

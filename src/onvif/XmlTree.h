@@ -66,12 +66,10 @@ class XmlTree {
   const XmlElement* Child(const XmlElement& parent, std::string_view ns, std::string_view name) const;
   // The first element child in any namespace, or null.
   const XmlElement* FirstChild(const XmlElement& parent) const;
-  std::vector<const XmlElement*> Children(const XmlElement& parent, std::string_view ns,
-                                          std::string_view name) const;
+  std::vector<const XmlElement*> Children(const XmlElement& parent, std::string_view ns, std::string_view name) const;
   // Text of the element at the end of a path of children all in one
   // namespace, or "" when any step is missing.
-  std::string PathText(const XmlElement& from, std::string_view ns,
-                       std::initializer_list<std::string_view> path) const;
+  std::string PathText(const XmlElement& from, std::string_view ns, std::initializer_list<std::string_view> path) const;
 
   // A prefixed name written as text ("ter:NotAuthorized"), with its prefix
   // resolved by the declarations in scope at `at`; nullopt when the prefix is

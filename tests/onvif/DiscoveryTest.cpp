@@ -22,8 +22,7 @@ TEST(Probe, AsksForVideoTransmittersUnderAFreshId) {
   const onvif::XmlElement* body = tree.Child(tree.Root(), onvif::ns::kSoap12, "Body");
   ASSERT_TRUE(header && body);
   EXPECT_EQ(tree.PathText(*header, onvif::ns::kAddressing, {"MessageID"}), id);
-  EXPECT_EQ(tree.PathText(*header, onvif::ns::kAddressing, {"Action"}),
-            std::string(onvif::ns::kDiscovery) + "/Probe");
+  EXPECT_EQ(tree.PathText(*header, onvif::ns::kAddressing, {"Action"}), std::string(onvif::ns::kDiscovery) + "/Probe");
   const onvif::XmlElement* probe = tree.Child(*body, onvif::ns::kDiscovery, "Probe");
   ASSERT_TRUE(probe);
   const onvif::XmlElement* types = tree.Child(*probe, onvif::ns::kDiscovery, "Types");
@@ -166,7 +165,9 @@ TEST(DiscoveryRules, ReachableAddress) {
       {{"http://192.168.2.5/onvif/device_service"}, "10.0.0.5", "http://10.0.0.5/onvif/device_service"},
       {{"http://192.168.2.5/a", "http://10.0.0.5:81/b"}, "10.0.0.5", "http://10.0.0.5:81/b"},
       {{"http://[fe80::1]/a", "http://10.0.0.5/b"}, "::ffff:10.0.0.5", "http://10.0.0.5/b"},
-      {{"https://cam.local:8443/onvif/device_service?x=1"}, "10.0.0.5", "https://10.0.0.5:8443/onvif/device_service?x=1"},
+      {{"https://cam.local:8443/onvif/device_service?x=1"},
+       "10.0.0.5",
+       "https://10.0.0.5:8443/onvif/device_service?x=1"},
       {{"http://10.0.0.9/a"}, "fd00::5", "http://[fd00::5]/a"},
       {{"http://[FD00:0:0::5]:8000/a"}, "fd00::5", "http://[FD00:0:0::5]:8000/a"},
       {{"http://[fe80::1]/a"}, "fe80::1%eth0", "http://[fe80::1%25eth0]/a"},
@@ -205,16 +206,16 @@ TEST(DiscoveredCameraList, OneEntryPerDevice) {
   const auto camera = [](const char* reference, const char* address) {
     return Endpoint(reference, {kTransmitter}, {std::string("http://") + address + "/onvif/device_service"});
   };
-  EXPECT_TRUE(list.Apply(Answer(K::kProbeMatches, {camera("urn:uuid:aa", "10.0.0.5"), camera("urn:uuid:bb", "10.0.0.5")}),
-                         "10.0.0.5"));
+  EXPECT_TRUE(list.Apply(
+      Answer(K::kProbeMatches, {camera("urn:uuid:aa", "10.0.0.5"), camera("urn:uuid:bb", "10.0.0.5")}), "10.0.0.5"));
   EXPECT_EQ(list.cameras().size(), 2u);
   // The same answer again (one per interface the probe went out on), and
   // the same uuid in capitals: nothing new.
   EXPECT_FALSE(list.Apply(Answer(K::kProbeMatches, {camera("urn:uuid:aa", "10.0.0.5")}), "10.0.0.5"));
   EXPECT_FALSE(list.Apply(Answer(K::kHello, {camera("urn:uuid:AA", "10.0.0.5")}), "10.0.0.5"));
   // A printer's answer: ignored.
-  EXPECT_FALSE(list.Apply(Answer(K::kProbeMatches, {Endpoint("urn:uuid:cc", {kPrinter}, {"http://10.0.0.6/"})}),
-                          "10.0.0.6"));
+  EXPECT_FALSE(
+      list.Apply(Answer(K::kProbeMatches, {Endpoint("urn:uuid:cc", {kPrinter}, {"http://10.0.0.6/"})}), "10.0.0.6"));
   // A camera that moved says Hello from its new address: same entry, new address.
   EXPECT_TRUE(list.Apply(Answer(K::kHello, {camera("urn:uuid:bb", "10.0.0.7")}), "10.0.0.7"));
   ASSERT_EQ(list.cameras().size(), 2u);

@@ -45,12 +45,14 @@ TEST(Refusals, RepliesOutsideTheBounds) {
        onvif::ReplyError::kRefused, onvif::XmlRefusal::kTooDeep},
       {"too many elements", kOpen + Repeated("<a/>", onvif::kMaxReplyElements) + kClose, onvif::ReplyError::kRefused,
        onvif::XmlRefusal::kTooManyElements},
-      {"internal entities", R"(<?xml version="1.0"?><!DOCTYPE s:Envelope [<!ENTITY a "aaaaaaaaaa">
-<!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;"><!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">]>)" + kOpen +
-                                "<Model>&c;</Model>" + kClose,
+      {"internal entities",
+       R"(<?xml version="1.0"?><!DOCTYPE s:Envelope [<!ENTITY a "aaaaaaaaaa">
+<!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;"><!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">]>)" +
+           kOpen + "<Model>&c;</Model>" + kClose,
        onvif::ReplyError::kRefused, onvif::XmlRefusal::kDocumentType},
-      {"external entity", R"(<?xml version="1.0"?><!DOCTYPE x [<!ENTITY e SYSTEM "file:///etc/passwd">]>)" + kOpen +
-                              "<Model>&e;</Model>" + kClose,
+      {"external entity",
+       R"(<?xml version="1.0"?><!DOCTYPE x [<!ENTITY e SYSTEM "file:///etc/passwd">]>)" + kOpen + "<Model>&e;</Model>" +
+           kClose,
        onvif::ReplyError::kRefused, onvif::XmlRefusal::kDocumentType},
       {"external document type", R"(<!DOCTYPE html SYSTEM "http://127.0.0.1:9/x.dtd">)" + kOpen + kClose,
        onvif::ReplyError::kRefused, onvif::XmlRefusal::kDocumentType},
@@ -84,12 +86,14 @@ TEST(Refusals, DiscoveryDatagrams) {
       R"(<a:EndpointReference><a:Address>urn:uuid:1</a:Address></a:EndpointReference>)";
   const std::string end = "</d:Hello></e:Body></e:Envelope>";
   EXPECT_TRUE(onvif::ParseDiscoveryAnswer(hello + end));
-  EXPECT_TRUE(
-      onvif::ParseDiscoveryAnswer(hello + std::string(onvif::kMaxDiscoveryDatagramBytes - hello.size() - end.size(), ' ') + end));
+  EXPECT_TRUE(onvif::ParseDiscoveryAnswer(
+      hello + std::string(onvif::kMaxDiscoveryDatagramBytes - hello.size() - end.size(), ' ') + end));
   EXPECT_FALSE(onvif::ParseDiscoveryAnswer(
       hello + std::string(onvif::kMaxDiscoveryDatagramBytes + 1 - hello.size() - end.size(), ' ') + end));
   EXPECT_FALSE(onvif::ParseDiscoveryAnswer(hello + Repeated("<x/>", onvif::kMaxDiscoveryElements) + end));
-  EXPECT_FALSE(onvif::ParseDiscoveryAnswer(hello + Nested(40) + end));
+  // Envelope, body, Hello: three levels before the nesting.
+  EXPECT_TRUE(onvif::ParseDiscoveryAnswer(hello + Nested(onvif::kMaxDiscoveryDepth - 3) + end));
+  EXPECT_FALSE(onvif::ParseDiscoveryAnswer(hello + Nested(onvif::kMaxDiscoveryDepth - 2) + end));
   EXPECT_FALSE(onvif::ParseDiscoveryAnswer("<!DOCTYPE e:Envelope [<!ENTITY x \"y\">]>" + hello + end));
 }
 

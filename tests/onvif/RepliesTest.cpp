@@ -327,10 +327,10 @@ TEST(Faults, ReasonAndKind) {
 TEST(Faults, LongReasonIsCutOnACharacterBoundary) {
   std::string reason;
   while (reason.size() < 1000) reason += "\xC3\xA4";  // two bytes each
-  reason = "x" + reason;                             // so the limit falls inside a character
+  reason = "x" + reason;                              // so the limit falls inside a character
   const std::string reply = R"(<s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope"><s:Body><s:Fault>
-<s:Code><s:Value>s:Receiver</s:Value></s:Code><s:Reason><s:Text xml:lang="en">)" + reason +
-                            "</s:Text></s:Reason></s:Fault></s:Body></s:Envelope>";
+<s:Code><s:Value>s:Receiver</s:Value></s:Code><s:Reason><s:Text xml:lang="en">)" +
+                            reason + "</s:Text></s:Reason></s:Fault></s:Body></s:Envelope>";
   const auto parsed = onvif::ParseProfiles(reply);
   ASSERT_EQ(parsed.failure.error, onvif::ReplyError::kFault);
   EXPECT_LE(parsed.failure.fault.reason.size(), onvif::kMaxFaultReasonBytes);

@@ -5,9 +5,9 @@
 #include <QByteArray>
 
 #include "onvif/CameraClock.h"
-#include "onvif/SoapRequest.h"
 #include "onvif/DeviceRequests.h"
 #include "onvif/Namespaces.h"
+#include "onvif/SoapRequest.h"
 #include "onvif/UsernameToken.h"
 #include "onvif/UtcFields.h"
 #include "onvif/XmlEscape.h"
@@ -95,9 +95,14 @@ TEST(XmlEscape, MarkupAndControlCharacters) {
 TEST(UtcFields, RefusesDatesThatDoNotExist) {
   EXPECT_TRUE(onvif::JoinUtc({2024, 2, 29, 23, 59, 59}));
   EXPECT_TRUE(onvif::JoinUtc({2016, 12, 31, 23, 59, 60}));
-  for (const onvif::UtcFields& fields : std::initializer_list<onvif::UtcFields>{
-           {2023, 2, 29, 0, 0, 0}, {2023, 13, 1, 0, 0, 0}, {2023, 0, 1, 0, 0, 0}, {2023, 1, 1, 24, 0, 0},
-           {2023, 1, 1, 0, 60, 0}, {2023, 1, 1, 0, 0, 61}, {1969, 12, 31, 0, 0, 0}, {2023, 1, 1, -1, 0, 0}}) {
+  for (const onvif::UtcFields& fields : std::initializer_list<onvif::UtcFields>{{2023, 2, 29, 0, 0, 0},
+                                                                                {2023, 13, 1, 0, 0, 0},
+                                                                                {2023, 0, 1, 0, 0, 0},
+                                                                                {2023, 1, 1, 24, 0, 0},
+                                                                                {2023, 1, 1, 0, 60, 0},
+                                                                                {2023, 1, 1, 0, 0, 61},
+                                                                                {1969, 12, 31, 0, 0, 0},
+                                                                                {2023, 1, 1, -1, 0, 0}}) {
     EXPECT_FALSE(onvif::JoinUtc(fields)) << fields.year << "-" << fields.month << "-" << fields.day << " "
                                          << fields.hour << ":" << fields.minute << ":" << fields.second;
   }
