@@ -1,0 +1,88 @@
+// libFuzzer harness for the answers of a camera's ONVIF services, each input
+// the body of an HTTP answer.  The first byte, a digit in the seeds, picks
+// the reader (one XML read per run keeps the fuzzer fast), so one corpus
+// serves them all.
+// Whatever the bytes, each returns a result; a fault's reason stays within
+// its bound and valid UTF-8, and the stream choice indexes only the
+// profiles there are.
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "onvif/DeviceReplies.h"
+#include "onvif/MediaReplies.h"
+#include "onvif/PtzReplies.h"
+#include "onvif/PtzRequests.h"
+
+namespace {
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void CheckFailure(const onvif::ReplyFailure& failure) {
+  const std::string& reason = failure.fault.reason;
+  Check(reason.size() <= onvif::kMaxFaultReasonBytes);
+  Check(QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())).toUtf8().toStdString() == reason);
+  for (char c : reason) Check(static_cast<unsigned char>(c) >= 0x20);
+  Check(!onvif::DescribeFailure(failure).empty());
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const std::string_view reply(reinterpret_cast<const char*>(data) + 1, size - 1);
+  switch (static_cast<uint8_t>(data[0] - '0') % 10) {
+    case 0:
+      CheckFailure(onvif::ParseDeviceInformation(reply).failure);
+      break;
+    case 1:
+      CheckFailure(onvif::ParseSystemDateAndTime(reply).failure);
+      break;
+    case 2: {
+      const auto capabilities = onvif::ParseCapabilities(reply);
+      CheckFailure(capabilities.failure);
+      Check(!capabilities.ok() || !capabilities.value.device.empty());
+      break;
+    }
+    case 3: {
+      const auto services = onvif::ParseServices(reply);
+      CheckFailure(services.failure);
+      Check(!services.ok() || !services.value.device.empty());
+      break;
+    }
+    case 4: {
+      const auto profiles = onvif::ParseProfiles(reply);
+      CheckFailure(profiles.failure);
+      const onvif::StreamChoice choice = onvif::ChooseStreams(profiles.value);
+      const int count = static_cast<int>(profiles.value.size());
+      Check(choice.main >= -1 && choice.main < count && choice.sub >= -1 && choice.sub < count);
+      Check((choice.main < 0) == (choice.sub < 0));
+      for (const onvif::MediaProfile& profile : profiles.value) Check(!profile.token.empty());
+      break;
+    }
+    case 5: {
+      const auto stream = onvif::ParseStreamUri(reply);
+      CheckFailure(stream.failure);
+      Check(!stream.ok() || !stream.value.empty());
+      break;
+    }
+    case 6:
+      CheckFailure(onvif::ParseSnapshotUri(reply).failure);
+      break;
+    case 7: {
+      const auto presets = onvif::ParsePresets(reply);
+      CheckFailure(presets.failure);
+      for (const onvif::PtzPreset& preset : presets.value) Check(!preset.token.empty());
+      break;
+    }
+    case 8:
+      CheckFailure(onvif::ParseSetPreset(reply).failure);
+      break;
+    default:
+      CheckFailure(onvif::ParseAcknowledgement(reply, onvif::StopRequest("p")));
+      break;
+  }
+  return 0;
+}
