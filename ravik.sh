@@ -63,7 +63,7 @@ run_tests() {
 }
 
 # The subsystems whose threads, buffers and peer input the sanitizers watch.
-sanitize_labels=(link videolib camera store cloud liveview settings update)
+sanitize_labels=(link videolib camera store cloud liveview settings update onvif)
 
 sanitize() {
   local dir="${RAVIK_SANITIZE_BUILD_DIR:-$top/build-sanitize}"
