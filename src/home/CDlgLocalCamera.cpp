@@ -13,6 +13,7 @@
 
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
+#include "util/ThreadSignalStack.h"
 #include "videolib/UrlCredentials.h"
 #include "videolib/VelmorVideoSDK.h"
 
@@ -138,6 +139,7 @@ void CDlgLocalCamera::StartTest() {
   message_->setText(Text(TextId::kLocalCameraTesting));
   std::weak_ptr<int> alive = alive_;
   std::thread([this, alive, serial, r] {
+    ThreadSignalStack signalStack;
     auto outcome = std::make_shared<Outcome>();
     VelmorLocalProbe probe{};
     outcome->result = apiProbeLocalCamera(r.mainUrl.c_str(), r.user.c_str(), r.password.c_str(),

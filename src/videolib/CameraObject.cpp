@@ -5,6 +5,7 @@
 #include "link/G711.h"
 #include "link/LinkClient.h"
 #include "util/Log.h"
+#include "util/ThreadSignalStack.h"
 #include "util/WallClock.h"
 #include "videolib/Clock.h"
 #include "videolib/LibraryLog.h"
@@ -88,7 +89,10 @@ void CameraObject::Connect() {
   attemptOver_ = false;
   lastReportedLink_ = lastReportedChannel_ = -1;
   linkState_ = CONNECTION_STATE_CONNECTING;
-  thread_ = std::thread([this] { Run(); });
+  thread_ = std::thread([this] {
+    ThreadSignalStack signalStack;
+    Run();
+  });
 }
 
 void CameraObject::Start() {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "util/Log.h"
+#include "util/ThreadSignalStack.h"
 
 namespace videolib {
 
@@ -16,7 +17,10 @@ Recorder::Recorder(std::unique_ptr<RecordSink> sink, size_t maxBytes, RecorderEv
     : sink_(std::move(sink)),
       maxBytes_(maxBytes),
       events_(std::move(events)),
-      thread_([this] { Run(); }) {}
+      thread_([this] {
+        ThreadSignalStack signalStack;
+        Run();
+      }) {}
 
 Recorder::~Recorder() { Stop(); }
 

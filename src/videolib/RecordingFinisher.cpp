@@ -1,4 +1,5 @@
 #include "videolib/RecordingFinisher.h"
+#include "util/ThreadSignalStack.h"
 
 namespace videolib {
 
@@ -22,7 +23,10 @@ void RecordingFinisher::Start() {
 
 void RecordingFinisher::StartLocked() {
   quit_ = false;
-  if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+  if (!thread_.joinable()) thread_ = std::thread([this] {
+    ThreadSignalStack signalStack;
+    Run();
+  });
 }
 
 void RecordingFinisher::Run() {
