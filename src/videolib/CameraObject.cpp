@@ -10,6 +10,7 @@
 #include "videolib/Clock.h"
 #include "videolib/LibraryLog.h"
 #include "videolib/LinkTrust.h"
+#include "videolib/ReleasedRecordings.h"
 #include "videolib/RetrySchedule.h"
 #include "videolib/SoundDevices.h"
 #include "videolib/ThreadMessages.h"
@@ -69,7 +70,8 @@ CameraObject::~CameraObject() {
   StopListening();
   StopSpeaking();
   StopAndDisconnect();
-  finisher_.Shutdown();  // the files are complete before the object goes
+  gate_->Close();  // what is still being written reports to nobody from here on
+  KeepFinishing(std::move(finisher_));  // the files complete without holding up the release
 }
 
 void CameraObject::Connect() {
