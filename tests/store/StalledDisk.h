@@ -8,9 +8,9 @@
 // Threads: any; Stall/Resume/WaitingFlushes from the test thread.
 #include <sqlite3.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <stdexcept>
+
+#include "support/StallSwitch.h"
 
 class StalledDisk {
  public:
@@ -52,20 +52,10 @@ class StalledDisk {
   StalledDisk& operator=(const StalledDisk&) = delete;
 
   // Every flush from now on waits until Resume.
-  void Stall() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stalled_ = true;
-  }
-  void Resume() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stalled_ = false;
-    resumed_.notify_all();
-  }
+  void Stall() { switch_.Stall(); }
+  void Resume() { switch_.Resume(); }
   // Flushes waiting right now.
-  int WaitingFlushes() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return waiting_;
-  }
+  int WaitingFlushes() { return switch_.Waiting(); }
 
  private:
   struct File {
@@ -76,13 +66,6 @@ class StalledDisk {
 
   static sqlite3_vfs* Real(sqlite3_vfs* v) { return static_cast<StalledDisk*>(v->pAppData)->real_; }
   static sqlite3_file* R(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
-
-  void WaitWhileStalled() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    ++waiting_;
-    resumed_.wait(lock, [this] { return !stalled_; });
-    --waiting_;
-  }
 
   static int Open(sqlite3_vfs* v, const char* name, sqlite3_file* f, int flags, int* outFlags) {
     File* file = reinterpret_cast<File*>(f);
@@ -103,7 +86,7 @@ class StalledDisk {
       [](sqlite3_file* f, const void* in, int n, sqlite3_int64 at) { return M(f)->xWrite(R(f), in, n, at); },
       [](sqlite3_file* f, sqlite3_int64 size) { return M(f)->xTruncate(R(f), size); },
       [](sqlite3_file* f, int flags) {
-        reinterpret_cast<File*>(f)->disk->WaitWhileStalled();
+        reinterpret_cast<File*>(f)->disk->switch_.WaitWhileStalled();
         return M(f)->xSync(R(f), flags);
       },
       [](sqlite3_file* f, sqlite3_int64* size) { return M(f)->xFileSize(R(f), size); },
@@ -125,8 +108,5 @@ class StalledDisk {
 
   sqlite3_vfs* real_ = nullptr;
   sqlite3_vfs vfs_{};
-  std::mutex mutex_;
-  std::condition_variable resumed_;
-  bool stalled_ = false;
-  int waiting_ = 0;
+  StallSwitch switch_;
 };

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -17,6 +16,7 @@
 #include "Mp4Probe.h"
 #include "SimProcess.h"
 #include "TempDir.h"
+#include "support/StallSwitch.h"
 #include "support/WaitUntil.h"
 #include "videolib/RecordSink.h"
 #include "videolib/VelmorVideoSDK.h"
@@ -29,29 +29,6 @@ namespace {
 constexpr int kCameras = 16;
 constexpr int kConnectMs = 60000;
 
-// The disk under every recording: while stalled, each write and each close waits.
-class StalledDisk {
- public:
-  void Stall() {
-    std::lock_guard<std::mutex> guard(lock_);
-    stalled_ = true;
-  }
-  void Resume() {
-    std::lock_guard<std::mutex> guard(lock_);
-    stalled_ = false;
-    resumed_.notify_all();
-  }
-  void WaitWhileStalled() {
-    std::unique_lock<std::mutex> guard(lock_);
-    resumed_.wait(guard, [this] { return !stalled_; });
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable resumed_;
-  bool stalled_ = false;
-};
-
 // Counts what one file was given and whether it was finished.
 struct FileLedger {
   std::atomic<int> videoUnits{0};
@@ -60,7 +37,7 @@ struct FileLedger {
 
 class SinkOnStalledDisk : public videolib::RecordSink {
  public:
-  SinkOnStalledDisk(std::unique_ptr<videolib::RecordSink> inner, StalledDisk& disk, FileLedger& ledger)
+  SinkOnStalledDisk(std::unique_ptr<videolib::RecordSink> inner, StallSwitch& disk, FileLedger& ledger)
       : inner_(std::move(inner)), disk_(disk), ledger_(ledger) {}
   bool Write(const videolib::MediaUnit& unit) override {
     disk_.WaitWhileStalled();
@@ -78,7 +55,7 @@ class SinkOnStalledDisk : public videolib::RecordSink {
 
  private:
   std::unique_ptr<videolib::RecordSink> inner_;
-  StalledDisk& disk_;
+  StallSwitch& disk_;
   FileLedger& ledger_;
 };
 
@@ -103,7 +80,7 @@ TEST(ReleaseWhileRecording, SixteenReleasesReturnWhileTheDiskStallsAndEveryFileE
   apiInitVelmorVideoSDK();
   apiSetLinkServer(sim.LinkServer().c_str());
 
-  StalledDisk disk;
+  StallSwitch disk;  // the disk under every recording: each write and close waits while stalled
   std::mutex ledgersLock;
   std::vector<std::unique_ptr<FileLedger>> ledgers;  // one per file, guarded by ledgersLock
   videolib::SetRecordSinkWrap([&](std::unique_ptr<videolib::RecordSink> sink) {
