@@ -58,6 +58,8 @@ class StalledDisk {
   int WaitingFlushes() { return switch_.Waiting(); }
 
  private:
+  StallSwitch switch_;  // declared before kMethods, which reaches it
+
   struct File {
     sqlite3_file base;
     StalledDisk* disk;
@@ -108,5 +110,4 @@ class StalledDisk {
 
   sqlite3_vfs* real_ = nullptr;
   sqlite3_vfs vfs_{};
-  StallSwitch switch_;
 };

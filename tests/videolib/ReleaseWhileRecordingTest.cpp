@@ -74,7 +74,7 @@ std::string World() {
 }
 
 TEST(ReleaseWhileRecording, SixteenReleasesReturnWhileTheDiskStallsAndEveryFileEndsComplete) {
-  SimProcess sim;
+  videolib_test::SimProcess sim;
   std::string error;
   ASSERT_TRUE(sim.Start(RAVIK_SIM_PATH, World(), &error)) << error;
   apiInitVelmorVideoSDK();
