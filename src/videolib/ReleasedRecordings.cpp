@@ -24,6 +24,7 @@ Kept& Keeper() {
 void KeepFinishing(std::unique_ptr<RecordingFinisher> finisher) {
   if (!finisher) return;
   finisher->FinishInBackground();
+  if (finisher->Idle()) return;  // nothing being written: its thread, if any, is ending
   std::vector<std::unique_ptr<RecordingFinisher>> ended;
   {
     Kept& kept = Keeper();
