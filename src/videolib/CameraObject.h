@@ -20,10 +20,10 @@
 // end through the record callback.  Releasing the object does not wait for
 // the disk either: the finisher is handed to ReleasedRecordings.h, which the
 // library's release waits for, and gate_ closes so that nothing still
-// writing reports to the object once it is gone.  A write error is reported by the
-// recorder's own thread (OnRecordingFailed): the recording ends and 0x404
-// goes to the extra-message thread; so does a failure in the final flush of a
-// recording that was already stopped.
+// writing reports to the object once it is gone.  A write error is reported
+// by the recorder's own thread (OnRecordingFailed): the recording ends and
+// 0x404 goes to the extra-message thread; so does a failure in the final
+// flush of a recording that was already stopped.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
