@@ -1,4 +1,5 @@
 #include "app/MemoryTrimmer.h"
+#include "util/ThreadSignalStack.h"
 
 #include <algorithm>
 
@@ -9,7 +10,10 @@
 MemoryTrimmer::MemoryTrimmer() {
 #if defined(__GLIBC__)
   mallopt(M_ARENA_MAX, int(std::max(1u, std::thread::hardware_concurrency())));
-  thread_ = std::thread([this] { Run(); });
+  thread_ = std::thread([this] {
+    ThreadSignalStack signalStack;
+    Run();
+  });
 #endif
 }
 

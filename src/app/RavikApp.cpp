@@ -22,6 +22,7 @@
 #include "strings/TextIds.h"
 #include "util/FileSystem.h"
 #include "util/Log.h"
+#include "util/ThreadSignalStack.h"
 #include "util/Versions.h"
 #include "videolib/VelmorVideoSDK.h"
 
@@ -68,6 +69,7 @@ void AnnounceUpgradeServer(const std::string& host) {
     return;
   }
   std::thread([host] {
+    ThreadSignalStack signalStack;
     addrinfo hints{};
     hints.ai_family = AF_INET;
     addrinfo* found = nullptr;

@@ -6,6 +6,7 @@
 
 #include "cloud/CloudSettings.h"
 #include "util/Log.h"
+#include "util/ThreadSignalStack.h"
 #include "util/Validation.h"
 
 CameraServerTool::CameraServerTool() : client_(std::make_unique<HttpClient>()) {
@@ -29,7 +30,10 @@ bool CameraServerTool::Enqueue(Job job) {
   std::lock_guard<std::mutex> lock(queueMutex_);
   if (!thread_.joinable()) {
     try {
-      thread_ = std::thread([this] { RunJobs(); });
+      thread_ = std::thread([this] {
+        ThreadSignalStack signalStack;
+        RunJobs();
+      });
     } catch (const std::system_error&) {
       return false;
     }

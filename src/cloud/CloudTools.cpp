@@ -1,4 +1,5 @@
 #include "cloud/CloudTools.h"
+#include "util/ThreadSignalStack.h"
 
 CloudTools::CloudTools()
     : accountTool(std::make_unique<CameraServerTool>()),
@@ -34,7 +35,10 @@ void CloudTools::RefreshFirmware() {
 void CloudTools::StartFirmwareRefresh() {
   std::lock_guard<std::mutex> lock(threadMutex_);
   if (refreshThread_.joinable()) refreshThread_.join();
-  refreshThread_ = std::thread([this] { RefreshFirmware(); });
+  refreshThread_ = std::thread([this] {
+    ThreadSignalStack signalStack;
+    RefreshFirmware();
+  });
 }
 
 void CloudTools::WaitFirmwareRefresh() {
@@ -56,6 +60,7 @@ void CloudTools::StartAppUpdateCheck(AppUpdateDone done) {
   }
   auto finished = std::make_shared<std::atomic<bool>>(false);
   std::thread thread([this, done = std::move(done), finished] {
+    ThreadSignalStack signalStack;
     AppUpdateOffer offer;
     const int result = CheckAppUpdate(updateTool.get(), offer);
     if (done) done(result, offer);

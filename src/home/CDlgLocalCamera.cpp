@@ -13,6 +13,7 @@
 
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
+#include "util/ThreadSignalStack.h"
 #include "videolib/UrlCredentials.h"
 #include "videolib/VelmorVideoSDK.h"
 
@@ -142,6 +143,7 @@ void CDlgLocalCamera::StartTest() {
   save_->setEnabled(false);
   message_->setText(Text(TextId::kLocalCameraTesting));
   std::thread([answer = answer_, serial, r] {
+    ThreadSignalStack signalStack;
     auto outcome = std::make_shared<Outcome>();
     VelmorLocalProbe probe{};
     outcome->result = apiProbeLocalCamera(r.mainUrl.c_str(), r.user.c_str(), r.password.c_str(),

@@ -16,6 +16,7 @@
 #include "link/LinkMessages.h"
 #include "util/Hex.h"
 #include "util/Log.h"
+#include "util/ThreadSignalStack.h"
 
 namespace {
 constexpr char kHeader[] = "ravik-camera-pins 1";
@@ -230,7 +231,10 @@ void LinkPinStore::Remember(const std::string& uid, const LinkKeyHash& key) {
     pending_[uid] = key;
     changes_[uid] = key;
     ++changeCount_;
-    if (!path_.empty() && !writer_.joinable()) writer_ = std::thread([this] { WriterLoop(); });
+    if (!path_.empty() && !writer_.joinable()) writer_ = std::thread([this] {
+      ThreadSignalStack signalStack;
+      WriterLoop();
+    });
   }
   changed_.notify_all();
 }
@@ -242,7 +246,10 @@ void LinkPinStore::Forget(const std::string& uid) {
     pending_[uid] = std::nullopt;
     changes_[uid] = std::nullopt;
     ++changeCount_;
-    if (!path_.empty() && !writer_.joinable()) writer_ = std::thread([this] { WriterLoop(); });
+    if (!path_.empty() && !writer_.joinable()) writer_ = std::thread([this] {
+      ThreadSignalStack signalStack;
+      WriterLoop();
+    });
   }
   changed_.notify_all();
 }

@@ -1,4 +1,5 @@
 #include "link/LinkResolver.h"
+#include "util/ThreadSignalStack.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -101,6 +102,7 @@ std::shared_ptr<Lookup> Join(const std::string& host, uint16_t port) {
   shared->running[key] = job;
   LinkLookup lookup = shared->lookup ? shared->lookup : LinkLookup(&SystemLookup);
   std::thread([shared, job, key, host, port, lookup] {
+    ThreadSignalStack signalStack;
     std::vector<LinkAddress> addresses;
     std::string why;
     const bool ok = lookup(host, port, &addresses, &why);

@@ -1,4 +1,5 @@
 #include "liveview/DrawingThread.h"
+#include "util/ThreadSignalStack.h"
 
 void DrawingThread::Start(Job job) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -6,7 +7,10 @@ void DrawingThread::Start(Job job) {
   job_ = std::move(job);
   running_ = true;
   requested_ = false;
-  thread_ = std::thread([this] { Run(); });
+  thread_ = std::thread([this] {
+    ThreadSignalStack signalStack;
+    Run();
+  });
 }
 
 bool DrawingThread::Request() {

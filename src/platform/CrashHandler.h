@@ -4,10 +4,12 @@
 // registers, backtrace and memory map beside it; then the signal takes its
 // normal course.
 //
-// The handler runs on an alternate stack on the thread that installed it (so
-// a stack overflow there is still reported) and on the faulting thread's own
-// stack elsewhere.  It allocates nothing and takes no lock: the log writer's
-// locks may be held by the very thread that crashed.
+// The handler runs on an alternate stack (so a stack overflow is still
+// reported): its own on the thread that installed it, and on every other
+// thread the one that thread set up (util/ThreadSignalStack.h); a thread
+// without one runs the handler on its own stack.  It allocates nothing and
+// takes no lock: the log writer's locks may be held by the very thread that
+// crashed.
 #include <string>
 
 struct CrashHandlerSettings {

@@ -27,13 +27,55 @@ CCameraDB::CCameraDB(const std::string& filePath) : filePath_(filePath) {
     db_.setBusyTimeout(kBusyTimeoutMs);
     CheckUsable();
     CreateSchema();
+    UseWriteAheadLog();
+    reader_.open(filePath_.c_str());
+    reader_.setBusyTimeout(kBusyTimeoutMs);
+    reader_.execQuery("PRAGMA query_only=1");
 }
 
-CCameraDB::~CCameraDB() = default;
+CCameraDB::~CCameraDB() {
+    try {
+        Close();
+    } catch (const CppSQLite3Exception&) {
+        // The members close what is left; nobody is left to tell.
+    }
+}
 
 void CCameraDB::Close() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    {
+        std::lock_guard<std::mutex> lock(readMutex_);
+        reader_.close();
+    }
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    if (db_.isOpen()) LeaveWriteAheadLog();
     db_.close();
+}
+
+// The log lives beside the file while Ravik runs; a file system without the
+// shared memory it needs keeps the rollback journal, and reads then wait for
+// a write's commit as they always did.
+void CCameraDB::UseWriteAheadLog() {
+    try {
+        CppSQLite3Query mode = db_.execQuery("PRAGMA journal_mode=WAL");
+        writeAheadLog_ = !mode.eof() && TextOrEmpty(mode.fieldValue(0)) == "wal";
+        if (!writeAheadLog_)
+            WriteLog("Camera.db keeps its %s journal: reads may wait for writes",
+                     mode.eof() ? "rollback" : TextOrEmpty(mode.fieldValue(0)).c_str());
+    } catch (const CppSQLite3Exception& error) {
+        LogFailure("write-ahead log", error);
+    }
+}
+
+// Earlier releases and other tools see the file as it always was.  Another
+// program with the file open keeps it in the log; the next close tries again.
+void CCameraDB::LeaveWriteAheadLog() noexcept {
+    if (!writeAheadLog_) return;
+    try {
+        db_.setBusyTimeout(0);
+        db_.execQuery("PRAGMA journal_mode=DELETE");
+    } catch (const CppSQLite3Exception& error) {
+        WriteLog("Camera.db stays in write-ahead-log mode for now: %s", error.errorMessage());
+    }
 }
 
 // A file that opens may still be unusable; finding that out here lets
@@ -72,9 +114,9 @@ bool CCameraDB::Execute(const char* operation, const char* sql, const std::vecto
 
 bool CCameraDB::HasColumn(const std::string& table, const std::string& column) {
     const std::string sql = "PRAGMA table_info(" + QuoteIdentifier(table) + ")";
-    return Guarded("HasColumn", false, [&] {
+    return GuardedRead("HasColumn", false, [&] {
         // Row layout: cid, name, type, notnull, dflt_value, pk.
-        for (CppSQLite3Query q = db_.execQuery(sql.c_str()); !q.eof(); q.nextRow()) {
+        for (CppSQLite3Query q = reader_.execQuery(sql.c_str()); !q.eof(); q.nextRow()) {
             if (TextOrEmpty(q.fieldValue(1)) == column) return true;
         }
         return false;
@@ -82,8 +124,8 @@ bool CCameraDB::HasColumn(const std::string& table, const std::string& column) {
 }
 
 void CCameraDB::ReadSysConfig(SysConfigInfo& info) {
-    Guarded("ReadSysConfig", 0, [&] {
-        CppSQLite3Query q = db_.execQuery("SELECT * FROM sysConfigInfo");
+    GuardedRead("ReadSysConfig", 0, [&] {
+        CppSQLite3Query q = reader_.execQuery("SELECT * FROM sysConfigInfo");
         if (q.eof()) return 0;
         // Read everything before assigning so a failure leaves info whole.
         SysConfigInfo read;
@@ -101,15 +143,15 @@ void CCameraDB::ReadSysConfig(SysConfigInfo& info) {
 bool CCameraDB::ClearAppSetting() { return Execute("ClearAppSetting", "DELETE FROM appSetting"); }
 
 int CCameraDB::ReadAppSettingInt(const char* column, int fallback) {
-    return Guarded("appSetting read", fallback, [&] {
-        CppSQLite3Query q = db_.execQuery("SELECT * FROM appSetting");
+    return GuardedRead("appSetting read", fallback, [&] {
+        CppSQLite3Query q = reader_.execQuery("SELECT * FROM appSetting");
         return q.eof() ? fallback : q.getIntField(column);
     });
 }
 
 std::string CCameraDB::ReadAppSettingText(const char* column) {
-    return Guarded("appSetting read", std::string(), [&] {
-        CppSQLite3Query q = db_.execQuery("SELECT * FROM appSetting");
+    return GuardedRead("appSetting read", std::string(), [&] {
+        CppSQLite3Query q = reader_.execQuery("SELECT * FROM appSetting");
         return q.eof() ? std::string() : TextOrEmpty(q.fieldValue(column));
     });
 }

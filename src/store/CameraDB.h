@@ -5,9 +5,15 @@
 // other operation swallows SQLite errors (logging them once): writes then
 // change nothing and return false, reads return their stated default.
 //
-// Threads: any thread may call any operation.  mutex_ makes each operation
-// (its statements and the reading of their rows) one unit; no lock is held
-// while the sweep's expiry handler runs, so the handler may call back in.
+// Threads: any thread may call any operation.  Writes go through one
+// connection and reads through a second one, each under its own mutex that
+// makes an operation (its statements and the reading of their rows) one
+// unit.  With the file in write-ahead-log mode while it is open, a read
+// never waits for a write, not even one that waits for the disk: the
+// user-interface thread reads while a worker writes.  Close returns the file
+// to the rollback journal it had, so between runs it is the file earlier
+// releases wrote.  No lock is held while the sweep's expiry handler runs, so
+// the handler may call back in.
 //
 // Texts are UTF-8.  Every value is bound, never spliced into SQL, so quotes
 // in names, UIDs and folders are stored as they are.
@@ -15,6 +21,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/CppSQLite3DB.h"
@@ -38,10 +45,11 @@ public:
     explicit CCameraDB(const std::string& filePath);
     CCameraDB(const CCameraDB&) = delete;
     CCameraDB& operator=(const CCameraDB&) = delete;
-    ~CCameraDB();
+    ~CCameraDB();  // as Close, errors swallowed
 
     const std::string& FilePath() const { return filePath_; }
 
+    // Closes both connections, the file back in its rollback journal.
     // Raises CPPSQLITE_ERROR "Unable to close database" when SQLite refuses.
     void Close();
 
@@ -129,10 +137,16 @@ private:
     bool Execute(const char* operation, const char* sql, const std::vector<CppSQLite3Param>& params = {});
     void LogFailure(const char* operation, const CppSQLite3Exception& error) const;
 
-    // Runs body under mutex_; an SQLite error is logged and turns into fallback.
+    // Reads and writes may run at the same time from here on, when the file
+    // allows it; otherwise a read waits for a write's commit (logged once).
+    void UseWriteAheadLog();
+    // Back to the rollback journal, best effort: only the last connection may.
+    void LeaveWriteAheadLog() noexcept;
+
+    // Runs body under mutex; an SQLite error is logged and turns into fallback.
     template <typename T, typename Body>
-    T Guarded(const char* operation, T fallback, Body&& body) {
-        std::lock_guard<std::mutex> lock(mutex_);
+    T GuardedOn(std::mutex& mutex, const char* operation, T fallback, Body&& body) {
+        std::lock_guard<std::mutex> lock(mutex);
         try {
             return body();
         } catch (const CppSQLite3Exception& error) {
@@ -140,8 +154,21 @@ private:
             return fallback;
         }
     }
+    // A write, or a read that a write depends on: body uses db_.
+    template <typename T, typename Body>
+    T Guarded(const char* operation, T fallback, Body&& body) {
+        return GuardedOn(writeMutex_, operation, fallback, std::forward<Body>(body));
+    }
+    // A read only: body uses reader_.
+    template <typename T, typename Body>
+    T GuardedRead(const char* operation, T fallback, Body&& body) {
+        return GuardedOn(readMutex_, operation, fallback, std::forward<Body>(body));
+    }
 
-    std::mutex mutex_;  // guards db_ and every statement on it
-    CppSQLite3DB db_;
+    std::mutex writeMutex_;  // guards db_ and every statement on it
+    CppSQLite3DB db_;        // the writing connection
+    std::mutex readMutex_;   // guards reader_ and every statement on it
+    CppSQLite3DB reader_;    // read-only by its own pragma; destroyed before db_
+    bool writeAheadLog_ = false;  // set at construction: the file was switched to it
     std::string filePath_;  // immutable after construction
 };

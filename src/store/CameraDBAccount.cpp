@@ -29,8 +29,8 @@ bool CCameraDB::SaveUserInfo(const std::string& userName, const std::string& pas
 }
 
 void CCameraDB::ReadUserInfo(std::string* userName, std::string* password, int* savePwdFlag, int* autoLogin) {
-    Guarded("ReadUserInfo", 0, [&] {
-        CppSQLite3Query q = db_.execQuery("SELECT * FROM userInfo");
+    GuardedRead("ReadUserInfo", 0, [&] {
+        CppSQLite3Query q = reader_.execQuery("SELECT * FROM userInfo");
         if (q.eof()) return 0;
         // Read all columns first so a failure leaves every output untouched.
         std::string name = TextOrEmpty(q.fieldValue("userName"));
@@ -73,15 +73,15 @@ bool CCameraDB::SetDeviceName(const std::string& uid, const std::string& name) {
 }
 
 std::string CCameraDB::GetUidByName(const std::string& name) {
-    return Guarded("GetUidByName", std::string(), [&] {
-        CppSQLite3Query q = db_.execQuery("SELECT * FROM deviceInfo WHERE name = ?", {name});
+    return GuardedRead("GetUidByName", std::string(), [&] {
+        CppSQLite3Query q = reader_.execQuery("SELECT * FROM deviceInfo WHERE name = ?", {name});
         return q.eof() ? std::string() : TextOrEmpty(q.fieldValue("uid"));
     });
 }
 
 int CCameraDB::GetVideoWndIndex(const std::string& uid) {
-    return Guarded("GetVideoWndIndex", -1, [&] {
-        CppSQLite3Query q = db_.execQuery("SELECT * FROM deviceInfo WHERE uid = ?", {uid});
+    return GuardedRead("GetVideoWndIndex", -1, [&] {
+        CppSQLite3Query q = reader_.execQuery("SELECT * FROM deviceInfo WHERE uid = ?", {uid});
         return q.eof() ? -1 : q.getIntField("videoWndIndex");
     });
 }

@@ -41,12 +41,12 @@ bool CCameraDB::SaveLocalCamera(const LocalCameraRecord& camera) {
 }
 
 std::vector<LocalCameraRecord> CCameraDB::LoadLocalCameras(const std::string& userName) {
-    return Guarded("LoadLocalCameras", std::vector<LocalCameraRecord>(), [&] {
+    return GuardedRead("LoadLocalCameras", std::vector<LocalCameraRecord>(), [&] {
         std::vector<LocalCameraRecord> out;
         // No camera was ever added: no table, and nothing to say about it.
-        if (db_.execQuery("SELECT name FROM sqlite_master WHERE type='table' AND name='localCameraUrl'").eof())
+        if (reader_.execQuery("SELECT name FROM sqlite_master WHERE type='table' AND name='localCameraUrl'").eof())
             return out;
-        CppSQLite3Query q = db_.execQuery(
+        CppSQLite3Query q = reader_.execQuery(
             "SELECT d.uid, d.name, d.pwdNew, d.userName, u.mainUrl, u.secondUrl, u.user"
             " FROM deviceInfo d JOIN localCameraUrl u ON u.uid = d.uid"
             " WHERE d.isLocal = 1 AND d.userName = ? ORDER BY d.rowid",

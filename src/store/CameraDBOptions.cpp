@@ -7,12 +7,12 @@ constexpr const char* kCreateOptions =
 }  // namespace
 
 int CCameraDB::GetOption(const std::string& name, int fallback) {
-    return Guarded("GetOption", fallback, [&] {
+    return GuardedRead("GetOption", fallback, [&] {
         // A file no option was ever written to has no table: that is the
         // default, not a failure worth a log line.
-        if (db_.execQuery("SELECT name FROM sqlite_master WHERE type='table' AND name='ravikOption'").eof())
+        if (reader_.execQuery("SELECT name FROM sqlite_master WHERE type='table' AND name='ravikOption'").eof())
             return fallback;
-        CppSQLite3Query q = db_.execQuery("SELECT value FROM ravikOption WHERE name=?", {name});
+        CppSQLite3Query q = reader_.execQuery("SELECT value FROM ravikOption WHERE name=?", {name});
         return q.eof() ? fallback : q.getIntField(0);
     });
 }

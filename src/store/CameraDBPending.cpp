@@ -19,7 +19,7 @@ struct PendingEntry {
 bool CCameraDB::ClearIOSendInfo() { return Execute("ClearIOSendInfo", "DELETE FROM IOSendInfo"); }
 
 bool CCameraDB::AddIOSendInfo(const std::string& uid, int type, int64_t time, int timeout, int64_t pObj) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(writeMutex_);
     try {
         db_.execQuery("INSERT INTO IOSendInfo(uid,type,timeout,pObj,time) VALUES(?,?,?,?,?)",
                       {uid, type, timeout, pObj, time});

@@ -1,4 +1,5 @@
 #include "util/MessageThread.h"
+#include "util/ThreadSignalStack.h"
 
 #include <atomic>
 #include <map>
@@ -75,7 +76,10 @@ bool CMessageThread::Start(Handler handler) {
     std::lock_guard<std::mutex> reg(registryMutex);
     registry[id] = this;
   }
-  thread_ = std::thread([this] { Run(); });
+  thread_ = std::thread([this] {
+    ThreadSignalStack signalStack;
+    Run();
+  });
   return true;
 }
 

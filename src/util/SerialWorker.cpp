@@ -1,4 +1,5 @@
 #include "util/SerialWorker.h"
+#include "util/ThreadSignalStack.h"
 
 #include <utility>
 
@@ -14,7 +15,10 @@ SerialWorker::~SerialWorker() {
 void SerialWorker::Run(std::function<void()> job) {
   std::lock_guard<std::mutex> lock(mutex_);
   jobs_.push_back(std::move(job));
-  if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
+  if (!thread_.joinable()) thread_ = std::thread([this] {
+    ThreadSignalStack signalStack;
+    Loop();
+  });
   wake_.notify_one();
 }
 

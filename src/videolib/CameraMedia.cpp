@@ -301,11 +301,13 @@ int CameraObject::StartRecording(const std::string& folder, int width, int heigh
 
 std::unique_ptr<Recorder> CameraObject::MakeRecorderLocked(std::unique_ptr<RecordSink> writer) {
   RecorderEvents events;
-  events.failed = [this, recording = recordingNumber_](int error) {
-    OnRecordingFailed(recording, error);
+  events.failed = [this, gate = gate_, recording = recordingNumber_](int error) {
+    gate->Pass([&] { OnRecordingFailed(recording, error); });
   };
-  events.finished = [this](int64_t dropped) { recordDropped_.fetch_add(dropped); };
-  return std::make_unique<Recorder>(std::move(writer), Recorder::kDefaultMaxBytes,
+  events.finished = [this, gate = gate_](int64_t dropped) {
+    gate->Pass([&] { recordDropped_.fetch_add(dropped); });
+  };
+  return std::make_unique<Recorder>(WrapRecordSink(std::move(writer)), Recorder::kDefaultMaxBytes,
                                     std::move(events));
 }
 
@@ -323,7 +325,7 @@ int CameraObject::StartRecordingLocked(const std::string& folder, const std::str
   recordAwaitingKey_ = false;
   ++recordingNumber_;
   recorder_ = MakeRecorderLocked(std::move(writer));
-  finisher_.Start();
+  finisher_->Start();
   for (size_t i = 1; i < units.size(); ++i) recorder_->Push(units[i]);
   recordFolder_ = folder;
   recordPath_ = path;
@@ -346,10 +348,10 @@ int CameraObject::RestartRecordingLocked(const MediaUnitPtr& key) {
   if (!writer->Open(path, *key, w, h)) {
     // The recording cannot go on: it ends as if the disk had failed.
     failureReported_ = recordingNumber_;
-    finisher_.Add(std::move(old), true);
+    finisher_->Add(std::move(old), true);
     return writer->ErrorCode() ? writer->ErrorCode() : EIO;
   }
-  finisher_.Add(std::move(old), false);  // one recording goes on in the new file
+  finisher_->Add(std::move(old), false);  // one recording goes on in the new file
   recordParameterSets_ = ParameterSets(key->codec, key->Data(), key->Size());
   recorder_ = MakeRecorderLocked(std::move(writer));
   recordPath_ = path;
@@ -371,7 +373,7 @@ void CameraObject::StopRecording() {
     std::lock_guard<std::mutex> guard(media_);
     if (!recorder_) return;
     recordAwaitingKey_ = false;
-    finisher_.Add(std::move(recorder_), true);
+    finisher_->Add(std::move(recorder_), true);
   }
   if (!listening_)
     if (auto client = Client()) client->Send(LinkMsgType::StopAudio);
@@ -385,7 +387,7 @@ void CameraObject::OnRecordingFailed(uint64_t recording, int error) {
     if (recorder_ && recording == recordingNumber_) {
       // Its current file failed, or one cut from it failed while being
       // finished: either way the recording ends here.
-      finisher_.Add(std::move(recorder_), true);
+      finisher_->Add(std::move(recorder_), true);
       endedHere = true;
     } else if (recorder_) {
       return;  // a newer recording runs and is what the caller shows; the writer has logged the file

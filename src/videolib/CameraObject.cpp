@@ -5,10 +5,12 @@
 #include "link/G711.h"
 #include "link/LinkClient.h"
 #include "util/Log.h"
+#include "util/ThreadSignalStack.h"
 #include "util/WallClock.h"
 #include "videolib/Clock.h"
 #include "videolib/LibraryLog.h"
 #include "videolib/LinkTrust.h"
+#include "videolib/ReleasedRecordings.h"
 #include "videolib/RetrySchedule.h"
 #include "videolib/SoundDevices.h"
 #include "videolib/ThreadMessages.h"
@@ -68,7 +70,8 @@ CameraObject::~CameraObject() {
   StopListening();
   StopSpeaking();
   StopAndDisconnect();
-  finisher_.Shutdown();  // the files are complete before the object goes
+  gate_->Close();  // what is still being written reports to nobody from here on
+  KeepFinishing(std::move(finisher_));  // the files complete without holding up the release
 }
 
 void CameraObject::Connect() {
@@ -88,7 +91,10 @@ void CameraObject::Connect() {
   attemptOver_ = false;
   lastReportedLink_ = lastReportedChannel_ = -1;
   linkState_ = CONNECTION_STATE_CONNECTING;
-  thread_ = std::thread([this] { Run(); });
+  thread_ = std::thread([this] {
+    ThreadSignalStack signalStack;
+    Run();
+  });
 }
 
 void CameraObject::Start() {

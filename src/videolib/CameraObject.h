@@ -17,10 +17,13 @@
 //
 // Recordings end off the caller's thread: a stopped, cut or failed recorder
 // goes to finisher_, whose thread waits for its file and then reports the
-// end through the record callback.  A write error is reported by the
-// recorder's own thread (OnRecordingFailed): the recording ends and 0x404
-// goes to the extra-message thread; so does a failure in the final flush of a
-// recording that was already stopped.
+// end through the record callback.  Releasing the object does not wait for
+// the disk either: the finisher is handed to ReleasedRecordings.h, which the
+// library's release waits for, and gate_ closes so that nothing still
+// writing reports to the object once it is gone.  A write error is reported
+// by the recorder's own thread (OnRecordingFailed): the recording ends and
+// 0x404 goes to the extra-message thread; so does a failure in the final
+// flush of a recording that was already stopped.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -31,6 +34,7 @@
 #include <string>
 #include <thread>
 
+#include "videolib/CallGate.h"
 #include "videolib/CameraCallbacks.h"
 #include "videolib/GopCache.h"
 #include "videolib/H264Decoder.h"
@@ -223,8 +227,11 @@ class CameraObject {
   std::atomic<int64_t> skippedBehind_{0};  // units not decoded to catch up with a local stream
   bool skipToKey_ = false;                 // connection thread: catching up, until the next key picture
 
-  // Last member: its thread reports through callbacks_ until the destructor shuts it down.
-  RecordingFinisher finisher_{[this] { NotifyRecord(0); }};
+  // Every report of a recorder or the finisher passes here; the destructor closes it.
+  const std::shared_ptr<CallGate> gate_ = std::make_shared<CallGate>();
+  // Last member: its thread reports through gate_ until the destructor hands it over.
+  std::unique_ptr<RecordingFinisher> finisher_ =
+      std::make_unique<RecordingFinisher>([gate = gate_, this] { gate->Pass([this] { NotifyRecord(0); }); });
 };
 
 // Link server used by new connection attempts.

@@ -5,18 +5,39 @@
 #include <unistd.h>
 
 #include "util/Log.h"
+#include "util/ThreadSignalStack.h"
 
 namespace videolib {
 
 namespace {
 size_t UnitBytes(const MediaUnit& unit) { return unit.Footprint() + 64; }
+
+std::mutex gWrapLock;
+RecordSinkWrap gWrap;  // guarded by gWrapLock
 }  // namespace
+
+void SetRecordSinkWrap(RecordSinkWrap wrap) {
+  std::lock_guard<std::mutex> guard(gWrapLock);
+  gWrap = std::move(wrap);
+}
+
+std::unique_ptr<RecordSink> WrapRecordSink(std::unique_ptr<RecordSink> sink) {
+  RecordSinkWrap wrap;
+  {
+    std::lock_guard<std::mutex> guard(gWrapLock);
+    wrap = gWrap;
+  }
+  return wrap ? wrap(std::move(sink)) : std::move(sink);
+}
 
 Recorder::Recorder(std::unique_ptr<RecordSink> sink, size_t maxBytes, RecorderEvents events)
     : sink_(std::move(sink)),
       maxBytes_(maxBytes),
       events_(std::move(events)),
-      thread_([this] { Run(); }) {}
+      thread_([this] {
+        ThreadSignalStack signalStack;
+        Run();
+      }) {}
 
 Recorder::~Recorder() { Stop(); }
 

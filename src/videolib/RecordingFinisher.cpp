@@ -1,4 +1,5 @@
 #include "videolib/RecordingFinisher.h"
+#include "util/ThreadSignalStack.h"
 
 namespace videolib {
 
@@ -22,14 +23,22 @@ void RecordingFinisher::Start() {
 
 void RecordingFinisher::StartLocked() {
   quit_ = false;
-  if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+  if (thread_.joinable()) return;
+  ended_ = false;
+  thread_ = std::thread([this] {
+    ThreadSignalStack signalStack;
+    Run();
+  });
 }
 
 void RecordingFinisher::Run() {
   std::unique_lock<std::mutex> guard(lock_);
   for (;;) {
     wake_.wait(guard, [this] { return quit_ || !jobs_.empty(); });
-    if (jobs_.empty()) return;  // quit_ with nothing left
+    if (jobs_.empty()) {  // quit_ with nothing left
+      ended_ = true;
+      return;
+    }
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
     guard.unlock();
@@ -49,6 +58,19 @@ void RecordingFinisher::Shutdown() {
   }
   wake_.notify_one();
   if (thread.joinable()) thread.join();
+}
+
+void RecordingFinisher::FinishInBackground() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    quit_ = true;
+  }
+  wake_.notify_one();
+}
+
+bool RecordingFinisher::Idle() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return !thread_.joinable() || ended_;
 }
 
 }  // namespace videolib

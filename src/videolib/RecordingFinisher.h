@@ -10,7 +10,9 @@
 //
 // Threads: Add from any thread (also under the camera's media lock: it takes
 // only its own lock).  `done` runs on the finisher thread with no lock held.
-// Shutdown (and the destructor) waits for everything added.
+// Shutdown (and the destructor) waits for everything added;
+// FinishInBackground lets the thread end by itself instead, and Idle tells
+// when it has (a released camera's finisher, ReleasedRecordings.h).
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -38,6 +40,12 @@ class RecordingFinisher {
   void Add(std::unique_ptr<Recorder> recorder, bool announce);
   // Waits until every recorder added is finished and announced, then ends the thread.
   void Shutdown();
+  // The thread ends by itself once every recorder added is finished and
+  // announced; returns at once.  Nothing may be added afterwards.
+  void FinishInBackground();
+  // Nothing is left to finish and the thread (if any) is ending: Shutdown
+  // returns at once.
+  bool Idle();
 
  private:
   void Run();
@@ -52,6 +60,7 @@ class RecordingFinisher {
   };
   std::deque<Job> jobs_;  // protected by lock_
   bool quit_ = false;     // protected by lock_
+  bool ended_ = false;    // protected by lock_: Run has returned or is returning
   std::thread thread_;    // started by Start or the first Add; protected by lock_
 };
 

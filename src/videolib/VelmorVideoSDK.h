@@ -184,8 +184,10 @@ int apiInitVelmorVideoSDK();
 // go (on until turned off); failures of a caller's own request are still
 // written.  Every line reaches the process log (util/Log.h).
 void apiEnableVelmorVideoSDKLog(int enable);
-// Releases every camera object and picture, and ends running
-// apiProbeLocalCamera calls early (they answer LOCAL_PROBE_TIMED_OUT).
+// Releases every camera and picture object still open, ends running
+// apiProbeLocalCamera calls early (they answer LOCAL_PROBE_TIMED_OUT), then
+// waits until the recording files of every released camera are complete;
+// call it last, off the user-interface thread or after the event loop.
 void apiReleaseVelmorVideoSDK();
 void apiSetThreadMessagePoster(PFN_PostThreadMessage poster);
 // host:port of the link server; without a call the RAVIK_LINK_SERVER
@@ -204,6 +206,9 @@ int apiCameraForgetIdentity(const char* uid);
 // ---------------------------------------------------------------- camera object
 
 VELMOR_HANDLE apiCreateCameraObj(const char* name, const char* uid, const char* password);
+// Ends the camera's link and threads and clears *h.  A recording still being
+// written is finished on a library thread without a record callback; the
+// release does not wait for the disk (apiReleaseVelmorVideoSDK does).
 void apiReleaseCameraObj(VELMOR_HANDLE* h);
 int apiCameraConnect(VELMOR_HANDLE h);
 int apiCameraStart(VELMOR_HANDLE h, int channel);

@@ -17,6 +17,7 @@
 #include "videolib/LocalProbe.h"
 #include "videolib/PictureFeed.h"
 #include "videolib/PictureSlot.h"
+#include "videolib/ReleasedRecordings.h"
 #include "videolib/ThreadMessages.h"
 #include "videolib/UrlCredentials.h"
 #include "videolib/VelmorVideoSDK.h"
@@ -57,10 +58,15 @@ void apiEnableVelmorVideoSDKLog(int enable) { videolib::SetLibraryLogEnabled(ena
 
 void apiReleaseVelmorVideoSDK() {
   videolib::CancelLocalProbes();  // a dialog's test thread may still be connecting
-  auto cameras = gCameras.RemoveAll();
+  size_t open = 0;
+  {
+    auto cameras = gCameras.RemoveAll();
+    open = cameras.size();
+  }  // released here; their recordings go on being finished
   auto pictures = gPictures.RemoveAll();
+  videolib::WaitForReleasedRecordings();  // every recording file is complete before the process ends
   videolib::CameraPinStore()->Flush();  // pins of this run reach the file before the process ends
-  if (!cameras.empty()) WriteLog("videolib: %zu camera objects still open at release", cameras.size());
+  if (open > 0) WriteLog("videolib: %zu camera objects still open at release", open);
 }
 
 void apiSetThreadMessagePoster(PFN_PostThreadMessage poster) {

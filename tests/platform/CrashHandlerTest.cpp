@@ -1,5 +1,7 @@
 #include "platform/CrashHandler.h"
 #include "TestHome.h"
+#include "util/MessageThread.h"
+#include "util/SerialWorker.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,20 @@ void ThrowUncaught() {
 
 void CrashOnSecondThread() {
   std::thread(WriteThroughNull).join();
+}
+
+// Threads that Ravik starts run out of stack: each made its own signal stack.
+void OverflowOnMessageThread() {
+  CMessageThread thread;
+  thread.Start([](const ThreadMessage&) { return Recurse(0) != 0; });
+  thread.Post(ThreadMessage{1, 0, 0, {}});
+  thread.Join();
+}
+
+void OverflowOnSerialWorker() {
+  SerialWorker worker;
+  worker.Run([] { Recurse(0); });
+  worker.Flush();
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -81,6 +97,8 @@ TEST(CrashHandler, FatalSignalsLeaveLogLinesAndADump) {
       {"stack-overflow", [] { Recurse(0); }, SIGSEGV, false},
       {"uncaught-exception", ThrowUncaught, SIGABRT, true},
       {"second-thread", CrashOnSecondThread, SIGSEGV, true},
+      {"message-thread-stack-overflow", OverflowOnMessageThread, SIGSEGV, true},
+      {"serial-worker-stack-overflow", OverflowOnSerialWorker, SIGSEGV, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
