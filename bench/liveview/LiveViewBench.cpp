@@ -40,7 +40,6 @@
 #include "util/MessageThread.h"
 #include "liveview/CVideoWndManager.h"
 #include "liveview/WorkerMessages.h"
-#include "util/AppState.h"
 
 namespace {
 
@@ -150,18 +149,18 @@ bool ShowsSd(const CMyCamera& c) { return c.isHD == 0 && c.pictureHeight > 0 && 
 // Runs after the window, with the grid still up.
 using AfterWindow = std::function<void(CVideoWndManager& grid, const std::vector<CMyCamera*>& cameras)>;
 
-LayoutFigures MeasureLayout(QWidget& view, int layout, int seconds, BusyMeter& busy, std::string* recording,
-                            bool autoQuality = false, const AfterWindow& after = {}) {
+LayoutFigures MeasureLayout(BenchProcess& process, QWidget& view, int layout, int seconds, BusyMeter& busy,
+                            std::string* recording, bool autoQuality = false, const AfterWindow& after = {}) {
   LayoutFigures f;
   f.layout = layout;
   f.autoQuality = autoQuality;
-  AppState().autoQuality = autoQuality ? 1 : 0;
-  CameraSessions sessions(nullptr);
-  CVideoWndManager grid(&view, layout, Services{.sessions = &sessions});
+  process.state.autoQuality = autoQuality ? 1 : 0;
+  CameraSessions sessions(process.cameras, nullptr);
+  CVideoWndManager grid(&view, layout, process.ForGrid(sessions));
   grid.Create();
   grid.SetGridRect(view.rect());
   std::vector<CMyCamera*> cameras;
-  cameraList.ForEach([&](CMyCamera& c) {
+  process.cameras.ForEach([&](CMyCamera& c) {
     if (static_cast<int>(cameras.size()) < layout) cameras.push_back(&c);
     return true;
   });
@@ -322,7 +321,7 @@ void PrintRow(const LayoutFigures& f, const std::string& recording) {
 
 // 16 local cameras from one RTSP server, per codec; the server's streams
 // are encoded here first.
-int RunLocal(int seconds, QWidget& view, BusyMeter& busy) {
+int RunLocal(BenchProcess& process, int seconds, QWidget& view, BusyMeter& busy) {
   const std::string dir = (std::filesystem::temp_directory_path() /
                            ("ravik-liveview-local-" + std::to_string(::getpid()))).string();
   std::filesystem::create_directories(dir);
@@ -336,7 +335,7 @@ int RunLocal(int seconds, QWidget& view, BusyMeter& busy) {
     std::fprintf(stderr, "the RTSP server did not start: %s\n", server.Error().c_str());
     return 1;
   }
-  StartBenchLibrary();
+  StartBenchLibrary(process);
   std::printf("liveview_bench --local: %d s per run, view %dx%d, 16 local cameras 1280x720 at 25 fps "
               "from one RTSP server (GStreamer, same machine)\n",
               seconds, kViewWidth, kViewHeight);
@@ -348,14 +347,14 @@ int RunLocal(int seconds, QWidget& view, BusyMeter& busy) {
   };
   std::vector<Run> runs = {{"H.264", "/h264", {}, {}}, {"H.265", "/h265", {}, {}}};
   for (Run& run : runs) {
-    cameraList.Clear();
+    process.cameras.Clear();
     std::vector<LocalCameraRecord> records;
     for (int i = 0; i < kCameras; ++i) {
       records.push_back({"lan-bench-" + std::to_string(i), "LAN " + std::to_string(i), "bench-pass",
                          "bench@ravik.test", server.Url(run.path), "", "bench"});
     }
-    AddLocalCameras(records, cameraList, nullptr);
-    run.figures = MeasureLayout(view, kCameras, seconds, busy, &run.recording);
+    AddLocalCameras(records, process.cameras, nullptr);
+    run.figures = MeasureLayout(process, view, kCameras, seconds, busy, &run.recording);
     std::fflush(stdout);
   }
   PrintHead();
@@ -369,7 +368,7 @@ int RunLocal(int seconds, QWidget& view, BusyMeter& busy) {
               "cpu/ref <= 1.3.  The RTSP server's own CPU is not counted.\n");
   for (const Run& run : runs)
     if (!run.recording.empty()) std::filesystem::remove(run.recording);
-  cameraList.Clear();
+  process.cameras.Clear();
   apiReleaseVelmorVideoSDK();
   server.Stop();
   std::filesystem::remove_all(dir);
@@ -384,25 +383,26 @@ int main(int argc, char** argv) {
   const int seconds = argc > secondsArg ? std::max(2, std::atoi(argv[secondsArg])) : 10;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  BenchProcess process;
   if (local) {
     QWidget view;
     view.resize(kViewWidth, kViewHeight);
     view.show();
     BusyMeter busy;
-    return RunLocal(seconds, view, busy);
+    return RunLocal(process, seconds, view, busy);
   }
 
   videolib_test::SimProcess sim;
-  if (!StartBenchGrid(sim, World())) return 1;
+  if (!StartBenchGrid(sim, World(), process)) return 1;
   // Without a database: the stream-quality requests of automatic quality
   // still go out and their answers are still awaited.
-  CommandChannel commands(nullptr);
+  CommandChannel commands(nullptr, process.cameras);
   for (int i = 0; i < kCameras; ++i) {
     char uid[32], pass[32], name[32];
     std::snprintf(uid, sizeof uid, "RVKB-%03d", i);
     std::snprintf(pass, sizeof pass, "pw%03d", i);
     std::snprintf(name, sizeof name, "Bench %d", i);
-    CMyCamera& camera = cameraList.Append(std::make_unique<CMyCamera>(name, uid, pass));
+    CMyCamera& camera = process.cameras.Append(std::make_unique<CMyCamera>(name, uid, pass));
     camera.SetTypeCode("091");
     camera.commands = &commands;
   }
@@ -419,13 +419,13 @@ int main(int argc, char** argv) {
   std::vector<LayoutFigures> results;
   std::string recording;
   for (int layout : {1, 4, 16}) {
-    results.push_back(MeasureLayout(view, layout, seconds, busy, layout == 1 ? &recording : nullptr));
+    results.push_back(MeasureLayout(process, view, layout, seconds, busy, layout == 1 ? &recording : nullptr));
     std::fflush(stdout);
   }
   std::string sdRecording;
   std::vector<int64_t> zoomTimes;
   constexpr int kZooms = 20;
-  results.push_back(MeasureLayout(view, 16, seconds, busy, &sdRecording, true,
+  results.push_back(MeasureLayout(process, view, 16, seconds, busy, &sdRecording, true,
                                   [&](CVideoWndManager& grid, const std::vector<CMyCamera*>& cameras) {
                                     zoomTimes = MeasureZoomToHd(grid, cameras, kZooms);
                                   }));
@@ -456,7 +456,7 @@ int main(int argc, char** argv) {
               "peak memory <= 700 MB.\n");
   if (!recording.empty()) std::filesystem::remove(recording);
   if (!sdRecording.empty()) std::filesystem::remove(sdRecording);
-  cameraList.Clear();
+  process.cameras.Clear();
   apiReleaseVelmorVideoSDK();
   return 0;
 }

@@ -32,7 +32,6 @@
 #include "camera/LibraryPoster.h"
 #include "liveview/CVideoWndManager.h"
 #include "liveview/WorkerMessages.h"
-#include "util/AppState.h"
 #include "videolib/RetrySchedule.h"
 
 namespace {
@@ -169,23 +168,24 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows while it runs into a file
   QApplication app(argc, argv);
   videolib_test::SimProcess sim;
-  if (!StartBenchGrid(sim, World())) return 1;
+  BenchProcess process;
+  if (!StartBenchGrid(sim, World(), process)) return 1;
   for (int i = 0; i < kCameras; ++i) {
     char pass[32], name[32];
     std::snprintf(pass, sizeof pass, "pw%03d", i);
     std::snprintf(name, sizeof name, "Bench %d", i);
-    cameraList.Append(std::make_unique<CMyCamera>(name, Uid(i), pass)).SetTypeCode("091");
+    process.cameras.Append(std::make_unique<CMyCamera>(name, Uid(i), pass)).SetTypeCode("091");
   }
   QWidget view;
   view.resize(1280, 720);
   view.show();
   int result = 0;
   {
-    CameraSessions sessions(nullptr);
-    CVideoWndManager grid(&view, kCameras, Services{.sessions = &sessions});
+    CameraSessions sessions(process.cameras, nullptr);
+    CVideoWndManager grid(&view, kCameras, process.ForGrid(sessions));
     grid.Create();
     grid.SetGridRect(view.rect());
-    cameraList.ForEach([&](CMyCamera& c) {
+    process.cameras.ForEach([&](CMyCamera& c) {
       grid.Post(WM_GRID_OPEN_CLOSE, ActionOpen, CCameraList::IdentityOf(&c));
       return true;
     });
@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
                   3600.0);
     }
   }
-  cameraList.Clear();
+  process.cameras.Clear();
   apiReleaseVelmorVideoSDK();
   return result;
 }

@@ -11,7 +11,9 @@ AppServices::AppServices() = default;
 AppServices::~AppServices() = default;
 
 Services AppServices::ForWindows() {
-  return {.database = database.get(),
+  return {.state = &state,
+          .cameras = &cameras,
+          .database = database.get(),
           .accountTool = cloud ? cloud->accountTool.get() : nullptr,
           .cloud = cloud.get(),
           .secrets = secrets.get(),

@@ -11,8 +11,10 @@
 #include <memory>
 
 #include "app/VideoLibrarySession.h"
+#include "camera/CameraList.h"
 #include "camera/Services.h"
 #include "cloud/SignedInAccount.h"
+#include "state/ProcessState.h"
 
 class CCameraDB;
 class CommandChannel;
@@ -27,9 +29,11 @@ struct AppServices {
   AppServices(const AppServices&) = delete;
   AppServices& operator=(const AppServices&) = delete;
 
+  ProcessState state;                      // folders, the account's name and state, the settings
   std::unique_ptr<CCameraDB> database;     // Camera.db, the one connection
   std::unique_ptr<CloudTools> cloud;       // the four cloud clients
   std::unique_ptr<CommandChannel> commands;  // keeps its pending entries in database
+  CCameraList cameras;  // the signed-in account's cameras (emptied before the channel goes)
   std::unique_ptr<CameraSessions> sessions;  // the open camera sessions (before the channel goes)
   std::unique_ptr<ShellActions> shell;       // the desktop's folder and installer actions
   std::unique_ptr<SecretStore> secrets;    // remembered passwords

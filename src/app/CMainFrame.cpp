@@ -13,7 +13,7 @@
 #include "platform/DeploymentSettings.h"
 #include "update/AppUpdateCheck.h"
 #include "update/CDlgAppUpgrade.h"
-#include "util/AppState.h"
+#include "state/ProcessState.h"
 #include "util/SerialWorker.h"
 
 namespace {
@@ -41,7 +41,7 @@ void CMainDockPageBar::Expand() {
 }
 
 CMainFrame::CMainFrame(const Services& services, MainFrameServices windows, WorkerPoster poster)
-    : windows_(std::move(windows)), post_(std::move(poster)) {
+    : state_(*services.state), windows_(std::move(windows)), post_(std::move(poster)) {
   setObjectName(QStringLiteral("MainFrame"));
   setMinimumSize(kMinWidth, kMinHeight);
   // The splitter between the bar and the view in the frame's dark colour.
@@ -56,7 +56,7 @@ CMainFrame::CMainFrame(const Services& services, MainFrameServices windows, Work
     homeTool_->Panel()->RefillTree(false);
   };
   hooks.runLoginDialog = [this] {
-    return windows_.runLoginDialog ? windows_.runLoginDialog(this) : AppState().loginState.load();
+    return windows_.runLoginDialog ? windows_.runLoginDialog(this) : state_.loginState.load();
   };
   hooks.signedInAgain = [this] {
     homeTool_->Panel()->RewriteAccountText();
@@ -111,7 +111,7 @@ void CMainFrame::changeEvent(QEvent* event) {
   if (event->type() == QEvent::WindowStateChange) {
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
     const bool restored = (change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized);
-    if (restored && AppState().loginState != LoginSignedIn) {
+    if (restored && state_.loginState != LoginSignedIn) {
       // Nobody is signed in: the window stays away and the sign-in runs
       // again.  Hidden once the restore is complete, which shows it last.
       QMetaObject::invokeMethod(this, [this] { hide(); }, Qt::QueuedConnection);
@@ -154,7 +154,7 @@ std::unique_ptr<CMainFrame> CreateMainFrame(const Services& services, MainFrameS
       env.database = services.database;
       env.writer = writer.get();
       env.stopAllRecording = [] { GridWorkerPoster()(WM_GRID_RECORD_ALL, 0, 1); };
-      CDlgAppSetting dialog(*frame, std::move(env));
+      CDlgAppSetting dialog(*frame, *services.state, std::move(env));
       dialog.exec();
     };
   }

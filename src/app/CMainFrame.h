@@ -80,6 +80,7 @@ class CMainFrame : public CAutoHideFrame {
   void ExpandFromStrip(CDockPageBar* bar) override;
 
  private:
+  ProcessState& state_;
   MainFrameServices windows_;
   WorkerPoster post_;
   CRavikView* view_ = nullptr;  // children: Qt parent ownership, the view deleted first

@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "platform/AppIdentity.h"
 #include "platform/DeploymentSettings.h"
-#include "util/AppState.h"
 #include "util/Versions.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "app/QuitOnSignal.h"
 
-#include "util/AppState.h"
+#include "state/ProcessState.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -40,17 +40,17 @@ void CloseModalWindows() {
 
 }  // namespace
 
-QuitOnSignal::QuitOnSignal(QObject* parent) : QObject(parent) {
+QuitOnSignal::QuitOnSignal(ProcessState& state, QObject* parent) : QObject(parent) {
   if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   notifier_ = new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, [] {
+  connect(notifier_, &QSocketNotifier::activated, this, [process = &state] {
     char bytes[16];
     while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
     }
     // Every modal window runs its own loop, nested in the one below it (a
     // message box over the login dialog over start-up): all of them end,
     // innermost first, and their owners see that the user leaves.
-    AppState().loginState = LoginLeave;
+    process->loginState = LoginLeave;
     CloseModalWindows();
     QCoreApplication::quit();
   });

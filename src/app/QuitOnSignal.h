@@ -8,10 +8,12 @@
 #include <QObject>
 
 class QSocketNotifier;
+struct ProcessState;
 
 class QuitOnSignal : public QObject {
  public:
-  explicit QuitOnSignal(QObject* parent = nullptr);
+  // state: where the user's leaving is noted; it outlives this object.
+  explicit QuitOnSignal(ProcessState& state, QObject* parent = nullptr);
   ~QuitOnSignal() override;
 
  private:

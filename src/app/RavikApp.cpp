@@ -109,9 +109,10 @@ int CRavikApp::Run() {
 
 bool CRavikApp::InitInstance() {
   language_ = ApplyLanguageFromEnvironment();
+  services_.state.chineseUi = language_.chineseUi ? 1 : 0;
   if (!AcquireSingleInstance()) return false;
   // A quit request during start-up is kept until the event loop runs.
-  quitOnSignal_ = std::make_unique<QuitOnSignal>();
+  quitOnSignal_ = std::make_unique<QuitOnSignal>(services_.state);
   StartLogging();
   InstallCrashFilter();
   SetUpFolders();
@@ -142,7 +143,7 @@ void CRavikApp::InstallCrashFilter() {
 }
 
 void CRavikApp::SetUpFolders() {
-  ProcessState& state = AppState();
+  ProcessState& state = services_.state;
   state.dataFolder.Set(GetDataFolder());
   state.programFolder.Set(GetProgramFolder());
   state.resourceFolder.Set(GetResourceFolder());
@@ -156,7 +157,7 @@ void CRavikApp::ApplyLanguageLayout() {
 }
 
 bool CRavikApp::SetUpProcessState() {
-  ProcessState& state = AppState();
+  ProcessState& state = services_.state;
   // No download of an earlier run survives a restart.
   const std::string installFolder = GetInstallFolder();
   state.installFolder.Set(installFolder);
@@ -172,8 +173,8 @@ bool CRavikApp::SetUpProcessState() {
   if (!opened.setAsidePath.empty()) WriteLog("Damaged Camera.db kept as %s", opened.setAsidePath.c_str());
   services_.database = std::move(opened.db);
   // Camera commands wait for their answers as IOSendInfo rows.
-  services_.commands = std::make_unique<CommandChannel>(services_.database.get());
-  services_.sessions = std::make_unique<CameraSessions>(services_.commands.get());
+  services_.commands = std::make_unique<CommandChannel>(services_.database.get(), services_.cameras);
+  services_.sessions = std::make_unique<CameraSessions>(services_.cameras, services_.commands.get());
 
   deployment_ = DeploymentSettings::Load();
   ApplyCloudSettings(deployment_);
@@ -197,7 +198,7 @@ bool CRavikApp::SignIn() {
 
 void CRavikApp::CreateMainWindow() {
   // Up before the view asks the library for its first object.
-  services_.videoLibrary = std::make_unique<VideoLibrarySession>();
+  services_.videoLibrary = std::make_unique<VideoLibrarySession>(services_.cameras);
   MainFrameServices windows;
   windows.installCommand = deployment_.installCommand;
   mainWindow_ = CreateMainFrame(services_.ForWindows(), std::move(windows));
@@ -219,7 +220,7 @@ void CRavikApp::ExitInstance() {
   // their cameras; cameras signed in for a main window that never came (a
   // quit during start-up) go before the store they were listed in.
   services_.sessions.reset();
-  cameraList.Clear();
+  services_.cameras.Clear();
   if (services_.database) {
     services_.commands.reset();
     const std::string failure = CloseCameraStore(services_.database, sysConfig_);

@@ -4,13 +4,13 @@
 #include "camera/LibraryPoster.h"
 #include "videolib/VelmorVideoSDK.h"
 
-VideoLibrarySession::VideoLibrarySession() {
+VideoLibrarySession::VideoLibrarySession(CCameraList& cameras) : cameras_(cameras) {
   apiInitVelmorVideoSDK();
   apiEnableVelmorVideoSDKLog(0);
   InstallVideoLibraryPoster();
 }
 
 VideoLibrarySession::~VideoLibrarySession() {
-  cameraList.Clear();
+  cameras_.Clear();
   apiReleaseVelmorVideoSDK();
 }

@@ -14,8 +14,8 @@
 #include "store/AppStore.h"
 #include "store/CameraDB.h"
 #include "strings/StringTable.h"
+#include "state/ProcessState.h"
 #include "strings/TextIds.h"
-#include "util/AppState.h"
 #include "util/SerialWorker.h"
 
 namespace {
@@ -33,7 +33,8 @@ constexpr int kLineLeft = 22;
 constexpr int kLineTop = 15;
 }  // namespace
 
-CDlgAppSetting::CDlgAppSetting(QWidget* parent, AppSettingsEnv env) : QDialog(parent), env_(std::move(env)) {
+CDlgAppSetting::CDlgAppSetting(QWidget* parent, ProcessState& state, AppSettingsEnv env)
+    : QDialog(parent), state_(state), env_(std::move(env)) {
   setObjectName(QStringLiteral("AppSettingDialog"));
   setWindowTitle(Text(TextId::kSystemSettings));
   BuildControls();
@@ -119,22 +120,20 @@ void CDlgAppSetting::LayOutFirstLine() {
 }
 
 void CDlgAppSetting::Fill() {
-  const ProcessState& state = AppState();
-  autoHide_->setChecked(state.autoHideTool != 0);
-  minutes_->setText(QString::number(state.autoHideToolTime.load()));
-  allDay_->setChecked(state.autoRecordVideo != 0);
-  picFolder_->setText(QString::fromStdString(state.savePicPath.Get()));
-  videoFolder_->setText(QString::fromStdString(state.saveVideoPath.Get()));
-  autoQuality_->setChecked(state.autoQuality != 0);
+  autoHide_->setChecked(state_.autoHideTool != 0);
+  minutes_->setText(QString::number(state_.autoHideToolTime.load()));
+  allDay_->setChecked(state_.autoRecordVideo != 0);
+  picFolder_->setText(QString::fromStdString(state_.savePicPath.Get()));
+  videoFolder_->setText(QString::fromStdString(state_.saveVideoPath.Get()));
+  autoQuality_->setChecked(state_.autoQuality != 0);
 }
 
 void CDlgAppSetting::Store() {
   if (!env_.database) return;
-  const ProcessState& state = AppState();
   // The values of this moment: a later change queues its own write.
-  auto write = [db = env_.database, hide = state.autoHideTool.load(), minutes = state.autoHideToolTime.load(),
-                record = state.autoRecordVideo.load(), pictures = state.savePicPath.Get(),
-                videos = state.saveVideoPath.Get()] { db->SaveAppSetting(hide, minutes, record, pictures, videos); };
+  auto write = [db = env_.database, hide = state_.autoHideTool.load(), minutes = state_.autoHideToolTime.load(),
+                record = state_.autoRecordVideo.load(), pictures = state_.savePicPath.Get(),
+                videos = state_.saveVideoPath.Get()] { db->SaveAppSetting(hide, minutes, record, pictures, videos); };
   if (env_.writer)
     env_.writer->Run(std::move(write));
   else
@@ -142,13 +141,13 @@ void CDlgAppSetting::Store() {
 }
 
 void CDlgAppSetting::ToggleAutoHide() {
-  AppState().autoHideTool = autoHide_->isChecked() ? 1 : 0;
+  state_.autoHideTool = autoHide_->isChecked() ? 1 : 0;
   Store();
 }
 
 void CDlgAppSetting::StepMinutes(int delta) {
-  const int minutes = std::clamp(AppState().autoHideToolTime.load() + delta, kMinMinutes, kMaxMinutes);
-  AppState().autoHideToolTime = minutes;
+  const int minutes = std::clamp(state_.autoHideToolTime.load() + delta, kMinMinutes, kMaxMinutes);
+  state_.autoHideToolTime = minutes;
   minutes_->setText(QString::number(minutes));
   Store();
 }
@@ -156,8 +155,8 @@ void CDlgAppSetting::StepMinutes(int delta) {
 void CDlgAppSetting::ToggleAllDayRecording() {
   // Turning it off stops what all-day recording started; turning it on
   // starts nothing here: each pane starts when it next shows a camera.
-  if (AppState().autoRecordVideo == 1 && env_.stopAllRecording) env_.stopAllRecording();
-  AppState().autoRecordVideo = allDay_->isChecked() ? 1 : 0;
+  if (state_.autoRecordVideo == 1 && env_.stopAllRecording) env_.stopAllRecording();
+  state_.autoRecordVideo = allDay_->isChecked() ? 1 : 0;
   Store();
 }
 
@@ -171,17 +170,17 @@ std::string CDlgAppSetting::ChooseFolder(const std::string& current) {
 }
 
 void CDlgAppSetting::ChangePictureFolder() {
-  const std::string folder = ChooseFolder(AppState().savePicPath.Get());
+  const std::string folder = ChooseFolder(state_.savePicPath.Get());
   if (folder.empty()) return;
-  AppState().savePicPath.Set(folder);
+  state_.savePicPath.Set(folder);
   picFolder_->setText(QString::fromStdString(folder));
   Store();
 }
 
 void CDlgAppSetting::ChangeVideoFolder() {
-  const std::string folder = ChooseFolder(AppState().saveVideoPath.Get());
+  const std::string folder = ChooseFolder(state_.saveVideoPath.Get());
   if (folder.empty()) return;
-  AppState().saveVideoPath.Set(folder);
+  state_.saveVideoPath.Set(folder);
   videoFolder_->setText(QString::fromStdString(folder));
   Store();
 }
@@ -189,7 +188,7 @@ void CDlgAppSetting::ChangeVideoFolder() {
 void CDlgAppSetting::ToggleAutoQuality() {
   // The grid reads the flag at its next look at the panes (within a second).
   const int on = autoQuality_->isChecked() ? 1 : 0;
-  AppState().autoQuality = on;
+  state_.autoQuality = on;
   if (!env_.database) return;
   auto write = [db = env_.database, on] { db->SetOption(kAutoQualityOption, on); };
   if (env_.writer)

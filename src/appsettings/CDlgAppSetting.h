@@ -2,7 +2,7 @@
 // The application settings dialog: toolbar hiding and its minutes, all-day
 // recording, the snapshot and recording folders, and the grid's automatic
 // stream quality.  There is no OK or Cancel: every change goes into the
-// process-wide settings at once (the panes and the grid worker read them
+// process state it is given at once (the panes and the grid worker read them
 // from there) and the whole appSetting row is stored; automatic quality is
 // kept in Ravik's own option table instead, so the appSetting row keeps the
 // columns earlier releases gave it.
@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 class SerialWorker;
+struct ProcessState;
 
 struct AppSettingsEnv {
   // Where the row goes; null: nothing is stored.
@@ -41,7 +42,8 @@ class CDlgAppSetting : public QDialog {
   static constexpr int kMinMinutes = 1;
   static constexpr int kMaxMinutes = 60;
 
-  CDlgAppSetting(QWidget* parent, AppSettingsEnv env);
+  // state: the settings shown and changed; it outlives the dialog.
+  CDlgAppSetting(QWidget* parent, ProcessState& state, AppSettingsEnv env);
 
   // What the controls do.
   void ToggleAutoHide();
@@ -70,6 +72,7 @@ class CDlgAppSetting : public QDialog {
   // Asks for a folder; the chosen one with its "/" or empty.
   std::string ChooseFolder(const std::string& current);
 
+  ProcessState& state_;
   AppSettingsEnv env_;
   QCheckBox* autoHide_ = nullptr;
   QLineEdit* minutes_ = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // One camera of the signed-in account: what the cloud list says about it,
 // its model data and, while a pane shows it, the video library object and
-// the live state of its connection.  cameraList owns every CMyCamera.
+// the live state of its connection.  The camera list (CameraList.h) owns
+// every CMyCamera.
 //
 // Threads: the identity (uid, devicePass, model data, ownerFlag) is fixed
 // after creation.  Integer state is atomic: library callbacks, the status

@@ -5,8 +5,6 @@
 #include "cloud/DeviceEntries.h"
 #include "store/CameraDB.h"
 
-CCameraList cameraList;
-
 CMyCamera& CCameraList::Append(std::unique_ptr<CMyCamera> camera) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   cameras_.push_back(std::move(camera));
@@ -67,8 +65,6 @@ CMyCamera* CCameraList::FindByIdentity(int64_t identity) const {
     if (c->serial == identity) return c.get();
   return nullptr;
 }
-
-CMyCamera* FindCameraByUid(const std::string& uid) { return cameraList.FindByUid(uid); }
 
 void AddCamerasFromDeviceEntries(const std::vector<DeviceEntry>& entries, CCameraList& list,
                                  CCameraDB* db, const std::string& loginUserName,

@@ -1,8 +1,9 @@
 #pragma once
-// cameraList: every camera of the signed-in account, in list order.  It owns
-// the CMyCamera objects; everyone else holds plain pointers that stay valid
-// until the camera is removed (account switch, list refresh, exit), which
-// happens only after its pane has let it go.
+// CCameraList: every camera of the signed-in account, in list order.  The
+// application owns the one list and hands it down (Services::cameras); tests
+// build their own.  It owns the CMyCamera objects; everyone else holds plain
+// pointers that stay valid until the camera is removed (account switch, list
+// refresh, exit), which happens only after its pane has let it go.
 //
 // Threads: any thread.  One recursive mutex guards the list; the walks below
 // call back under it, so a callback may look cameras up again but must not
@@ -51,11 +52,6 @@ class CCameraList {
   mutable std::recursive_mutex mutex_;  // guards cameras_
   std::vector<std::unique_ptr<CMyCamera>> cameras_;
 };
-
-// The process's list.
-extern CCameraList cameraList;
-
-CMyCamera* FindCameraByUid(const std::string& uid);
 
 // Turns accepted device-list entries into cameras appended to list, and
 // writes each one's deviceInfo row (password as the new one, the default

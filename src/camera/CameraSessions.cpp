@@ -5,7 +5,8 @@
 #include "camera/CameraList.h"
 #include "camera/CommandChannel.h"
 
-CameraSessions::CameraSessions(CommandChannel* commands) : commands_(commands) {
+CameraSessions::CameraSessions(CCameraList& cameras, CommandChannel* commands)
+    : cameras_(cameras), commands_(commands) {
   status_.Start([](const ThreadMessage& m) {
     // Each message names its session by its mailbox; a closed mailbox's
     // messages never get here.
@@ -118,7 +119,7 @@ size_t CameraSessions::OpenCount() const {
 }
 
 void CameraSessions::RunReconnectPoll(const std::function<bool()>& keepRunning) {
-  ReconnectPollTick(cameraList, keepRunning);
+  ReconnectPollTick(cameras_, keepRunning);
 }
 
 void CameraSessions::SweepPendingCommands() {

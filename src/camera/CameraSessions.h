@@ -22,13 +22,15 @@
 #include "camera/CameraView.h"
 #include "util/MessageThread.h"
 
+class CCameraList;
 class CMyCamera;
 class CommandChannel;
 
 class CameraSessions {
  public:
-  // commands: null keeps no pending commands.
-  explicit CameraSessions(CommandChannel* commands);
+  // cameras: the list the reconnection poll walks; it outlives the
+  // registry.  commands: null keeps no pending commands.
+  CameraSessions(CCameraList& cameras, CommandChannel* commands);
   // Closes every session still open.  Before the cameras are deleted.
   ~CameraSessions();
   CameraSessions(const CameraSessions&) = delete;
@@ -50,7 +52,7 @@ class CameraSessions {
   CameraSession* Find(const CMyCamera& camera) const;
   size_t OpenCount() const;
 
-  // One tick of the reconnection poll over cameraList; keepRunning is asked
+  // One tick of the reconnection poll over the camera list; keepRunning is asked
   // before each camera.
   void RunReconnectPoll(const std::function<bool()>& keepRunning);
   // The command channel's pending entries: expire the old ones, drop one
@@ -60,6 +62,7 @@ class CameraSessions {
   void ClearPendingCommands();
 
  private:
+  CCameraList& cameras_;
   CommandChannel* const commands_;
   mutable std::mutex mutex_;  // guards the two maps (never held while a session opens or closes)
   std::map<int64_t, std::unique_ptr<CameraSession>> sessions_;  // by camera serial

@@ -52,8 +52,8 @@ void LogUnsolicited(const std::string& uid, unsigned int type, int size) {
 
 int64_t CommandChannel::RealClock() { return UtcAsLocalSeconds(); }
 
-CommandChannel::CommandChannel(CCameraDB* db, Clock clock)
-    : db_(db), clock_(clock ? std::move(clock) : Clock(RealClock)) {}
+CommandChannel::CommandChannel(CCameraDB* db, CCameraList& cameras, Clock clock)
+    : db_(db), cameras_(cameras), clock_(clock ? std::move(clock) : Clock(RealClock)) {}
 
 bool CommandChannel::Await(const std::string& uid, uint32_t answerType, Awaited awaited) {
   std::lock_guard<std::mutex> lock(awaitedMutex_);
@@ -139,7 +139,7 @@ bool CommandChannel::PostToSettingsWindow(int64_t camera, ThreadMessage message)
 void CommandChannel::OnExpired(const Expired& e) {
   int index = -1;
   // A camera removed since the request went out has nobody to tell.
-  if (!cameraList.WithCamera(e.camera, [&](CMyCamera& c) { index = c.videoWndIndex; })) {
+  if (!cameras_.WithCamera(e.camera, [&](CMyCamera& c) { index = c.videoWndIndex; })) {
     WriteLog("pending command 0x%x of %s expired after its camera left", e.answerType, e.uid.c_str());
     return;
   }

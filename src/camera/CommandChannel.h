@@ -41,6 +41,7 @@
 #include "videolib/VelmorVideoSDK.h"
 
 class CCameraDB;
+class CCameraList;
 class CMyCamera;
 
 class CommandChannel {
@@ -51,8 +52,10 @@ class CommandChannel {
   static int64_t RealClock();
 
   // db holds the pending entries; null turns the table off (the request is
-  // still sent and its answer still awaited).  clock: tests replace it.
-  explicit CommandChannel(CCameraDB* db, Clock clock = RealClock);
+  // still sent and its answer still awaited).  cameras: the list whose
+  // cameras send through the channel; an expired request of a camera that
+  // left it tells nobody.  It outlives the channel.  clock: tests replace it.
+  CommandChannel(CCameraDB* db, CCameraList& cameras, Clock clock = RealClock);
   CommandChannel(const CommandChannel&) = delete;
   CommandChannel& operator=(const CommandChannel&) = delete;
 
@@ -118,6 +121,7 @@ class CommandChannel {
   void OnExpired(const Expired& expired);
 
   CCameraDB* const db_;
+  CCameraList& cameras_;
   const Clock clock_;
   // The answers someone waits for, by camera and answer type.  Bounded by
   // our own requests: one entry per camera and answer type.

@@ -4,7 +4,7 @@
 // cameras, so they survive sign-ins and list refreshes and belong to their
 // account only.
 //
-// Threads: any thread that may change cameraList (the sign-in's and the
+// Threads: any thread that may change the camera list (the sign-in's and the
 // home panel's); the database calls are guarded by CCameraDB.
 #include <cstddef>
 #include <string>

@@ -9,11 +9,13 @@
 // The objects themselves belong to the application: it creates them before
 // the first window and destroys them after the last one, so a window may
 // keep this record (a copy of the pointers) for its whole life.  A null
-// member is a service the caller does without (see each member).
+// member is a service the caller does without (see each member), except the
+// process state and the camera list, which every window may take for granted.
 //
 // Threads: the record is copied on the user-interface thread; what each
 // object allows is written on its own header.
 class CCameraDB;
+class CCameraList;
 class CameraSessions;
 class CameraServerTool;
 class CloudTools;
@@ -21,8 +23,14 @@ class CommandChannel;
 class SecretStore;
 class ShellActions;
 class SignedInAccount;
+struct ProcessState;
 
 struct Services {
+  // The process's values: folders, the signed-in account's name and state,
+  // the application settings.  Never null.
+  ProcessState* state = nullptr;
+  // Every camera of the signed-in account, in list order.  Never null.
+  CCameraList* cameras = nullptr;
   // The one Camera.db connection; null: nothing is read or stored.
   CCameraDB* database = nullptr;
   // The account service client (sign-in, list refresh, rename); null: no

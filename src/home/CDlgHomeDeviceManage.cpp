@@ -21,10 +21,10 @@
 #include "home/HomeWidgets.h"
 #include "home/LocalCameraSecrets.h"
 #include "liveview/WorkerMessages.h"
+#include "state/ProcessState.h"
 #include "store/CameraDB.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
-#include "util/AppState.h"
 #include "util/Versions.h"
 
 using namespace home;
@@ -42,10 +42,15 @@ QString Pair(int labelId, const std::string& value) {
 }  // namespace
 
 CDlgHomeDeviceManage::CDlgHomeDeviceManage(QWidget* parent, const Services& services, WorkerPoster poster)
-    : QWidget(parent), services_(services), db_(services.database), post_(std::move(poster)) {
+    : QWidget(parent),
+      services_(services),
+      state_(*services.state),
+      cameras_(*services.cameras),
+      db_(services.database),
+      post_(std::move(poster)) {
   setObjectName(QStringLiteral("HomeDeviceManage"));
   setAttribute(Qt::WA_OpaquePaintEvent);
-  tree_ = new CTreeCtrlCamera(this, db_, post_);
+  tree_ = new CTreeCtrlCamera(this, db_, cameras_, post_);
   tree_->setAccessibleName(Text(TextId::kCameraListTab));
   tree_->SetItemMetrics(kTreeRowHeight, kTreeIconSize);
   tree_->SetCameraFinder([this](const std::string& uid) { return FindListedCamera(uid); });
@@ -251,12 +256,12 @@ void CDlgHomeDeviceManage::paintEvent(QPaintEvent*) {
 }
 
 void CDlgHomeDeviceManage::RewriteAccountText() {
-  accountLabel_->setText(Pair(TextId::kAccount, AppState().loginUserName.Get()));
+  accountLabel_->setText(Pair(TextId::kAccount, state_.loginUserName.Get()));
 }
 
 void CDlgHomeDeviceManage::RefillTree(bool reopen) {
   // Before any pane opens them: local cameras whose passwords the secret store keeps.
-  RestoreLocalCameraPasswords(services_.secrets, cameraList);
+  RestoreLocalCameraPasswords(services_.secrets, cameras_);
   tree_->ClearItems();
   leaving_.clear();
   struct Listed {
@@ -265,7 +270,7 @@ void CDlgHomeDeviceManage::RefillTree(bool reopen) {
     bool share;
   };
   std::vector<Listed> listed;
-  cameraList.ForEach([&](CMyCamera& camera) {
+  cameras_.ForEach([&](CMyCamera& camera) {
     if (camera.hiddenFlag == 0) listed.push_back({&camera, camera.DeviceName(), camera.ownerFlag == 1});
     return true;
   });

@@ -6,7 +6,7 @@
 //
 // Threads: user-interface thread.  The list refresh's reply arrives on the
 // cloud request thread, which only parses it and hands the accepted entries
-// over as a queued call; the merge into cameraList and the tree then runs
+// over as a queued call; the merge into the camera list and the tree then runs
 // here, so the tree is only ever touched by this thread.  The new cameras'
 // Camera.db rows go back to the request thread, which reports when they are
 // written.
@@ -49,7 +49,7 @@ class CDlgHomeDeviceManage : public QWidget {
 
   void SetHooks(HomePanelHooks hooks) { hooks_ = std::move(hooks); }
 
-  // Lists every visible camera of cameraList; with reopen, a camera that had
+  // Lists every visible camera of the camera list; with reopen, a camera that had
   // a pane last time is marked open and sent back to that pane.
   void RefillTree(bool reopen);
   void OnCommand(int id);
@@ -119,6 +119,8 @@ class CDlgHomeDeviceManage : public QWidget {
   bool QueueOnRequestThread(std::function<void()> work, std::function<void()> skipped = {});
 
   Services services_;
+  ProcessState& state_;
+  CCameraList& cameras_;
   CCameraDB* db_;
   WorkerPoster post_;
   HomePanelHooks hooks_;

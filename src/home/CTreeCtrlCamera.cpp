@@ -28,8 +28,12 @@ constexpr int kTextInset = 8;
 intptr_t AsParam(CMyCamera* camera) { return CCameraList::IdentityOf(camera); }
 }  // namespace
 
-CTreeCtrlCamera::CTreeCtrlCamera(QWidget* parent, CCameraDB* db, WorkerPoster poster)
-    : QTreeWidget(parent), db_(db), post_(std::move(poster)), finder_(&FindCameraByUid) {
+CTreeCtrlCamera::CTreeCtrlCamera(QWidget* parent, CCameraDB* db, CCameraList& cameras, WorkerPoster poster)
+    : QTreeWidget(parent),
+      db_(db),
+      post_(std::move(poster)),
+      cameras_(cameras),
+      finder_([list = &cameras](const std::string& uid) { return list->FindByUid(uid); }) {
   setHeaderHidden(true);
   setColumnCount(1);
   setFrameShape(QFrame::NoFrame);
@@ -154,7 +158,7 @@ void CTreeCtrlCamera::SetHovered(QTreeWidgetItem* item) {
 void CTreeCtrlCamera::contextMenuEvent(QContextMenuEvent* event) {
   CMyCamera* camera = CameraOfItem(itemAt(event->pos()));
   if (camera && !camera->IsLocal()) {
-    PopUpCameraSettingsMenu(this, event->globalPos(), *camera);
+    PopUpCameraSettingsMenu(this, event->globalPos(), *camera, cameras_);
     event->accept();
     return;
   }

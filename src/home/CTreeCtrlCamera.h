@@ -19,6 +19,7 @@
 #include "liveview/PaneDrop.h"
 
 class CCameraDB;
+class CCameraList;
 class CMyCamera;
 
 struct CameraItemRecord {
@@ -35,10 +36,13 @@ class CTreeCtrlCamera : public QTreeWidget {
   Q_OBJECT
  public:
   // Finds the listed camera of a uid; the panel skips cameras that are on
-  // their way out of the list.  Default: FindCameraByUid.
+  // their way out of the list.  Default: the first camera of cameras with
+  // that uid.
   using CameraFinder = std::function<CMyCamera*(const std::string& uid)>;
 
-  explicit CTreeCtrlCamera(QWidget* parent, CCameraDB* db, WorkerPoster poster = GridWorkerPoster());
+  // cameras: the list whose cameras the items name, and whose cameras the
+  // context menu acts on; it outlives the tree.
+  CTreeCtrlCamera(QWidget* parent, CCameraDB* db, CCameraList& cameras, WorkerPoster poster = GridWorkerPoster());
 
   void SetCameraFinder(CameraFinder finder) { finder_ = std::move(finder); }
   // Row height and open-icon size (24 and 14 until an owner sets them).
@@ -93,6 +97,7 @@ class CTreeCtrlCamera : public QTreeWidget {
 
   CCameraDB* db_;
   WorkerPoster post_;
+  CCameraList& cameras_;
   CameraFinder finder_;
   std::map<QTreeWidgetItem*, CameraItemRecord> records_;
   QTreeWidgetItem* hovered_ = nullptr;

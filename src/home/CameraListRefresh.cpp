@@ -23,10 +23,10 @@
 #include "home/CTreeCtrlCamera.h"
 #include "home/HomeIds.h"
 #include "liveview/WorkerMessages.h"
+#include "state/ProcessState.h"
 #include "strings/Hud.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
-#include "util/AppState.h"
 #include "util/Log.h"
 
 using namespace home;
@@ -75,7 +75,7 @@ void CDlgHomeDeviceManage::RefreshCameraList() {
   const std::string password = services_.account ? services_.account->Password() : std::string();
   const uint64_t epoch = accountEpoch_;
   // Queued for the tool's request thread: nothing here waits for the network.
-  tool->SignIn(nullptr, AppState().loginUserName.Get(), password,
+  tool->SignIn(nullptr, state_.loginUserName.Get(), password,
                [link, epoch](int code, const std::string&, const Json::Value& reply, void*) {
                  // Request thread: parse here, merge on the panel's thread.
                  std::vector<DeviceEntry> accepted;
@@ -98,7 +98,7 @@ void CDlgHomeDeviceManage::EndAccountEpoch() {
 
 void CDlgHomeDeviceManage::PruneLeaving() {
   std::set<int64_t> still;
-  cameraList.ForEach([&](CMyCamera& camera) {
+  cameras_.ForEach([&](CMyCamera& camera) {
     if (leaving_.count(camera.serial)) still.insert(camera.serial);
     return true;
   });
@@ -109,7 +109,7 @@ CMyCamera* CDlgHomeDeviceManage::FindListedCamera(const std::string& uid) {
   if (uid.empty()) return nullptr;
   PruneLeaving();
   CMyCamera* found = nullptr;
-  cameraList.ForEach([&](CMyCamera& camera) {
+  cameras_.ForEach([&](CMyCamera& camera) {
     if (camera.uid == uid && !leaving_.count(camera.serial)) {
       found = &camera;
       return false;
@@ -128,7 +128,7 @@ void CDlgHomeDeviceManage::RemoveListedCamera(CMyCamera* camera) {
                        CCameraList::IdentityOf(camera))) {
     leaving_.erase(camera->serial);
     if (camera->commands) camera->commands->DropPendingCommands(camera->uid);
-    cameraList.Remove(camera);
+    cameras_.Remove(camera);
   }
 }
 
@@ -144,7 +144,7 @@ void CDlgHomeDeviceManage::FinishRefresh(int code, const std::vector<DeviceEntry
     refreshAnimation_->Stop();
     refreshAnimation_->HidePicture();
   }
-  if (AppState().loginState != LoginSignedIn) {
+  if (state_.loginState != LoginSignedIn) {
     WriteLog("Camera list reply ignored: nobody is signed in");
     return;
   }
@@ -163,14 +163,14 @@ void CDlgHomeDeviceManage::FinishRefresh(int code, const std::vector<DeviceEntry
     if (!FindListedCamera(entry.uid)) added.push_back(entry);
   }
   if (!added.empty()) {
-    AddCamerasFromDeviceEntries(added, cameraList, nullptr, AppState().loginUserName.Get(),
+    AddCamerasFromDeviceEntries(added, cameras_, nullptr, state_.loginUserName.Get(),
                                 services_.commands);
     for (const DeviceEntry& entry : added) tree_->Insert(entry.deviceName, false, entry.owner == 1);
     changed = true;
   }
 
   std::vector<CMyCamera*> gone;
-  cameraList.ForEach([&](CMyCamera& camera) {
+  cameras_.ForEach([&](CMyCamera& camera) {
     // Local cameras are not the cloud's to remove.
     if (!camera.IsLocal() && !acceptedUids.count(camera.uid) && !leaving_.count(camera.serial))
       gone.push_back(&camera);
@@ -196,18 +196,19 @@ void CDlgHomeDeviceManage::StoreNewCameras(const std::vector<DeviceEntry>& added
       rows.emplace_back(CCameraList::IdentityOf(camera), entry);
   std::shared_ptr<ReplyGuard<CDlgHomeDeviceManage>> link = ReplyLink();
   CCameraDB* db = db_;
-  const std::string user = AppState().loginUserName.Get();
+  CCameraList* cameras = &cameras_;  // the application's: it outlives the request thread's work
+  const std::string user = state_.loginUserName.Get();
   const auto finished = [link, epoch] {
     link->Post([epoch](CDlgHomeDeviceManage& panel) {
       if (epoch == panel.accountEpoch_) emit panel.refreshFinished(0);
     });
   };
-  const auto store = [rows, db, user, finished] {
+  const auto store = [rows, db, cameras, user, finished] {
     for (const auto& [identity, entry] : rows) {
       // A camera that left the list meanwhile (Sign Out) gets no row; the
       // check is not held over the write, so the list is never held up by
       // the disk (the next sign-in clears rows of an account left since).
-      if (!cameraList.FindByIdentity(identity)) continue;
+      if (!cameras->FindByIdentity(identity)) continue;
       SaveDeviceEntry(*db, entry, user);
     }
     finished();

@@ -5,9 +5,9 @@
 #include "home/HomeIds.h"
 #include "liveview/WorkerMessages.h"
 #include "platform/ShellActions.h"
+#include "state/ProcessState.h"
 #include "strings/Hud.h"
 #include "strings/TextIds.h"
-#include "util/AppState.h"
 #include "util/Log.h"
 
 using namespace home;
@@ -32,14 +32,14 @@ void CDlgHomeDeviceManage::OnCommand(int id) {
     case kRecordStartButton:
     case kRecordStopButton:
       // All-day recording already records every pane; the buttons only say so.
-      if (AppState().autoRecordVideo)
+      if (state_.autoRecordVideo)
         ShowHudText(TextId::kFullDayRecording, kNoticeMs);
       else
         Post(WM_GRID_RECORD_ALL, id == kRecordStartButton ? 1 : 0, 0);
       break;
     case kCaptureButton: Post(WM_GRID_CAPTURE_ALL, 0, 0); break;
-    case kPictureFolderButton: OpenFolder(services_.shell, AppState().savePicPath.Get()); break;
-    case kVideoFolderButton: OpenFolder(services_.shell, AppState().saveVideoPath.Get()); break;
+    case kPictureFolderButton: OpenFolder(services_.shell, state_.savePicPath.Get()); break;
+    case kVideoFolderButton: OpenFolder(services_.shell, state_.saveVideoPath.Get()); break;
     case kSettingsButton:
       if (hooks_.runAppSettings) hooks_.runAppSettings();
       break;

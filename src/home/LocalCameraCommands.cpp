@@ -13,15 +13,15 @@
 #include "home/CTreeCtrlCamera.h"
 #include "home/LocalCameraSecrets.h"
 #include "liveview/WorkerMessages.h"
+#include "state/ProcessState.h"
 #include "store/CameraDB.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
-#include "util/AppState.h"
 #include "util/Log.h"
 #include "videolib/UrlCredentials.h"
 
 void CDlgHomeDeviceManage::AddLocalCamera() {
-  if (AppState().loginState != LoginSignedIn) return;  // a local camera belongs to an account
+  if (state_.loginState != LoginSignedIn) return;  // a local camera belongs to an account
   LocalCameraRecord empty;
   auto* dialog = new CDlgLocalCamera(this, empty);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -36,7 +36,7 @@ void CDlgHomeDeviceManage::EditLocalCamera(const std::string& uid) {
   record.uid = camera->uid;
   record.name = camera->DeviceName();
   record.password = camera->ConnectPassword();
-  record.userName = AppState().loginUserName.Get();
+  record.userName = state_.loginUserName.Get();
   record.mainUrl = camera->local->mainUrl;
   record.secondUrl = camera->local->secondUrl;
   record.user = camera->local->user;
@@ -48,9 +48,9 @@ void CDlgHomeDeviceManage::EditLocalCamera(const std::string& uid) {
 }
 
 void CDlgHomeDeviceManage::SaveLocalCamera(LocalCameraRecord record, const std::string& replacedUid) {
-  if (AppState().loginState != LoginSignedIn) return;
+  if (state_.loginState != LoginSignedIn) return;
   if (record.uid.empty()) record.uid = NewLocalCameraUid();
-  record.userName = AppState().loginUserName.Get();
+  record.userName = state_.loginUserName.Get();
   // The password goes into the desktop's secret store where one runs; the
   // rows then hold none.  The listed camera keeps it in memory.
   LocalCameraRecord row = record;
@@ -88,7 +88,7 @@ void CDlgHomeDeviceManage::ListSavedLocalCamera(const LocalCameraRecord& record,
     tree_->RemoveItem(old->DeviceName());
     RemoveListedCamera(old);
   }
-  AddLocalCameras({record}, cameraList, services_.commands);
+  AddLocalCameras({record}, cameras_, services_.commands);
   tree_->SetLanMark(tree_->Insert(record.name, pane >= 0, false));
   if (pane >= 0)
     if (CMyCamera* added = FindListedCamera(record.uid))

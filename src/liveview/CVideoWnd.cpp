@@ -6,6 +6,7 @@
 
 #include "camera/CMyCamera.h"
 #include "camera/CameraSession.h"
+#include "camera/Services.h"
 #include "util/Log.h"
 #include "controls/CSkinButton.h"
 #include "controls/Mirroring.h"
@@ -26,12 +27,14 @@ constexpr int kButtonIds[] = {kButtonClose,  kButtonSettings, kButtonListen, kBu
 QString Text(int id) { return QString::fromStdString(LoadText(id)); }
 }  // namespace
 
-CVideoWnd::CVideoWnd(int index, QWidget* view, ShellActions* shell)
+CVideoWnd::CVideoWnd(int index, QWidget* view, const Services& services)
     : QWidget(view),
       index_(index),
-      shell_(shell),
+      shell_(services.shell),
+      state_(*services.state),
+      cameras_(*services.cameras),
       sink_([this] { drawing_.Request(); }),
-      recording_([this](bool recording) { RecordingChanged(recording); }, shell),
+      recording_([this](bool recording) { RecordingChanged(recording); }, services.shell, *services.state),
       renderer_(std::make_unique<CpuPaneRenderer>()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
@@ -325,7 +328,7 @@ void CVideoWnd::contextMenuEvent(QContextMenuEvent* event) {
   std::shared_lock<std::shared_mutex> inUse(cameraUse_);
   CMyCamera* camera = camera_;
   if (!camera || !camera->connected) return event->ignore();
-  PopUpCameraSettingsMenu(this, event->globalPos(), *camera, [this](QMenu& menu) {
+  PopUpCameraSettingsMenu(this, event->globalPos(), *camera, cameras_, [this](QMenu& menu) {
     QAction* statistics = menu.addAction(Text(TextId::kStatistics));
     statistics->setObjectName(QStringLiteral("StatisticsAction"));
     statistics->setCheckable(true);

@@ -50,8 +50,11 @@
 #include "util/CaptureLatency.h"
 #include "liveview/PictureGapLog.h"
 
+class CCameraList;
 class CSkinButton;
 class ShellActions;
+struct ProcessState;
+struct Services;
 
 class CVideoWnd : public QWidget, public ICameraView {
   Q_OBJECT
@@ -59,8 +62,10 @@ class CVideoWnd : public QWidget, public ICameraView {
   static constexpr int kTitleHeight = 20;
 
   // Creates the pane hidden-sized as a child of `view`.  UI thread.
-  // shell shows the folder after a snapshot or a recording; null: not shown.
-  CVideoWnd(int index, QWidget* view, ShellActions* shell);
+  // From services: the shell shows the folder after a snapshot or a
+  // recording (null: not shown); the process state gives the folders and the
+  // all-day switch; the camera list is where the context menu looks cameras up.
+  CVideoWnd(int index, QWidget* view, const Services& services);
   ~CVideoWnd() override;
 
   // --- grid side, UI thread
@@ -229,6 +234,8 @@ class CVideoWnd : public QWidget, public ICameraView {
 
   const int index_;
   ShellActions* const shell_;
+  const ProcessState& state_;
+  CCameraList& cameras_;
   std::atomic<CameraSession*> session_{nullptr};
   std::atomic<CMyCamera*> camera_{nullptr};
   // Held shared by the drawing thread, paintEvent, button clicks and the

@@ -9,8 +9,9 @@
 #include "camera/CameraSessions.h"
 #include "controls/Mirroring.h"
 #include "liveview/WorkerMessages.h"
+#include "platform/AppIdentity.h"
+#include "state/ProcessState.h"
 #include "store/CameraDB.h"
-#include "util/AppState.h"
 #include "util/Log.h"
 
 namespace {
@@ -20,10 +21,11 @@ constexpr int kMinuteMs = 60000;
 
 CVideoWndManager::CVideoWndManager(QWidget* view, int layoutCount, const Services& services,
                                    GridUiHooks hooks)
-    : QObject(view), view_(view), services_(services), hooks_(std::move(hooks)), layoutCount_(layoutCount), worker_(*this) {
+    : QObject(view), view_(view), services_(services), hooks_(std::move(hooks)), layoutCount_(layoutCount),
+      worker_(*this, *services.state) {
   setObjectName(QStringLiteral("VideoWndManager"));
   for (int i = 0; i < kPaneCount; ++i) {
-    auto* pane = new CVideoWnd(i, view, services.shell);
+    auto* pane = new CVideoWnd(i, view, services);
     pane->setObjectName(QStringLiteral("VideoWnd%1").arg(10000 + i));
     connect(pane, &CVideoWnd::clickedPane, this, [this](int index) {
       // While a pane is zoomed, clicks do not change the selection.
@@ -152,18 +154,18 @@ void CVideoWndManager::UnZoom(int index) {
 }
 
 void CVideoWndManager::ShowTitleBarsOnMouse() {
-  if (!AppState().autoHideTool) return;
+  if (!services_.state->autoHideTool) return;
   if (!panes_[0]->ToolbarShown()) {
     for (auto& pane : panes_)
       if (!pane->StoredRect().IsEmpty() && !pane->ToolbarShown()) pane->SetToolbarShown(true);
     if (view_) view_->update();
   } else {
-    hideTimer_.start(AppState().autoHideToolTime * kMinuteMs);
+    hideTimer_.start(services_.state->autoHideToolTime * kMinuteMs);
   }
 }
 
 void CVideoWndManager::HideTitleBars() {
-  if (!AppState().autoHideTool) return;
+  if (!services_.state->autoHideTool) return;
   for (auto& pane : panes_)
     if (!pane->StoredRect().IsEmpty() && pane->ToolbarShown()) pane->SetToolbarShown(false);
   if (view_) view_->update();
@@ -171,7 +173,7 @@ void CVideoWndManager::HideTitleBars() {
 
 void CVideoWndManager::SweepTick() {
   if (services_.sessions) services_.sessions->SweepPendingCommands();
-  if (AppState().loginState == LoginLeave) {
+  if (services_.state->loginState == LoginLeave) {
     WriteLog("Quit app for %s", appName);
     if (hooks_.closeMainWindow)
       hooks_.closeMainWindow();

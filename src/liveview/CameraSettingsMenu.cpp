@@ -8,7 +8,8 @@
 #include "strings/TextIds.h"
 
 QMenu* PopUpCameraSettingsMenu(QWidget* owner, const QPoint& globalPos, const CMyCamera& camera,
-                               const std::function<void(QMenu&)>& addMore) {
+                               CCameraList& cameras, const std::function<void(QMenu&)>& addMore) {
+  CCameraList* list = &cameras;
   auto* menu = new QMenu(owner);
   menu->setObjectName(QStringLiteral("CameraMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -20,16 +21,16 @@ QMenu* PopUpCameraSettingsMenu(QWidget* owner, const QPoint& globalPos, const CM
     menu->setToolTipsVisible(true);
   }
   const int64_t identity = CCameraList::IdentityOf(&camera);
-  QObject::connect(settings, &QAction::triggered, menu, [identity] {
-    cameraList.WithCamera(identity, [](CMyCamera& c) { c.RequestSettingsWindow(); });
+  QObject::connect(settings, &QAction::triggered, menu, [list, identity] {
+    list->WithCamera(identity, [](CMyCamera& c) { c.RequestSettingsWindow(); });
   });
   // The camera was reset and made a new key: its next sign-in is trusted again.
   QAction* forget = menu->addAction(QString::fromStdString(LoadText(TextId::kCameraForgetIdentity)));
   forget->setObjectName(QStringLiteral("CameraForgetIdentityAction"));
   forget->setEnabled(!camera.uid.empty());
-  QObject::connect(forget, &QAction::triggered, owner, [owner, identity] {
+  QObject::connect(forget, &QAction::triggered, owner, [owner, list, identity] {
     std::string name;
-    cameraList.WithCamera(identity, [&name](CMyCamera& c) { name = c.DeviceName(); });
+    list->WithCamera(identity, [&name](CMyCamera& c) { name = c.DeviceName(); });
     if (name.empty()) return;  // the camera left the list meanwhile
     auto* box = new QMessageBox(QMessageBox::Question, QString(),
                                 QString::asprintf(LoadText(TextId::kCameraForgetIdentityConfirm).c_str(),
@@ -37,9 +38,9 @@ QMenu* PopUpCameraSettingsMenu(QWidget* owner, const QPoint& globalPos, const CM
                                 QMessageBox::Yes | QMessageBox::No, owner);
     box->setObjectName(QStringLiteral("CameraForgetIdentityConfirm"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(box, &QMessageBox::finished, owner, [box, identity] {
+    QObject::connect(box, &QMessageBox::finished, owner, [box, list, identity] {
       if (box->standardButton(box->clickedButton()) != QMessageBox::Yes) return;
-      cameraList.WithCamera(identity, [](CMyCamera& c) { c.ForgetIdentity(); });
+      list->WithCamera(identity, [](CMyCamera& c) { c.ForgetIdentity(); });
     });
     box->open();
   });

@@ -11,11 +11,13 @@
 
 class QMenu;
 class QWidget;
+class CCameraList;
 class CMyCamera;
 
 // Pops the menu up at globalPos without waiting for it (the menu deletes
-// itself when it closes).  The camera is looked up again when the command is
-// chosen, so a camera that left the list meanwhile is skipped.  addMore adds
-// the owner's own commands after it (the pane's statistics toggle).
+// itself when it closes).  The camera is looked up again in cameras (which
+// outlives the menu) when the command is chosen, so a camera that left the
+// list meanwhile is skipped.  addMore adds the owner's own commands after it
+// (the pane's statistics toggle).
 QMenu* PopUpCameraSettingsMenu(QWidget* owner, const QPoint& globalPos, const CMyCamera& camera,
-                               const std::function<void(QMenu&)>& addMore = {});
+                               CCameraList& cameras, const std::function<void(QMenu&)>& addMore = {});

@@ -8,7 +8,7 @@
 #include "camera/IoCtrlRequests.h"
 #include "liveview/CVideoWndManager.h"
 #include "liveview/WorkerMessages.h"
-#include "util/AppState.h"
+#include "state/ProcessState.h"
 
 namespace {
 int64_t SteadyMs() {
@@ -21,7 +21,7 @@ void CVideoWndManager::ApplyAutoQuality() {
   const int64_t now = SteadyMs();
   const int layout = layoutCount_;
   const int zoomed = zoomed_;
-  const bool enabled = AppState().autoQuality != 0;
+  const bool enabled = services_.state->autoQuality != 0;
   std::vector<int64_t> shown;
   for (int i = 0; i < kPaneCount; ++i) {
     CVideoWnd* pane = Pane(i);

@@ -71,7 +71,7 @@ class IGridModel {
   virtual void SetListening(CMyCamera* camera, bool on) = 0;
   virtual void MarkTreeItemClosed(CMyCamera* camera) = 0;
   virtual void StoreVideoWndIndex(CMyCamera* camera, int index) = 0;
-  // Drops the camera's pending commands, takes it out of cameraList and deletes it.
+  // Drops the camera's pending commands, takes it out of the camera list and deletes it.
   virtual void RemoveCamera(CMyCamera* camera) = 0;
   virtual void ShowError(int textId) = 0;
 

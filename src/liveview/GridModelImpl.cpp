@@ -7,9 +7,10 @@
 #include "cloud/SignedInAccount.h"
 #include "liveview/CVideoWndManager.h"
 #include "liveview/WorkerMessages.h"
+#include "state/ProcessState.h"
 #include "store/CameraDB.h"
 #include "strings/Hud.h"
-#include "util/AppState.h"
+#include "util/Log.h"
 
 void CVideoWndManager::SelectPane(int index) {
   CVideoWnd* next = Pane(index);
@@ -112,7 +113,7 @@ void CVideoWndManager::OpenSettingsWindow(int index) {
 
 CMyCamera* CVideoWndManager::CameraFromParam(intptr_t param) const {
   // Only the worker removes cameras, so the camera found stays for this message.
-  return cameraList.FindByIdentity(param);
+  return services_.cameras->FindByIdentity(param);
 }
 
 intptr_t CVideoWndManager::ParamOf(const CMyCamera* camera) const {
@@ -162,7 +163,7 @@ void CVideoWndManager::StoreVideoWndIndex(CMyCamera* camera, int index) {
 
 void CVideoWndManager::RemoveCamera(CMyCamera* camera) {
   if (services_.sessions) services_.sessions->DropPendingCommands(*camera);
-  cameraList.Remove(camera);
+  services_.cameras->Remove(camera);
 }
 
 void CVideoWndManager::ShowError(int textId) { ShowHudError(textId); }
@@ -202,24 +203,25 @@ void CVideoWndManager::ClearAccountRecords() {
   if (CCameraDB* db = services_.database) db->ClearDeviceInfo();
 }
 
-void CVideoWndManager::DeleteAllCameras() { cameraList.Clear(); }
+void CVideoWndManager::DeleteAllCameras() { services_.cameras->Clear(); }
 
 void CVideoWndManager::RequestLogin() {
   OnUi([this] {
     if (hooks_.prepareLogin) hooks_.prepareLogin();
-    const int state = hooks_.runLoginDialog ? hooks_.runLoginDialog() : AppState().loginState.load();
+    const int state = hooks_.runLoginDialog ? hooks_.runLoginDialog() : services_.state->loginState.load();
     Post(WM_GRID_ACCOUNT_SWITCHED, static_cast<uintptr_t>(state), 0);
   });
 }
 
 void CVideoWndManager::SignedInAgain() {
+  WriteLog("Switch account\xEF\xBC\x9A%s", services_.state->loginUserName.Get().c_str());
   OnUi([this] {
     if (hooks_.signedInAgain) hooks_.signedInAgain();
   });
 }
 
 void CVideoWndManager::ForgetPassword() {
-  if (CCameraDB* db = services_.database) db->SaveUserInfo(AppState().loginUserName.Get(), "", "", 1, 0);
+  if (CCameraDB* db = services_.database) db->SaveUserInfo(services_.state->loginUserName.Get(), "", "", 1, 0);
 }
 
 void CVideoWndManager::MinimiseMainWindow() {

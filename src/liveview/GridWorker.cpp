@@ -4,7 +4,7 @@
 
 #include "liveview/GridWorkerActions.h"
 #include "liveview/WorkerMessages.h"
-#include "util/AppState.h"
+#include "state/ProcessState.h"
 
 namespace {
 std::atomic<unsigned long> workerThreadId{0};
@@ -17,7 +17,8 @@ bool PostToGridWorker(unsigned int message, uintptr_t wParam, intptr_t lParam) {
 
 unsigned long GridWorkerThreadId() { return workerThreadId; }
 
-GridWorker::GridWorker(IGridModel& model) : actions_(std::make_unique<GridWorkerActions>(model)) {}
+GridWorker::GridWorker(IGridModel& model, const ProcessState& state)
+    : state_(state), actions_(std::make_unique<GridWorkerActions>(model)) {}
 
 GridWorker::~GridWorker() { Stop(); }
 
@@ -43,7 +44,7 @@ bool GridWorker::Post(unsigned int message, uintptr_t wParam, intptr_t lParam) {
 bool GridWorker::Handle(const ThreadMessage& m) {
   const bool goOn = actions_->Handle(m.message, m.wParam, m.lParam);
   // The user chose to leave: the loop ends and posts are lost from now on.
-  if (!goOn || AppState().loginState == LoginLeave) {
+  if (!goOn || state_.loginState == LoginLeave) {
     workerThreadId = 0;
     return false;
   }

@@ -10,6 +10,7 @@
 
 class IGridModel;
 class GridWorkerActions;
+struct ProcessState;
 
 // Posts to the running grid worker; false when none runs.  Any thread.
 bool PostToGridWorker(unsigned int message, uintptr_t wParam, intptr_t lParam);
@@ -17,7 +18,9 @@ unsigned long GridWorkerThreadId();
 
 class GridWorker {
  public:
-  explicit GridWorker(IGridModel& model);
+  // state: once the user chose to leave, the loop ends after the message at
+  // hand.  Both outlive the worker.
+  GridWorker(IGridModel& model, const ProcessState& state);
   ~GridWorker();  // Stop()
   GridWorker(const GridWorker&) = delete;
   GridWorker& operator=(const GridWorker&) = delete;
@@ -33,6 +36,7 @@ class GridWorker {
  private:
   bool Handle(const ThreadMessage& message);
 
+  const ProcessState& state_;
   std::unique_ptr<GridWorkerActions> actions_;
   CMessageThread thread_;
   unsigned long startedId_ = 0;  // owner's thread only

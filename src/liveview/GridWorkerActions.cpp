@@ -3,9 +3,8 @@
 #include "liveview/GridLayout.h"
 #include "liveview/PaneMoves.h"
 #include "liveview/WorkerMessages.h"
+#include "state/ProcessState.h"
 #include "strings/TextIds.h"
-#include "util/AppState.h"
-#include "util/Log.h"
 
 bool GridWorkerActions::Handle(unsigned int message, uintptr_t wParam, intptr_t lParam) {
   const int w = static_cast<int>(static_cast<intptr_t>(wParam));
@@ -349,7 +348,6 @@ void GridWorkerActions::BeginAccountSwitch() {
 void GridWorkerActions::FinishAccountSwitch(int loginState) {
   switch (loginState) {
     case LoginSignedIn:
-      WriteLog("Switch account\xEF\xBC\x9A%s", AppState().loginUserName.Get().c_str());
       model_.SignedInAgain();
       model_.StartReconnectPoll();
       break;

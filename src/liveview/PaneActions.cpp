@@ -11,7 +11,7 @@
 #include "strings/Hud.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
-#include "util/AppState.h"
+#include "state/ProcessState.h"
 
 namespace {
 constexpr int kAllDayNoticeMs = 3000;
@@ -21,7 +21,7 @@ int CVideoWnd::Snapshot() {
   CMyCamera* camera = camera_;
   VELMOR_HANDLE h = camera ? camera->cameraHandle.load() : nullptr;
   if (!h) return 0;
-  const std::string folder = AppState().savePicPath.Get();
+  const std::string folder = state_.savePicPath.Get();
   if (camera->WriteSnapshot(folder) && shell_) shell_->OpenFolder(folder);
   return 1;
 }
@@ -72,7 +72,7 @@ void CVideoWnd::PressSpeakButton() {
 }
 
 void CVideoWnd::PressRecordButton() {
-  if (AppState().autoRecordVideo) {
+  if (state_.autoRecordVideo) {
     ShowHudText(TextId::kFullDayRecording, kAllDayNoticeMs);
     return;
   }

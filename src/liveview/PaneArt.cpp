@@ -1,7 +1,6 @@
 #include "liveview/PaneArt.h"
 
 #include "controls/ImageUtil.h"
-#include "util/AppState.h"
 
 namespace {
 // The screen's pictures ("@2x" on a high-density one), loaded once on the
@@ -10,8 +9,7 @@ QImage Load(const std::string& folder, const std::string& name) {
   return LoadPictureForScreen(QString::fromStdString(folder + name));
 }
 
-PaneArt LoadArt() {
-  const std::string folder = AppState().resourceFolder.Get();
+PaneArt LoadArt(const std::string& folder) {
   PaneArt art;
   for (const char* name :
        {"icon_videownd_close.png", "icon_videownd_setting.png", "icon_videownd_recordstop.png",
@@ -31,7 +29,7 @@ PaneArt LoadArt() {
 }
 }  // namespace
 
-const PaneArt& SharedPaneArt() {
-  static const PaneArt art = LoadArt();
+const PaneArt& SharedPaneArt(const std::string& resourceFolder) {
+  static const PaneArt art = LoadArt(resourceFolder);
   return art;
 }

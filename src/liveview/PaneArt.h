@@ -3,6 +3,7 @@
 // recording dot, loaded once from the resource folder and shared by all 32
 // panes (they are read-only after loading).  UI thread.
 #include <QImage>
+#include <string>
 #include <vector>
 
 // Positions in the toolbar list.
@@ -28,6 +29,6 @@ struct PaneArt {
   QImage lan;  // a camera on the local network, in the place of signal and battery
 };
 
-// Loaded at the first call; a missing file leaves its picture empty, which
-// is drawn as nothing.
-const PaneArt& SharedPaneArt();
+// Loaded from resourceFolder at the first call (later calls get the same
+// pictures); a missing file leaves its picture empty, which is drawn as nothing.
+const PaneArt& SharedPaneArt(const std::string& resourceFolder);

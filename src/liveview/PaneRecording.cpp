@@ -5,7 +5,7 @@
 #include "camera/CMyCamera.h"
 #include "liveview/PaneRules.h"
 #include "platform/ShellActions.h"
-#include "util/AppState.h"
+#include "state/ProcessState.h"
 
 namespace {
 // After the disk failed a recording, all-day recording tries again after this.
@@ -18,12 +18,12 @@ int64_t SteadyMs() {
 }
 }  // namespace
 
-PaneRecording::PaneRecording(std::function<void(bool)> changed, ShellActions* shell)
-    : changed_(std::move(changed)), shell_(shell) {}
+PaneRecording::PaneRecording(std::function<void(bool)> changed, ShellActions* shell, const ProcessState& state)
+    : changed_(std::move(changed)), shell_(shell), state_(state) {}
 
 int PaneRecording::Start(CMyCamera* camera) {
   if (!camera || camera->recording) return -1;
-  const std::string folder = AppState().saveVideoPath.Get();
+  const std::string folder = state_.saveVideoPath.Get();
   const int result = camera->StartRecordingForMP4(folder);
   if (result == RECORD_STARTED) {
     camera->recording = 1;
@@ -44,7 +44,7 @@ int PaneRecording::Stop(CMyCamera* camera) {
   camera->recording = 0;
   camera->recordSeconds = 0;
   // All-day recording cuts files on its own; nobody asked to see them.
-  if (!AppState().autoRecordVideo && shell_) shell_->OpenFolder(AppState().saveVideoPath.Get());
+  if (!state_.autoRecordVideo && shell_) shell_->OpenFolder(state_.saveVideoPath.Get());
   changed_(false);
   return 0;
 }
@@ -59,7 +59,7 @@ void PaneRecording::StoppedByError(CMyCamera* camera) {
 
 void PaneRecording::Tick(CMyCamera* camera, bool showsPictures) {
   if (!camera) return;
-  const bool allDay = AppState().autoRecordVideo != 0;
+  const bool allDay = state_.autoRecordVideo != 0;
   if (AllDaySegmentEnded(allDay, camera->recording != 0, camera->recordSeconds)) {
     Stop(camera);  // the next tick starts the next file
   } else if (allDay && showsPictures && !camera->recording && SteadyMs() >= allDayHoldUntilMs_) {

@@ -15,12 +15,14 @@
 
 class CMyCamera;
 class ShellActions;
+struct ProcessState;
 
 class PaneRecording {
  public:
   // changed(recording): a recording started (true) or stopped (false).
   // shell shows the video folder after a stop; null: it is not shown.
-  PaneRecording(std::function<void(bool recording)> changed, ShellActions* shell);
+  // state holds the video folder and the all-day switch; it outlives this.
+  PaneRecording(std::function<void(bool recording)> changed, ShellActions* shell, const ProcessState& state);
 
   // 1 started, 2 refused, 0 failed, -1 no camera or already recording.
   int Start(CMyCamera* camera);
@@ -36,6 +38,7 @@ class PaneRecording {
  private:
   const std::function<void(bool)> changed_;
   ShellActions* const shell_;
+  const ProcessState& state_;
   // All-day recording does not start again before this (steady clock, ms):
   // set when the disk failed a recording or a start, so a full disk is not
   // given a new file every second.

@@ -1,7 +1,7 @@
 #pragma once
 // Thread messages of the grid worker.  lParam carries a camera's identity
 // (CCameraList::IdentityOf, never its address) or a CVideoWnd* as the message
-// says; the worker looks both up (cameraList, the grid's 32 panes) and never
+// says; the worker looks both up (the camera list, the grid's 32 panes) and never
 // follows one that is gone.
 enum GridWorkerMessage : unsigned int {
   WM_GRID_QUIT = 0x800,            // end the thread

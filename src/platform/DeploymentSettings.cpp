@@ -1,6 +1,6 @@
 #include "platform/DeploymentSettings.h"
 
-#include "util/AppState.h"
+#include "platform/AppIdentity.h"
 #include "util/Log.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "platform/Folders.h"
 
-#include "util/AppState.h"
+#include "platform/AppIdentity.h"
 
 #include <QDir>
 #include <QStandardPaths>

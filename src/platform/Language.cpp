@@ -1,7 +1,5 @@
 #include "platform/Language.h"
 
-#include "util/AppState.h"
-
 #include <cstdlib>
 
 LanguageChoice ChooseLanguage(const std::string& localeValue) {
@@ -25,6 +23,5 @@ std::string LocaleFromEnvironment() {
 LanguageChoice ApplyLanguageFromEnvironment() {
   const LanguageChoice choice = ChooseLanguage(LocaleFromEnvironment());
   SetUiLanguage(choice.language);
-  AppState().chineseUi = choice.chineseUi ? 1 : 0;
   return choice;
 }

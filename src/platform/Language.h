@@ -19,5 +19,6 @@ LanguageChoice ChooseLanguage(const std::string& localeValue);
 // The locale value in effect for messages, from the environment.
 std::string LocaleFromEnvironment();
 
-// Chooses from the environment, calls SetUiLanguage and sets chineseUi.
+// Chooses from the environment and calls SetUiLanguage; the caller keeps
+// the choice (the application stores chineseUi in its process state).
 LanguageChoice ApplyLanguageFromEnvironment();

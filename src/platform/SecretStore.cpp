@@ -1,5 +1,7 @@
 #include "platform/SecretStore.h"
 
+#include "platform/AppIdentity.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
@@ -7,7 +9,6 @@
 #include <QTimer>
 #include <qt6keychain/keychain.h>
 
-#include "util/AppState.h"
 #include "util/Log.h"
 
 namespace {

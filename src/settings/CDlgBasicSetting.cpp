@@ -19,10 +19,10 @@
 #include "controls/Mirroring.h"
 #include "controls/UiMetrics.h"
 #include "settings/SettingsNotice.h"
+#include "state/ProcessState.h"
 #include "store/CameraDB.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
-#include "util/AppState.h"
 #include "util/Log.h"
 
 namespace {
@@ -159,7 +159,7 @@ void CDlgBasicSetting::Save() {
   const std::string password = env_.services.account ? env_.services.account->Password() : std::string();
   QPointer<CDlgBasicSetting> self(this);
   QObject* ui = QCoreApplication::instance();
-  tool->RenameCamera(nullptr, AppState().loginUserName.Get(), password, camera_.uid, name,
+  tool->RenameCamera(nullptr, env_.services.state->loginUserName.Get(), password, camera_.uid, name,
                      [self, ui, name](int code, const std::string& message, const Json::Value&, void*) {
                        // Request thread: everything else happens on the page's own thread.
                        QMetaObject::invokeMethod(ui, [self, code, message, name] {

@@ -19,10 +19,10 @@
 #include "signin/RememberedAccount.h"
 #include "signin/SignInOutcome.h"
 #include "signin/SignInServices.h"
+#include "state/ProcessState.h"
 #include "store/CameraDB.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
-#include "util/AppState.h"
 #include "util/Log.h"
 #include "util/Versions.h"
 
@@ -40,9 +40,9 @@ QString Text(int id) { return QString::fromStdString(LoadText(id)); }
 
 // Moves loginState on only from the value this attempt set, so that a reply
 // arriving after the user closed the dialog (0) cannot undo the choice.
-bool LeaveRequestingState(int next) {
+bool LeaveRequestingState(ProcessState& state, int next) {
   int expected = LoginRequesting;
-  return AppState().loginState.compare_exchange_strong(expected, next);
+  return state.loginState.compare_exchange_strong(expected, next);
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ CDlgSysLogin::CDlgSysLogin(const Services& services, QWidget* owner)
       services_(services),
       link_(std::make_shared<LoginDialogLink>(this)),
       font_(MakeUiFont(14, 500)) {
-  AppState().loginState = LoginUndecided;
+  services_.state->loginState = LoginUndecided;
   setObjectName(QStringLiteral("CDlgSysLogin"));
   setWindowTitle(Text(TextId::kProductTitle));
   setFont(font_);
@@ -191,7 +191,7 @@ void CDlgSysLogin::StartSignIn() {
     ShowMessage(LoadText(error));
     return;
   }
-  ProcessState& state = AppState();
+  ProcessState& state = *services_.state;
   if (state.loginState == LoginSignedIn) {
     accept();
     return;
@@ -222,7 +222,7 @@ void CDlgSysLogin::StartSignIn() {
 void signInResult(int code, const std::string& message, const Json::Value& reply, void* dialog,
                   const Services& services, const std::string& password) {
   auto* link = static_cast<LoginDialogLink*>(dialog);
-  ProcessState& state = AppState();
+  ProcessState& state = *services.state;
   link->Post([](CDlgSysLogin& d) { d.ShowSigningIn(false); });
   // The account name only: the password of the attempt never reaches a log.
   WriteLog("User:%s StateCode:%d", state.loginUserName.Get().c_str(), code);
@@ -237,7 +237,7 @@ void signInResult(int code, const std::string& message, const Json::Value& reply
     return;
   }
   if (code == -2 || code == -3) {
-    LeaveRequestingState(LoginUndecided);
+    LeaveRequestingState(state, LoginUndecided);
     link->Post([](CDlgSysLogin& d) { d.ShowMessage(LoadText(TextId::kNetworkAnomaly)); });
     return;
   }
@@ -245,12 +245,12 @@ void signInResult(int code, const std::string& message, const Json::Value& reply
     // Cleared before the state allows a new attempt, which sets it anew.
     state.loginUserName.Set(std::string());
   }
-  LeaveRequestingState(LoginUndecided);
+  LeaveRequestingState(state, LoginUndecided);
   if (!message.empty()) link->Post([message](CDlgSysLogin& d) { d.ShowMessage(message); });
 }
 
 void CDlgSysLogin::FinishSignIn(const SignInChanges& changes, const std::string& password) {
-  ProcessState& state = AppState();
+  ProcessState& state = *services_.state;
   if (state.loginState != LoginRequesting) return;  // closed meanwhile
   SecretStore* secrets = services_.secrets;
   if (changes.accountChanged) ForgetRememberedPassword(secrets, changes.previousUserName);
@@ -267,9 +267,9 @@ void CDlgSysLogin::FinishSignIn(const SignInChanges& changes, const std::string&
   const int autoLogon = autoLogonBox_->IsTicked() ? 1 : 0;
   const std::string rowPassword = KeepPasswordSecret(secrets, user, password, remember);
   std::shared_ptr<LoginDialogLink> link = link_;
-  const auto store = [db, link, user, rowPassword, password, remember, autoLogon] {
+  const auto store = [db, process = services_.state, link, user, rowPassword, password, remember, autoLogon] {
     // A dialog closed meanwhile (the user left) stores nothing more.
-    if (AppState().loginState != LoginRequesting) return;
+    if (process->loginState != LoginRequesting) return;
     db->SaveUserInfo(user, rowPassword, std::string(), remember, autoLogon);
     link->Post([password](CDlgSysLogin& d) { d.CompleteSignIn(password); });
   };
@@ -280,9 +280,9 @@ void CDlgSysLogin::FinishSignIn(const SignInChanges& changes, const std::string&
 }
 
 void CDlgSysLogin::CompleteSignIn(const std::string& password) {
-  if (AppState().loginState != LoginRequesting) return;  // closed meanwhile
+  if (services_.state->loginState != LoginRequesting) return;  // closed meanwhile
   if (services_.account) services_.account->SetPassword(password);
-  if (LeaveRequestingState(LoginSignedIn)) accept();
+  if (LeaveRequestingState(*services_.state, LoginSignedIn)) accept();
 }
 
 void CDlgSysLogin::ShowMessage(const std::string& text) { ShowSignInMessage(this, text); }
@@ -299,7 +299,7 @@ void CDlgSysLogin::OnMinimise() {
   // With a main window behind it the dialog is put away instead: the user
   // stays signed out and the main window's timer decides what follows.
   if (parentWidget()) {
-    AppState().loginState = LoginUndecided;
+    services_.state->loginState = LoginUndecided;
     QDialog::reject();
   } else {
     showMinimized();
@@ -311,7 +311,7 @@ void CDlgSysLogin::OnClose() { reject(); }
 void CDlgSysLogin::reject() {
   // Escape, the window manager's close and a quit signal all arrive here and
   // mean what the Close button means: the user leaves, even mid-request.
-  AppState().loginState = LoginLeave;
+  services_.state->loginState = LoginLeave;
   QDialog::reject();
 }
 

@@ -6,24 +6,23 @@
 #include "cloud/DeviceEntries.h"
 #include "cloud/CloudTools.h"
 #include "platform/Folders.h"
+#include "state/ProcessState.h"
 #include "store/CameraDB.h"
-#include "util/AppState.h"
 
 namespace {
 
 size_t AddCameras(const Services& services, const Json::Value& reply,
                   const std::string& userName, EntryCheck check) {
   const std::vector<DeviceEntry> entries = AcceptedDeviceEntries(reply, check);
-  AddCamerasFromDeviceEntries(entries, cameraList, services.database, userName, services.commands);
+  AddCamerasFromDeviceEntries(entries, *services.cameras, services.database, userName, services.commands);
   // The account's local cameras come after the cloud's; the cloud's list knows nothing of them.
-  AddStoredLocalCameras(services.database, userName, cameraList, services.commands);
+  AddStoredLocalCameras(services.database, userName, *services.cameras, services.commands);
   return entries.size();
 }
 
 }  // namespace
 
-void ResetAppSettingsToDefaults(CCameraDB* db) {
-  ProcessState& state = AppState();
+void ResetAppSettingsToDefaults(ProcessState& state, CCameraDB* db) {
   const AppSettingValues defaults;
   state.autoHideTool = defaults.autoHideTool;
   state.autoHideToolTime = defaults.autoHideToolTime;
@@ -53,7 +52,7 @@ SignInChanges ApplyDialogSignIn(const Services& services, const Json::Value& rep
       changes.previousUserName = storedName;
       db->ClearUserInfo();
       db->ClearAppSetting();
-      ResetAppSettingsToDefaults(db);
+      ResetAppSettingsToDefaults(*services.state, db);
     }
   }
   changes.camerasAdded = AddCameras(services, reply, userName, EntryCheck::ListedModel);

@@ -24,17 +24,17 @@ struct SignInChanges {
 // The login dialog's success: starts the firmware refresh, empties
 // IOSendInfo and deviceInfo, resets userInfo and the application settings
 // when the stored account differs from userName, and appends the reply's
-// cameras of listed models to cameraList (and deviceInfo).  cameraList is
-// not emptied first.  A null database stores nothing.
+// cameras of listed models to services' camera list (and deviceInfo).  The
+// list is not emptied first.  A null database stores nothing.
 SignInChanges ApplyDialogSignIn(const Services& services, const Json::Value& reply,
                                 const std::string& userName);
 
 // The automatic sign-in's success: starts the firmware refresh and merges
-// the reply's cameras with a non-zero device type into cameraList and
-// deviceInfo, without emptying either first.
+// the reply's cameras with a non-zero device type into services' camera list
+// and deviceInfo, without emptying either first.
 size_t ApplyAutomaticSignIn(const Services& services, const Json::Value& reply,
                             const std::string& userName);
 
-// The application settings a new account starts with, in the process state
-// and in the appSetting row.
-void ResetAppSettingsToDefaults(CCameraDB* db);
+// The application settings a new account starts with, in state and in the
+// appSetting row (a null db stores nothing).
+void ResetAppSettingsToDefaults(ProcessState& state, CCameraDB* db);

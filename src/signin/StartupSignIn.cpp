@@ -10,8 +10,8 @@
 #include "signin/CDlgSysLogin.h"
 #include "signin/RememberedAccount.h"
 #include "signin/SignInOutcome.h"
+#include "state/ProcessState.h"
 #include "store/CameraDB.h"
-#include "util/AppState.h"
 #include "util/Log.h"
 
 namespace {
@@ -25,20 +25,20 @@ struct AutoLoginWait {
   std::atomic<bool> abandoned{false};
 };
 
-bool QuitRequested() { return AppState().loginState == LoginLeave; }
+bool QuitRequested(const ProcessState& state) { return state.loginState == LoginLeave; }
 
 }  // namespace
 
 AutoLoginResult RunAutomaticSignIn(const Services& services, const std::string& userName,
                                    const std::string& password) {
-  ProcessState& state = AppState();
-  if (!services.accountTool || QuitRequested()) return AutoLoginFailed;
+  ProcessState& state = *services.state;
+  if (!services.accountTool || QuitRequested(state)) return AutoLoginFailed;
   auto wait = std::make_shared<AutoLoginWait>();
   state.loginUserName.Set(userName);
   services.accountTool->SignIn(nullptr, userName, password,
                                [wait, services](int code, const std::string&, const Json::Value& reply, void*) {
                                  if (wait->abandoned) return;
-                                 const std::string user = AppState().loginUserName.Get();
+                                 const std::string user = services.state->loginUserName.Get();
                                  WriteLog("User:%s StateCode:%d", user.c_str(), code);
                                  if (code == 0) ApplyAutomaticSignIn(services, reply, user);
                                  // Written last: the waiting thread reads the list once it sees 0.
@@ -49,10 +49,10 @@ AutoLoginResult RunAutomaticSignIn(const Services& services, const std::string& 
   QEventLoop loop;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (wait->result != AutoLoginRunning || QuitRequested()) loop.quit();
+    if (wait->result != AutoLoginRunning || QuitRequested(state)) loop.quit();
   });
   poll.start(kAutoLoginPollMs);
-  if (wait->result == AutoLoginRunning && !QuitRequested()) loop.exec();
+  if (wait->result == AutoLoginRunning && !QuitRequested(state)) loop.exec();
   if (wait->result == AutoLoginRunning) {
     wait->abandoned = true;
     WriteLog("Automatic sign-in abandoned: the process is quitting");
@@ -69,7 +69,7 @@ bool RunLoginDialogLoop(const Services& services) {
       CDlgSysLogin dialog(services, nullptr);
       dialog.exec();
     }
-    const int state = AppState().loginState;
+    const int state = services.state->loginState;
     if (state == LoginSignedIn) return true;
     if (state == LoginLeave) return false;
   }
@@ -81,10 +81,10 @@ bool SignInAtStartup(const Services& services) {
   const bool automatic = account.savePwdFlag != 0 && account.autoLogin != 0 &&
                          !account.userName.empty() && !account.password.empty();
   if (automatic && RunAutomaticSignIn(services, account.userName, account.password) == AutoLoginSucceeded) {
-    AppState().loginState = LoginSignedIn;
+    services.state->loginState = LoginSignedIn;
     return true;
   }
-  if (QuitRequested()) return false;
+  if (QuitRequested(*services.state)) return false;
   return RunLoginDialogLoop(services);
 }
 
@@ -93,7 +93,7 @@ int RunLoginDialog(const Services& services, QWidget* owner) {
   {
     CDlgSysLogin dialog(services, owner);
     dialog.exec();
-    state = AppState().loginState;
+    state = services.state->loginState;
   }
   // Leaving forgets the password (the worker empties the row's copy), so the
   // next opening cannot fill it in again from the secret store: both the
@@ -101,7 +101,7 @@ int RunLoginDialog(const Services& services, QWidget* owner) {
   if (state == LoginLeave) {
     std::string storedName;
     if (CCameraDB* db = services.database) db->ReadUserInfo(&storedName, nullptr, nullptr, nullptr);
-    const std::string current = AppState().loginUserName.Get();
+    const std::string current = services.state->loginUserName.Get();
     ForgetRememberedPassword(services.secrets, storedName);
     if (current != storedName) ForgetRememberedPassword(services.secrets, current);
   }

@@ -19,7 +19,7 @@ enum AutoLoginResult { AutoLoginSucceeded = 0, AutoLoginRunning = 1, AutoLoginFa
 // a quit request (loginState 0, set by a quit signal) ends the wait, which
 // then counts as failed and the late reply changes nothing.  The request's
 // own time limit bounds the wait.  On success the reply's cameras with a non-zero device type are
-// in cameraList and services' database, loginUserName holds the account
+// in services' camera list and database, loginUserName holds the account
 // name, services' account its password, and the firmware refresh runs.
 // Needs services' account tool.
 AutoLoginResult RunAutomaticSignIn(const Services& services, const std::string& userName,

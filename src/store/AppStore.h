@@ -15,7 +15,7 @@
 
 #include "store/CameraDB.h"
 #include "store/StoreRecords.h"
-#include "util/AppState.h"
+#include "state/ProcessState.h"
 
 struct CameraStoreOpenResult {
     std::unique_ptr<CCameraDB> db;  // null exactly when errorText is set

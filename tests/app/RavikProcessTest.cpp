@@ -1,10 +1,10 @@
 // The ravik executable as a user starts it: real processes, a private HOME.
+#include "platform/AppIdentity.h"
 #include "platform/DeploymentSettings.h"
 #include "platform/SingleInstance.h"
 #include "store/CameraDB.h"
 #include "store/CppSQLite3DB.h"
 #include "strings/StringTable.h"
-#include "util/AppState.h"
 #include "util/Versions.h"
 
 #include <gtest/gtest.h>

@@ -16,11 +16,11 @@
 
 #include "appsettings/CDlgAppSetting.h"
 #include "controls/UiMetrics.h"
+#include "state/ProcessState.h"
 #include "store/AppStore.h"
 #include "store/CameraDB.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
-#include "util/AppState.h"
 #include "util/SerialWorker.h"
 #include "support/QtTestEnvironment.h"
 #include "support/WindowLanguageChecks.h"
@@ -34,13 +34,9 @@ class AppSettingDialogTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(folder_.isValid());
     OpenStore();
-    ProcessState& state = AppState();
-    state.autoHideTool = 1;
-    state.autoHideToolTime = 5;
-    state.autoRecordVideo = 0;
-    state.savePicPath.Set(folder_.filePath("pictures/").toStdString());
-    state.saveVideoPath.Set(folder_.filePath("videos/").toStdString());
-    state.autoQuality = 1;
+    state_.autoHideTool = 1;
+    state_.savePicPath.Set(folder_.filePath("pictures/").toStdString());
+    state_.saveVideoPath.Set(folder_.filePath("videos/").toStdString());
   }
   void TearDown() override {
     dialog_.reset();
@@ -66,7 +62,7 @@ class AppSettingDialogTest : public ::testing::Test {
       starts_.push_back(start);
       return chosen_;
     };
-    dialog_ = std::make_unique<CDlgAppSetting>(nullptr, std::move(env));
+    dialog_ = std::make_unique<CDlgAppSetting>(nullptr, state_, std::move(env));
     dialog_->show();
     return *dialog_;
   }
@@ -83,6 +79,7 @@ class AppSettingDialogTest : public ::testing::Test {
     return v;
   }
 
+  ProcessState state_;
   QTemporaryDir folder_;
   std::unique_ptr<CCameraDB> db_;
   std::unique_ptr<SerialWorker> writer_;
@@ -93,9 +90,9 @@ class AppSettingDialogTest : public ::testing::Test {
 };
 
 TEST_F(AppSettingDialogTest, OpensWithTheProcessWideValues) {
-  AppState().autoHideTool = 0;
-  AppState().autoHideToolTime = 17;
-  AppState().autoRecordVideo = 1;
+  state_.autoHideTool = 0;
+  state_.autoHideToolTime = 17;
+  state_.autoRecordVideo = 1;
   CDlgAppSetting& d = Open();
   EXPECT_EQ(d.windowTitle().toStdString(), LoadText(TextId::kSystemSettings));
   EXPECT_FALSE(d.AutoHideCheck()->isChecked());
@@ -116,24 +113,24 @@ TEST_F(AppSettingDialogTest, ArrowsStepTheMinutesWithinOneToSixty) {
   } cases[] = {{5, true, 6}, {5, false, 4}, {59, true, 60}, {60, true, 60}, {2, false, 1}, {1, false, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.start << (c.up ? " up" : " down"));
-    AppState().autoHideToolTime = c.start;
+    state_.autoHideToolTime = c.start;
     CDlgAppSetting& d = Open();
     QTest::mouseClick(c.up ? d.UpArrow() : d.DownArrow(), Qt::LeftButton);
-    EXPECT_EQ(AppState().autoHideToolTime, c.expected);
+    EXPECT_EQ(state_.autoHideToolTime, c.expected);
     EXPECT_EQ(d.MinutesEdit()->text(), QString::number(c.expected));
     EXPECT_EQ(Stored().autoHideToolTime, c.expected);
     // The box keeps its own value: only a click on it changes autoHideTool.
-    EXPECT_EQ(AppState().autoHideTool, 1);
+    EXPECT_EQ(state_.autoHideTool, 1);
   }
 }
 
 TEST_F(AppSettingDialogTest, EveryChangeIsStoredWhileTheDialogIsOpen) {
   CDlgAppSetting& d = Open();
   d.AutoHideCheck()->click();
-  EXPECT_EQ(AppState().autoHideTool, 0);
+  EXPECT_EQ(state_.autoHideTool, 0);
   EXPECT_EQ(Stored().autoHideTool, 0);
   d.AllDayCheck()->click();
-  EXPECT_EQ(AppState().autoRecordVideo, 1);
+  EXPECT_EQ(state_.autoRecordVideo, 1);
   EXPECT_EQ(Stored().autoRecordVideo, 1);
   d.StepMinutes(+1);
   d.StepMinutes(+1);
@@ -142,8 +139,8 @@ TEST_F(AppSettingDialogTest, EveryChangeIsStoredWhileTheDialogIsOpen) {
   EXPECT_EQ(row.autoHideTool, 1);
   EXPECT_EQ(row.autoHideToolTime, 7);
   EXPECT_EQ(row.autoRecordVideo, 1);
-  EXPECT_EQ(row.savePicPath, AppState().savePicPath.Get());
-  EXPECT_EQ(row.saveVideoPath, AppState().saveVideoPath.Get());
+  EXPECT_EQ(row.savePicPath, state_.savePicPath.Get());
+  EXPECT_EQ(row.saveVideoPath, state_.saveVideoPath.Get());
   EXPECT_TRUE(d.isVisible());
 }
 
@@ -155,7 +152,7 @@ TEST_F(AppSettingDialogTest, UntickingAllDayRecordingStopsEveryPane) {
   EXPECT_EQ(recordingStops_, 0);
   d.AllDayCheck()->click();  // off
   EXPECT_EQ(recordingStops_, 1);
-  EXPECT_EQ(AppState().autoRecordVideo, 0);
+  EXPECT_EQ(state_.autoRecordVideo, 0);
   EXPECT_EQ(Stored().autoRecordVideo, 0);
 }
 
@@ -174,7 +171,7 @@ TEST_F(AppSettingDialogTest, ChosenFoldersAreStoredWithOneSlashAndSurviveARestar
   for (const bool pictures : {true, false}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << (pictures ? "pictures " : "videos ") << c.chosen.toStdString());
-      GuardedText& value = pictures ? AppState().savePicPath : AppState().saveVideoPath;
+      GuardedText& value = pictures ? state_.savePicPath : state_.saveVideoPath;
       const std::string before = value.Get();
       const std::string expected = c.stored.empty() ? before : c.stored;
       chosen_ = c.chosen;
@@ -193,7 +190,7 @@ TEST_F(AppSettingDialogTest, ChosenFoldersAreStoredWithOneSlashAndSurviveARestar
       value.Set("forgotten/");
       OpenStore();
       SysConfigInfo sysConfig;
-      LoadStoredSettings(*db_, sysConfig, AppState(), "/default/pictures/", "/default/videos/");
+      LoadStoredSettings(*db_, sysConfig, state_, "/default/pictures/", "/default/videos/");
       EXPECT_EQ(value.Get(), expected);
     }
   }
@@ -239,7 +236,7 @@ TEST_F(AppSettingDialogTest, AutomaticQualityIsStoredApartFromTheAppSettingRow) 
   EXPECT_TRUE(d.AutoQualityCheck()->isChecked());
   const AppSettingValues rowBefore = Stored();
   d.AutoQualityCheck()->click();
-  EXPECT_EQ(AppState().autoQuality, 0);
+  EXPECT_EQ(state_.autoQuality, 0);
   writer_->Flush();
   EXPECT_EQ(db_->GetOption(kAutoQualityOption, 1), 0);
   const AppSettingValues rowAfter = Stored();
@@ -250,15 +247,15 @@ TEST_F(AppSettingDialogTest, AutomaticQualityIsStoredApartFromTheAppSettingRow) 
   dialog_.reset();
   writer_.reset();
   db_.reset();
-  AppState().autoQuality = 1;
+  state_.autoQuality = 1;
   OpenStore();
   SysConfigInfo sysConfig;
-  LoadStoredSettings(*db_, sysConfig, AppState(), "/default/pictures/", "/default/videos/");
-  EXPECT_EQ(AppState().autoQuality, 0);
+  LoadStoredSettings(*db_, sysConfig, state_, "/default/pictures/", "/default/videos/");
+  EXPECT_EQ(state_.autoQuality, 0);
   EXPECT_FALSE(Open().AutoQualityCheck()->isChecked());
   dialog_->AutoQualityCheck()->click();
   writer_->Flush();
-  EXPECT_EQ(AppState().autoQuality, 1);
+  EXPECT_EQ(state_.autoQuality, 1);
   EXPECT_EQ(db_->GetOption(kAutoQualityOption, 0), 1);
 }
 

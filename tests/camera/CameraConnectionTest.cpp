@@ -353,7 +353,8 @@ TEST_F(CameraConnection, AttachCreatesConnectsAndInstallsCallbacks) {
   CMyCamera cam("n", "uid", "pw");
   cam.isHD = 1;
   cam.batteryLevel = 50;
-  CameraSessions sessions(nullptr);
+  CCameraList cameras;
+  CameraSessions sessions(cameras, nullptr);
   FakeView pane(4);
   sessions.Attach(pane, cam, false);
   EXPECT_EQ(pane.Camera(), &cam);
@@ -374,7 +375,8 @@ TEST_F(CameraConnection, AttachCreatesConnectsAndInstallsCallbacks) {
 
 TEST_F(CameraConnection, AttachWithoutPasswordCreatesNothing) {
   CMyCamera cam("n", "uid", "");
-  CameraSessions sessions(nullptr);
+  CCameraList cameras;
+  CameraSessions sessions(cameras, nullptr);
   FakeView pane(0);
   sessions.Attach(pane, cam, false);
   EXPECT_TRUE(lib.Calls().empty());
@@ -386,7 +388,8 @@ TEST_F(CameraConnection, AttachWithoutPasswordCreatesNothing) {
 
 TEST_F(CameraConnection, MoveWithKeepKeepsConnectionRecordingAndSound) {
   CMyCamera cam("n", "uid", "pw");
-  CameraSessions sessions(nullptr);
+  CCameraList cameras;
+  CameraSessions sessions(cameras, nullptr);
   FakeView from(0), to(1);
   sessions.Attach(from, cam, false);
   CameraSession* session = sessions.Find(cam);
@@ -406,7 +409,8 @@ TEST_F(CameraConnection, MoveWithKeepKeepsConnectionRecordingAndSound) {
 
 TEST_F(CameraConnection, ExchangeSwapsWhatTwoViewsShow) {
   CMyCamera a("a", "uid-a", "pw"), b("b", "uid-b", "pw");
-  CameraSessions sessions(nullptr);
+  CCameraList cameras;
+  CameraSessions sessions(cameras, nullptr);
   FakeView first(0), second(1);
   sessions.Attach(first, a, false);
   sessions.Attach(second, b, false);
@@ -437,7 +441,8 @@ TEST_F(CameraConnection, ExchangeSwapsWhatTwoViewsShow) {
 // link; it closes only when the last view lets go.
 TEST_F(CameraConnection, TwoViewsShareOneLink) {
   CMyCamera cam("n", "uid", "pw");
-  CameraSessions sessions(nullptr);
+  CCameraList cameras;
+  CameraSessions sessions(cameras, nullptr);
   FakeView grid(0), window(-1);
   sessions.Attach(grid, cam, false);
   sessions.Attach(window, cam, false);
@@ -460,7 +465,8 @@ TEST_F(CameraConnection, TwoViewsShareOneLink) {
 
 TEST_F(CameraConnection, DetachClosesInOrderAndFreesSettings) {
   CMyCamera cam("n", "uid", "pw");
-  CameraSessions sessions(nullptr);
+  CCameraList cameras;
+  CameraSessions sessions(cameras, nullptr);
   FakeView pane(2);
   sessions.Attach(pane, cam, false);
   cam.StoreSettings(CameraSettings());
@@ -483,7 +489,8 @@ TEST_F(CameraConnection, DetachClosesInOrderAndFreesSettings) {
 
 TEST_F(CameraConnection, StatusThreadRunsTheDecisionTable) {
   CMyCamera cam("n", "uid", "pw");
-  CameraSessions sessions(nullptr);
+  CCameraList cameras;
+  CameraSessions sessions(cameras, nullptr);
   FakeView pane(0);
   sessions.Attach(pane, cam, false);
   ASSERT_TRUE(PostThreadMessageTo(sessions.Find(cam)->StatusMailbox(), Status(0, 2, 2)));
@@ -496,7 +503,8 @@ TEST_F(CameraConnection, StatusThreadRunsTheDecisionTable) {
 TEST_F(CameraConnection, RegistryClosesWhatIsLeftOpen) {
   CMyCamera cam("n", "uid", "pw");
   {
-    CameraSessions sessions(nullptr);
+    CCameraList cameras;
+    CameraSessions sessions(cameras, nullptr);
     FakeView pane(0);
     sessions.Attach(pane, cam, false);
     sessions.Detach(pane, true);

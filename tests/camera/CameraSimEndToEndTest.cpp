@@ -58,19 +58,19 @@ class CameraSimEndToEnd : public ::testing::Test {
                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db";
     std::remove(path.c_str());
     db = std::make_unique<CCameraDB>(path);
-    channel = std::make_unique<CommandChannel>(db.get(), [this] { return clock.load(); });
-    sessions = std::make_unique<CameraSessions>(channel.get());
+    channel = std::make_unique<CommandChannel>(db.get(), cameras, [this] { return clock.load(); });
+    sessions = std::make_unique<CameraSessions>(cameras, channel.get());
   }
   void TearDown() override {
     window.reset();
     sessions->Detach(pane, false);
     sessions.reset();
-    cameraList.Clear();
+    cameras.Clear();
     channel.reset();
   }
 
   CMyCamera& Open(const char* name, const char* uid, const char* password) {
-    CMyCamera& cam = cameraList.Append(std::make_unique<CMyCamera>(name, uid, password));
+    CMyCamera& cam = cameras.Append(std::make_unique<CMyCamera>(name, uid, password));
     cam.SetTypeCode("091");
     cam.commands = channel.get();
     // Its settings window is open from the start and takes every answer.
@@ -113,6 +113,7 @@ class CameraSimEndToEnd : public ::testing::Test {
   }
 
   static videolib_test::SimProcess* sim;
+  CCameraList cameras;
   std::unique_ptr<CCameraDB> db;
   std::unique_ptr<CommandChannel> channel;
   std::unique_ptr<CameraSessions> sessions;
@@ -169,7 +170,7 @@ TEST_F(CameraSimEndToEnd, WifiChangeDropsTheLinkAndTheListShowsWhereTheCameraCam
     // The camera leaves and comes back; the poll brings the connection back.
     WaitUntil([&] { return cam.connected == 0; }, 10s);
     ASSERT_TRUE(WaitUntil([&] {
-      ReconnectPollTick(cameraList, nullptr);
+      ReconnectPollTick(cameras, nullptr);
       return cam.connected == 1;
     }, 120s)) << "camera did not come back";
     auto lists = [&] {
@@ -234,7 +235,7 @@ TEST_F(CameraSimEndToEnd, CorruptedAnswersAreRejected) {
 
 TEST_F(CameraSimEndToEnd, OfflineCameraIsToldSoAndNothingReachesIt) {
   ASSERT_EQ(sim->Control("DELETE", "/control/camera/RVKT-E2E-002/commands"), 200);
-  CMyCamera& cam = cameraList.Append(std::make_unique<CMyCamera>("Shed", "RVKT-E2E-002", "pw5678"));
+  CMyCamera& cam = cameras.Append(std::make_unique<CMyCamera>("Shed", "RVKT-E2E-002", "pw5678"));
   cam.commands = channel.get();
   cam.SendGetSettingsReq();
   EXPECT_EQ(hud.ErrorIds(), std::vector<int>{TextId::kCameraOffline});

@@ -27,10 +27,10 @@ class CommandChannelFixture : public ::testing::Test {
                        ".db";
     std::remove(path.c_str());
     db = std::make_unique<CCameraDB>(path);
-    channel = std::make_unique<CommandChannel>(db.get(), [this] { return clock; });
-    camera = &cameraList.Append(std::make_unique<CMyCamera>("Porch", "UID-1", "pw"));
+    channel = std::make_unique<CommandChannel>(db.get(), cameras, [this] { return clock; });
+    camera = &cameras.Append(std::make_unique<CMyCamera>("Porch", "UID-1", "pw"));
     camera->commands = channel.get();
-    sessions = std::make_unique<CameraSessions>(channel.get());
+    sessions = std::make_unique<CameraSessions>(cameras, channel.get());
     window = std::make_unique<FakeSettingsWindow>(*channel, *camera);
     sessions->Attach(pane, *camera, false);
     camera->connected = 1;
@@ -39,7 +39,7 @@ class CommandChannelFixture : public ::testing::Test {
     window.reset();
     sessions->Detach(pane, false);
     sessions.reset();
-    cameraList.Clear();
+    cameras.Clear();
     channel.reset();
     FakeLibrary::Uninstall();
   }
@@ -54,6 +54,7 @@ class CommandChannelFixture : public ::testing::Test {
   }
 
   std::string path;
+  CCameraList cameras;
   std::unique_ptr<CCameraDB> db;
   std::unique_ptr<CommandChannel> channel;
   std::unique_ptr<CameraSessions> sessions;
@@ -292,7 +293,7 @@ TEST_F(CommandChannelFixture, ExpiryOfARemovedCameraIsSkipped) {
   camera->SendGetSettingsReq();
   camera->cameraHandle = nullptr;
   window.reset();
-  cameraList.Remove(camera);
+  cameras.Remove(camera);
   camera = nullptr;
   channel->SweepPendingCommands(1008);
   EXPECT_TRUE(hud.requests.empty());

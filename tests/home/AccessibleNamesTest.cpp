@@ -73,7 +73,7 @@ void Walk(QAccessibleInterface* node, int depth, QStringList& faults, int& check
 class AccessibleNamesTest : public HomeTest {};
 
 TEST_F(AccessibleNamesTest, EveryInteractiveControlOfEveryWindowHasANameInEveryLanguage) {
-  VideoLibrarySession library;
+  VideoLibrarySession library(cameras_);
   CMyCamera& camera = AddCamera("Porch", "RVKT-A-001");
   camera.StoreSettings(CameraSettings());
   // The pane shows the camera without a link: a session that never opens.
@@ -96,7 +96,7 @@ TEST_F(AccessibleNamesTest, EveryInteractiveControlOfEveryWindowHasANameInEveryL
       OpenCameraSettingsWindow(*frame, TestServices(), *grid->Pane(0));
       return frame->findChild<CDlgDeviceSetting*>();
     });
-    windows.emplace_back("application settings", [&]() -> QWidget* { return new CDlgAppSetting(frame.get(), {}); });
+    windows.emplace_back("application settings", [&]() -> QWidget* { return new CDlgAppSetting(frame.get(), state_, {}); });
     windows.emplace_back("upgrade", [&]() -> QWidget* {
       return new CDlgAppUpgrade(frame.get(), "ravik_9.9.9.9.deb", {}, {});
     });

@@ -39,7 +39,7 @@ class CameraTreeTest : public HomeTest {
  protected:
   void SetUp() override {
     HomeTest::SetUp();
-    tree_ = std::make_unique<CTreeCtrlCamera>(nullptr, db_.get(), Recorder());
+    tree_ = std::make_unique<CTreeCtrlCamera>(nullptr, db_.get(), cameras_, Recorder());
     tree_->resize(240, 400);
     tree_->show();
   }
@@ -103,7 +103,7 @@ TEST_F(CameraTreeTest, DoubleClickTogglesAndAsksTheWorker) {
 
 TEST_F(CameraTreeTest, ContextMenuAsksForTheSettingsOfAConnectedCameraOnly) {
   FakeLibrary::Install();
-  CommandChannel channel(nullptr);
+  CommandChannel channel(nullptr, cameras_);
   CMyCamera& camera = AddCamera("Porch", "RVKT-H-001");
   camera.commands = &channel;
   camera.cameraHandle = CameraApi().createCameraObj("", "", "");
@@ -128,7 +128,7 @@ TEST_F(CameraTreeTest, ContextMenuAsksForTheSettingsOfAConnectedCameraOnly) {
   EXPECT_EQ(sent, std::vector<unsigned int>{GetSettingsReq});
   const std::vector<int> hud = HudTexts();
   EXPECT_EQ(std::count(hud.begin(), hud.end(), TextId::kLoading), 1);
-  cameraList.Clear();
+  cameras_.Clear();
   FakeLibrary::Uninstall();
 }
 
@@ -164,7 +164,7 @@ TEST_F(CameraTreeTest, ContextMenuForgetsTheIdentityAfterAYes) {
     EXPECT_EQ(FakeLibrary::Get().Count("forget RVKT-H-001"), yes ? 1 : 0);
     EXPECT_EQ(retries, yes ? 1 : 0);
   }
-  cameraList.Clear();
+  cameras_.Clear();
   FakeLibrary::Uninstall();
 }
 

@@ -16,7 +16,6 @@
 #include "liveview/WorkerMessages.h"
 #include "platform/ShellActions.h"
 #include "strings/TextIds.h"
-#include "util/AppState.h"
 
 using namespace home;
 
@@ -112,7 +111,7 @@ TEST_F(DevicePanelTest, EachCommandPostsItsWorkerMessage) {
 
 TEST_F(DevicePanelTest, RecordAllWithAllDayRecordingOnlySaysSo) {
   CDlgHomeDeviceManage& panel = MakePanel();
-  AppState().autoRecordVideo = 1;
+  state_.autoRecordVideo = 1;
   panel.Button(kRecordStartButton)->click();
   panel.Button(kRecordStopButton)->click();
   EXPECT_TRUE(TakePosted().empty());
@@ -120,8 +119,8 @@ TEST_F(DevicePanelTest, RecordAllWithAllDayRecordingOnlySaysSo) {
 }
 
 TEST_F(DevicePanelTest, FolderAndSettingsButtonsReachTheDesktopAndTheDialog) {
-  AppState().savePicPath.Set("/tmp/ravik pictures/");
-  AppState().saveVideoPath.Set("/tmp/ravik videos/");
+  state_.savePicPath.Set("/tmp/ravik pictures/");
+  state_.saveVideoPath.Set("/tmp/ravik videos/");
   CDlgHomeDeviceManage& panel = MakePanel();
   int settingsRuns = 0;
   panel.SetHooks({[&] { ++settingsRuns; }});
@@ -171,7 +170,7 @@ TEST_F(DevicePanelTest, SignOutClosesEverythingAndSwitchesAccount) {
   panel.RefillTree(false);
   panel.TabBar()->SetSelectedIndex(2);
   TakePosted();
-  AppState().loginUserName.Set("next@ravik.test");
+  state_.loginUserName.Set("next@ravik.test");
 
   QTest::mouseClick(Link(kSignOutLink), Qt::LeftButton);
   EXPECT_EQ(TakePosted(), (std::vector<Posted>{{WM_GRID_OPEN_CLOSE, ActionCloseAll, Param(porch)},

@@ -85,7 +85,7 @@ TEST_F(HiDpiTest, WindowsKeepTheirSizeAndDrawTheDoubleSizePictures) {
   EXPECT_LT(toSharp, 3.0) << "small picture enlarged: " << toSmall;
   EXPECT_GT(toSmall, 2 * toSharp) << "double-size drawing: " << toSharp;
 
-  VideoLibrarySession library;
+  VideoLibrarySession library(cameras_);
   CMainFrame frame(TestServices(), MainFrameServices{}, Recorder());
   frame.setGeometry(20, 20, 1100, 800);
   frame.show();

@@ -8,7 +8,6 @@
 #include "camera/CameraList.h"
 #include "cloud/CloudTools.h"
 #include "controls/UiMetrics.h"
-#include "util/AppState.h"
 #include "support/QtTestEnvironment.h"
 
 namespace {
@@ -22,7 +21,9 @@ void PrintTo(const Posted& posted, std::ostream* out) {
 }
 
 Services HomeTest::TestServices() {
-  return {.database = db_.get(),
+  return {.state = &state_,
+          .cameras = &cameras_,
+          .database = db_.get(),
           .accountTool = cloud_ ? cloud_->accountTool.get() : nullptr,
           .cloud = cloud_.get(),
           .account = &account_};
@@ -32,10 +33,9 @@ void HomeTest::SetUp() {
   folder_ = std::make_unique<QTemporaryDir>();
   ASSERT_TRUE(folder_->isValid());
   db_ = std::make_unique<CCameraDB>(folder_->filePath(QStringLiteral("Camera.db")).toStdString());
-  AppState().loginUserName.Set("home@ravik.test");
+  state_.loginUserName.Set("home@ravik.test");
   account_.SetPassword("home-pass1");
-  AppState().autoRecordVideo = 0;
-  AppState().loginState = LoginSignedIn;
+  state_.loginState = LoginSignedIn;
   SetHudService([this](const HudRequest& request) {
     std::lock_guard<std::mutex> lock(mutex_);
     hud_.push_back(request.textId);
@@ -44,13 +44,13 @@ void HomeTest::SetUp() {
 }
 
 void HomeTest::TearDown() {
-  cameraList.Clear();
+  cameras_.Clear();
   SetHudService({});
   db_.reset();
 }
 
 CMyCamera& HomeTest::AddCamera(const std::string& name, const std::string& uid, int owner) {
-  CMyCamera& camera = cameraList.Append(std::make_unique<CMyCamera>(name, uid, "pw1234"));
+  CMyCamera& camera = cameras_.Append(std::make_unique<CMyCamera>(name, uid, "pw1234"));
   camera.SetTypeCode("091");
   camera.ownerFlag = owner;
   db_->SaveDeviceInfo(uid, name, "pw1234", "52063714", "home@ravik.test", 91, owner, 0);

@@ -1,7 +1,8 @@
 #pragma once
 // Shared by the home tests: one QApplication on the offscreen platform, a
-// fresh Camera.db per test, cameras in cameraList with their deviceInfo
-// rows, and recorders for what the windows post to the worker and show.
+// fresh Camera.db, process state and camera list per test, cameras in the
+// list with their deviceInfo rows, and recorders for what the windows post
+// to the worker and show.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include "cloud/CloudTools.h"
 #include "cloud/SignedInAccount.h"
 #include "home/WorkerPost.h"
+#include "state/ProcessState.h"
 #include "store/CameraDB.h"
 #include "strings/Hud.h"
 #include "support/QtWaitUntil.h"
@@ -38,17 +40,20 @@ class HomeTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // A camera of the account: in cameraList and in deviceInfo.
+  // A camera of the account: in cameras_ and in deviceInfo.
   CMyCamera& AddCamera(const std::string& name, const std::string& uid, int owner = 1);
   WorkerPoster Recorder();
   std::vector<Posted> TakePosted();
   std::vector<int> HudTexts();
   std::vector<std::string> HudStrings();  // requests made with a text
   static intptr_t Param(const CMyCamera& camera) { return CCameraList::IdentityOf(&camera); }
-  // What the application would hand the windows: this test's database, the
-  // account tool (when a test created the cloud tools) and account.
+  // What the application would hand the windows: this test's state, camera
+  // list, database, the account tool (when a test created the cloud tools)
+  // and account.
   Services TestServices();
 
+  ProcessState state_;
+  CCameraList cameras_;
   std::unique_ptr<QTemporaryDir> folder_;
   std::unique_ptr<CloudTools> cloud_;  // made by the tests that talk to the cloud
   std::unique_ptr<CCameraDB> db_;

@@ -18,7 +18,6 @@
 #include "home/HomeIds.h"
 #include "liveview/WorkerMessages.h"
 #include "strings/StringTable.h"
-#include "util/AppState.h"
 
 using namespace home;
 
@@ -77,7 +76,7 @@ class ListRefreshTest : public HomeTest {
     settings.caFile = Sim().CaFile();
     SetCloudSettings(settings);
     cloud_ = std::make_unique<CloudTools>();
-    AppState().loginUserName.Set(kUser);
+    state_.loginUserName.Set(kUser);
     account_.SetPassword(kPassword);
     panel_ = std::make_unique<CDlgHomeDeviceManage>(nullptr, TestServices(), Recorder());
     panel_->resize(240, 700);
@@ -167,7 +166,7 @@ TEST_F(ListRefreshTest, TheSameCamerasChangeNothing) {
 
   ASSERT_EQ(Refresh(), 0);
   EXPECT_TRUE(TakePosted().empty());
-  EXPECT_EQ(cameraList.Size(), 2u);
+  EXPECT_EQ(cameras_.Size(), 2u);
   EXPECT_EQ(panel_->FindListedCamera("RVKT-R-001"), &porch);
   EXPECT_EQ(porch.videoWndIndex, 2);
   EXPECT_EQ(panel_->Tree()->topLevelItemCount(), 2);
@@ -188,7 +187,7 @@ TEST_F(ListRefreshTest, AFailedRequestChangesNothing) {
   EXPECT_EQ(Refresh(), 204);
   EXPECT_TRUE(TakePosted().empty());
   EXPECT_TRUE(HudStrings().empty());
-  EXPECT_EQ(cameraList.Size(), 1u);
+  EXPECT_EQ(cameras_.Size(), 1u);
   EXPECT_EQ(panel_->Tree()->topLevelItemCount(), 1);
 }
 
@@ -212,15 +211,15 @@ TEST_F(ListRefreshTest, AReplyAfterSignOutChangesNothing) {
   ASSERT_TRUE(cloud_->accountTool->SignInRunning());
   panel_->SignOut();
   // What the worker does for Sign Out before the login dialog opens.
-  cameraList.Clear();
+  cameras_.Clear();
   db_->ClearDeviceInfo();
   account_.Forget();
-  AppState().loginState = LoginUndecided;
+  state_.loginState = LoginUndecided;
 
   ASSERT_TRUE(WaitUntilWithEvents([this] { return !cloud_->accountTool->SignInRunning(); }, 120s));
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
   EXPECT_EQ(finished.count(), 0);
-  EXPECT_EQ(cameraList.Size(), 0u);
+  EXPECT_EQ(cameras_.Size(), 0u);
   EXPECT_EQ(panel_->Tree()->topLevelItemCount(), 0);
   EXPECT_EQ(db_->GetUidByName("Cellar"), "");
   EXPECT_EQ(db_->GetUidByName("Porch"), "");
@@ -228,9 +227,9 @@ TEST_F(ListRefreshTest, AReplyAfterSignOutChangesNothing) {
 
   // Signed in again, a refresh works as before.
   account_.SetPassword(kPassword);
-  AppState().loginState = LoginSignedIn;
+  state_.loginState = LoginSignedIn;
   ASSERT_EQ(Refresh(), 0);
-  EXPECT_EQ(cameraList.Size(), 2u);
+  EXPECT_EQ(cameras_.Size(), 2u);
 }
 
 // A commit may wait for the disk (here another program holds Camera.db's
@@ -274,8 +273,8 @@ TEST_F(ListRefreshTest, WithoutAWorkerALeavingCameraIsDeletedAtOnce) {
   porch.deviceName = "Porch";
   porch.devicePass = "pw1234";
   panel_->FinishRefresh(0, {porch}, panel_->AccountEpoch());
-  EXPECT_EQ(cameraList.Size(), 1u);
-  EXPECT_EQ(FindCameraByUid("RVKT-R-002"), nullptr);
+  EXPECT_EQ(cameras_.Size(), 1u);
+  EXPECT_EQ(cameras_.FindByUid("RVKT-R-002"), nullptr);
   EXPECT_EQ(panel_->Tree()->topLevelItemCount(), 2);
 }
 

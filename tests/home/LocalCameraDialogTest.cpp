@@ -99,7 +99,7 @@ TEST_F(LocalCameraDialogTest, AddTestAndSaveListsTheCameraAfterTheCloudsAndStore
 
   std::vector<std::string> order;
   CMyCamera* local = nullptr;
-  cameraList.ForEach([&](CMyCamera& c) {
+  cameras_.ForEach([&](CMyCamera& c) {
     order.push_back(c.DeviceName());
     if (c.IsLocal()) local = &c;
     return true;
@@ -137,7 +137,7 @@ TEST_F(LocalCameraDialogTest, WrongPasswordShowsTheRefusalAndSavesNothing) {
   EXPECT_TRUE(dialog->StillPicture().isNull());
   dialog->reject();
   EXPECT_TRUE(db_->LoadLocalCameras("home@ravik.test").empty());
-  EXPECT_EQ(cameraList.Size(), 0u);
+  EXPECT_EQ(cameras_.Size(), 0u);
 }
 
 TEST_F(LocalCameraDialogTest, ChangedValuesNeedANewTestAndBadUrlsAreSaidAtOnce) {
@@ -173,7 +173,7 @@ TEST_F(LocalCameraDialogTest, AnEditIsWrittenOffTheWindowThreadAndKeepsTheCamera
   LocalCameraRecord record{"lan-0123456789abcdef", "Garage", kPassword, "home@ravik.test",
                            server_->Url("/main"), "", "viewer"};
   ASSERT_TRUE(db_->SaveLocalCamera(record));
-  AddStoredLocalCameras(db_.get(), "home@ravik.test", cameraList, nullptr);
+  AddStoredLocalCameras(db_.get(), "home@ravik.test", cameras_, nullptr);
   panel.RefillTree(false);
   CMyCamera* old = panel.FindListedCamera(record.uid);
   ASSERT_NE(old, nullptr);
@@ -212,7 +212,7 @@ TEST_F(LocalCameraDialogTest, RemoveTakesItOutOfTheListTheTreeAndTheFile) {
   ASSERT_TRUE(db_->SaveLocalCamera(record));
   panel.RemoveLocalCamera(record.uid);  // not listed yet: nothing happens
   EXPECT_EQ(db_->LoadLocalCameras("home@ravik.test").size(), 1u);
-  AddStoredLocalCameras(db_.get(), "home@ravik.test", cameraList, nullptr);
+  AddStoredLocalCameras(db_.get(), "home@ravik.test", cameras_, nullptr);
   panel.RefillTree(false);
   QTreeWidgetItem* garage = panel.Tree()->Find(MakeTreeItemText("Garage"));
   ASSERT_NE(garage, nullptr);

@@ -25,7 +25,6 @@
 #include "liveview/GridLayout.h"
 #include "liveview/WorkerMessages.h"
 #include "settings/CDlgDeviceSetting.h"
-#include "util/AppState.h"
 #include "support/WindowLanguageChecks.h"
 
 namespace {
@@ -35,7 +34,7 @@ class MainFrameTest : public HomeTest {
   void SetUp() override {
     HomeTest::SetUp();
     db_->SetVideoWndMode(4);
-    library_ = std::make_unique<VideoLibrarySession>();
+    library_ = std::make_unique<VideoLibrarySession>(cameras_);
     frame_ = std::make_unique<CMainFrame>(TestServices(), MainFrameServices{}, Recorder());
     frame_->setGeometry(40, 30, 1100, 800);
     frame_->show();
@@ -193,7 +192,7 @@ TEST_F(MainFrameTest, RestoringWhileSignedOutKeepsTheWindowHiddenAndSignsInAgain
     std::vector<Posted> posted;
   } cases[] = {{LoginSignedIn, true, {}}, {LoginUndecided, false, {{WM_GRID_SWITCH_ACCOUNT, 0, 0}}}};
   for (const Case& c : cases) {
-    AppState().loginState = c.loginState;
+    state_.loginState = c.loginState;
     frame_->showMinimized();
     QTest::qWait(50);
     TakePosted();
@@ -224,7 +223,7 @@ TEST_F(MainFrameTest, SettingsWindowDisablesTheViewAndThePanelWhileOpen) {
   CVideoWnd* pane = Pane(0);
   CameraSession session(camera);
   pane->SetSession(&session);
-  CommandChannel channel(nullptr);
+  CommandChannel channel(nullptr, cameras_);
   Services services = TestServices();
   services.commands = &channel;
   OpenCameraSettingsWindow(*frame_, services, *pane);

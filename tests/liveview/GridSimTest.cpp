@@ -37,7 +37,6 @@
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
 #include "support/QtWaitUntil.h"
-#include "util/AppState.h"
 
 namespace {
 
@@ -73,10 +72,10 @@ class GridSimTest : public testing::Test {
   static void TearDownTestSuite() { liveview_test::StopSuite(sim); }
 
   void SetUp() override {
-    home = liveview_test::FreshTestHome();
-    AppState().autoQuality = 1;
+    home = liveview_test::FreshTestHome(state);
+    state.autoQuality = 1;
     db = std::make_unique<CCameraDB>((home / "Camera.db").string());
-    commands = std::make_unique<CommandChannel>(db.get());
+    commands = std::make_unique<CommandChannel>(db.get(), cameras);
     SetHudService([](const HudRequest&) {});
     view = std::make_unique<QWidget>();
     view->resize(660, 400);
@@ -91,15 +90,17 @@ class GridSimTest : public testing::Test {
     keys.reset();
     manager.reset();
     view.reset();
-    cameraList.Clear();
+    cameras.Clear();
     SetHudService({});
     sessions.reset();
     commands.reset();
   }
 
   void MakeGrid(int layout) {
-    sessions = std::make_unique<CameraSessions>(commands.get());
-    const Services services{.database = db.get(),
+    sessions = std::make_unique<CameraSessions>(cameras, commands.get());
+    const Services services{.state = &state,
+                            .cameras = &cameras,
+                            .database = db.get(),
                             .account = &account,
                             .commands = commands.get(),
                             .sessions = sessions.get()};
@@ -109,7 +110,7 @@ class GridSimTest : public testing::Test {
   }
 
   CMyCamera& AddCamera(const SimCameraInfo& info, const char* typeCode = "091") {
-    CMyCamera& camera = cameraList.Append(std::make_unique<CMyCamera>(info.uid, info.uid, info.password));
+    CMyCamera& camera = cameras.Append(std::make_unique<CMyCamera>(info.uid, info.uid, info.password));
     camera.SetTypeCode(typeCode);
     camera.commands = commands.get();
     db->SaveDeviceInfo(info.uid, info.uid, info.password, "", "grid@ravik.test", 91, 0, 0);
@@ -163,6 +164,8 @@ class GridSimTest : public testing::Test {
   }
 
   static videolib_test::SimProcess* sim;
+  ProcessState state;
+  CCameraList cameras;
   std::filesystem::path home;
   std::unique_ptr<CCameraDB> db;
   std::unique_ptr<CommandChannel> commands;
@@ -231,7 +234,7 @@ TEST_F(GridSimTest, AutomaticQualityFollowsLayoutAndZoomAndLeavesChosenPanesAlon
 }
 
 TEST_F(GridSimTest, TurnedOffTheGridLeavesTheCamerasAtHd) {
-  AppState().autoQuality = 0;
+  state.autoQuality = 0;
   MakeGrid(4);
   CMyCamera& yard = AddCamera(kYard);  // still at its first HD
   ASSERT_TRUE(OpenAndShow(yard));
@@ -245,7 +248,7 @@ TEST_F(GridSimTest, TurnedOffTheGridLeavesTheCamerasAtHd) {
 // camera closes; a pane dropped on another exchanges the two cameras; the
 // stored pane indexes follow each time.  Anything else accepts no drop.
 TEST_F(GridSimTest, DraggedCamerasAndPanesLandWhereTheyAreDropped) {
-  AppState().autoQuality = 0;  // no quality switches in the way
+  state.autoQuality = 0;  // no quality switches in the way
   MakeGrid(4);
   CMyCamera& porch = AddCamera(kPorch);
   CMyCamera& shed = AddCamera(kShed);
@@ -293,7 +296,7 @@ TEST_F(GridSimTest, DraggedCamerasAndPanesLandWhereTheyAreDropped) {
 
 // Every row of the F1 sheet, pressed: it does what the row says.
 TEST_F(GridSimTest, EachShortcutDoesWhatTheSheetSays) {
-  AppState().autoQuality = 0;
+  state.autoQuality = 0;
   MakeGrid(4);
   CMyCamera& porch = AddCamera(kPorch);
   CVideoWnd* pane = OpenAndShow(porch);

@@ -14,7 +14,7 @@
 
 #include "SimProcess.h"
 #include "camera/LibraryPoster.h"
-#include "util/AppState.h"
+#include "state/ProcessState.h"
 #include "videolib/VelmorVideoSDK.h"
 
 namespace liveview_test {
@@ -39,18 +39,19 @@ inline void StopSuite(videolib_test::SimProcess*& sim) {
 }
 
 // $HOME/<test name>, emptied, with pictures/ and videos/ set as the
-// snapshot and recording folders; all-day recording and toolbar hiding off.
-inline std::filesystem::path FreshTestHome() {
+// snapshot and recording folders of state; all-day recording and toolbar
+// hiding off, signed in.
+inline std::filesystem::path FreshTestHome(ProcessState& state) {
   const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
   const std::filesystem::path home = std::filesystem::path(std::getenv("HOME")) / name;
   std::filesystem::remove_all(home);
   std::filesystem::create_directories(home / "pictures");
   std::filesystem::create_directories(home / "videos");
-  AppState().savePicPath.Set((home / "pictures").string() + "/");
-  AppState().saveVideoPath.Set((home / "videos").string() + "/");
-  AppState().autoRecordVideo = 0;
-  AppState().autoHideTool = 0;
-  AppState().loginState = LoginSignedIn;
+  state.savePicPath.Set((home / "pictures").string() + "/");
+  state.saveVideoPath.Set((home / "videos").string() + "/");
+  state.autoRecordVideo = 0;
+  state.autoHideTool = 0;
+  state.loginState = LoginSignedIn;
   return home;
 }
 

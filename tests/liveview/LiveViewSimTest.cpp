@@ -37,7 +37,6 @@
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
 #include "support/QtWaitUntil.h"
-#include "util/AppState.h"
 
 namespace {
 
@@ -71,10 +70,10 @@ class LiveViewSimTest : public testing::Test {
   static void TearDownTestSuite() { liveview_test::StopSuite(sim); }
 
   void SetUp() override {
-    home = liveview_test::FreshTestHome();
-    AppState().autoHideToolTime = 5;
+    home = liveview_test::FreshTestHome(state);
+    state.autoHideToolTime = 5;
     db = std::make_unique<CCameraDB>((home / "Camera.db").string());
-    commands = std::make_unique<CommandChannel>(db.get());
+    commands = std::make_unique<CommandChannel>(db.get(), cameras);
     shell = std::make_shared<RecordingShell>();
     SetHudService([this](const HudRequest& r) {
       std::lock_guard<std::mutex> lock(hudMutex);
@@ -88,15 +87,17 @@ class LiveViewSimTest : public testing::Test {
   void TearDown() override {
     manager.reset();
     view.reset();
-    cameraList.Clear();
+    cameras.Clear();
     SetHudService({});
     sessions.reset();
     commands.reset();
   }
 
   void MakeGrid(int layout, GridUiHooks hooks = {}) {
-    sessions = std::make_unique<CameraSessions>(commands.get());
-    const Services services{.database = db.get(),
+    sessions = std::make_unique<CameraSessions>(cameras, commands.get());
+    const Services services{.state = &state,
+                            .cameras = &cameras,
+                            .database = db.get(),
                             .account = &account,
                             .commands = commands.get(),
                             .sessions = sessions.get(),
@@ -107,7 +108,7 @@ class LiveViewSimTest : public testing::Test {
   }
 
   CMyCamera& AddCamera(const char* name, const char* uid, const char* password) {
-    CMyCamera& camera = cameraList.Append(std::make_unique<CMyCamera>(name, uid, password));
+    CMyCamera& camera = cameras.Append(std::make_unique<CMyCamera>(name, uid, password));
     camera.SetTypeCode("091");
     camera.commands = commands.get();
     return camera;
@@ -132,6 +133,8 @@ class LiveViewSimTest : public testing::Test {
   }
 
   static videolib_test::SimProcess* sim;
+  ProcessState state;
+  CCameraList cameras;
   std::filesystem::path home;
   std::unique_ptr<CCameraDB> db;
   std::unique_ptr<CommandChannel> commands;
@@ -332,7 +335,7 @@ TEST_F(LiveViewSimTest, ThePanesCaptureAndRecordButtonsWriteOffTheUserInterfaceT
 
   pane->Button(kButtonCapture)->click();
   ASSERT_TRUE(WaitUntilWithEvents([&] { return shell->Opened().size() == 1; }));
-  EXPECT_EQ(shell->Opened()[0], AppState().savePicPath.Get());
+  EXPECT_EQ(shell->Opened()[0], state.savePicPath.Get());
   EXPECT_EQ(files("pictures"), 1);
 
   pane->Button(kButtonRecord)->click();
@@ -340,7 +343,7 @@ TEST_F(LiveViewSimTest, ThePanesCaptureAndRecordButtonsWriteOffTheUserInterfaceT
   EXPECT_EQ(files("videos"), 1);
   pane->Button(kButtonRecord)->click();
   ASSERT_TRUE(WaitUntilWithEvents([&] { return camera.recording == 0 && shell->Opened().size() == 2; }));
-  EXPECT_EQ(shell->Opened()[1], AppState().saveVideoPath.Get());
+  EXPECT_EQ(shell->Opened()[1], state.saveVideoPath.Get());
 
   EXPECT_EQ(uiThreadFileWrites, 0);
   EXPECT_EQ(otherThreadFileWrites, 2);
@@ -348,7 +351,7 @@ TEST_F(LiveViewSimTest, ThePanesCaptureAndRecordButtonsWriteOffTheUserInterfaceT
 }
 
 TEST_F(LiveViewSimTest, AllDayRecordingRestartsAfterTenMinutesAndNeverOpensTheFolder) {
-  AppState().autoRecordVideo = 1;
+  state.autoRecordVideo = 1;
   MakeGrid(1);
   ASSERT_TRUE(manager->Post(WM_GRID_START_POLL, 0, 0));  // its ticks drive all-day recording
   CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
@@ -383,8 +386,8 @@ TEST_F(LiveViewSimTest, AllDayRecordingRestartsAfterTenMinutesAndNeverOpensTheFo
 TEST_F(LiveViewSimTest, AFullDiskStopsAllDayRecordingWithItsMessageAndNoNewFileFollows) {
   videolib_test::SmallTmpfs disk(16u << 20);
   if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
-  AppState().saveVideoPath.Set(disk.Path() + "/");
-  AppState().autoRecordVideo = 1;
+  state.saveVideoPath.Set(disk.Path() + "/");
+  state.autoRecordVideo = 1;
   MakeGrid(1);
   ASSERT_TRUE(manager->Post(WM_GRID_START_POLL, 0, 0));  // its ticks drive all-day recording
   CMyCamera& camera = AddCamera("Porch", "RVKT-LV-001", "pw1234");
@@ -448,7 +451,7 @@ TEST_F(LiveViewSimTest, CaptureAllWithoutCamerasReportsAndWithOneTakesAPicture) 
   OpenAndShow(camera);
   ASSERT_TRUE(manager->Post(WM_GRID_CAPTURE_ALL, 0, 0));
   ASSERT_TRUE(WaitUntilWithEvents([&] { return !shell->Opened().empty(); }));
-  EXPECT_EQ(shell->Opened().front(), AppState().savePicPath.Get());
+  EXPECT_EQ(shell->Opened().front(), state.savePicPath.Get());
   EXPECT_EQ(HudTexts().size(), 1u);
 }
 
@@ -562,8 +565,8 @@ TEST_F(LiveViewSimTest, TitleBarsStayWhileAutoHideIsOff) {
 }
 
 TEST_F(LiveViewSimTest, AutoHideHidesTitleBarsAfterTheQuietTimeAndMouseBringsThemBack) {
-  AppState().autoHideTool = 1;
-  AppState().autoHideToolTime = 0;  // minutes: the hide timer fires at once
+  state.autoHideTool = 1;
+  state.autoHideToolTime = 0;  // minutes: the hide timer fires at once
   MakeGrid(4);
   const int pictureTop = manager->Pane(2)->PictureRect().top();
   manager->Post(WM_GRID_MOUSE_MOVE, 0, manager->Pane(0)->AsParam());
@@ -579,8 +582,8 @@ TEST_F(LiveViewSimTest, AutoHideHidesTitleBarsAfterTheQuietTimeAndMouseBringsThe
 // Full screen is a zoomed pane: the pointer moving over it must not bring
 // the hidden title bars back; once un-zoomed the same move does.
 TEST_F(LiveViewSimTest, MouseOverAZoomedPaneLeavesTheTitleBarsHidden) {
-  AppState().autoHideTool = 1;
-  AppState().autoHideToolTime = 0;
+  state.autoHideTool = 1;
+  state.autoHideToolTime = 0;
   MakeGrid(4);
   manager->Post(WM_GRID_MOUSE_MOVE, 0, manager->Pane(0)->AsParam());
   ASSERT_TRUE(WaitUntilWithEvents([&] { return !manager->Pane(0)->ToolbarShown(); }, 10s));
@@ -606,7 +609,7 @@ TEST_F(LiveViewSimTest, MouseOverAZoomedPaneLeavesTheTitleBarsHidden) {
 TEST_F(LiveViewSimTest, AccountSwitchForgetsTheAccountPassword) {
   account.SetPassword("lv-pass1");
   MakeGrid(4);
-  AppState().loginState = LoginUndecided;  // the dialog (none here) left nobody signed in
+  state.loginState = LoginUndecided;  // the dialog (none here) left nobody signed in
   ASSERT_TRUE(manager->Post(WM_GRID_SWITCH_ACCOUNT, 0, 0));
   EXPECT_TRUE(WaitUntilWithEvents([&] { return account.Password().empty(); }, 10s));
 }

@@ -27,7 +27,6 @@
 #include "strings/TextIds.h"
 #include "support/QtWaitUntil.h"
 #include "support/RtspTestServer.h"
-#include "util/AppState.h"
 #include "videolib/VelmorVideoSDK.h"
 
 namespace {
@@ -59,16 +58,18 @@ class LocalPaneTest : public testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(server_->Running()) << server_->Error();
-    home = liveview_test::FreshTestHome();
-    AppState().loginUserName.Set(kAccount);
+    home = liveview_test::FreshTestHome(state);
+    state.loginUserName.Set(kAccount);
     db = std::make_unique<CCameraDB>((home / "Camera.db").string());
-    commands = std::make_unique<CommandChannel>(db.get());
+    commands = std::make_unique<CommandChannel>(db.get(), cameras);
     SetHudService([](const HudRequest&) {});
     view = std::make_unique<QWidget>();
     view->resize(660, 400);
     view->show();
-    sessions = std::make_unique<CameraSessions>(commands.get());
-    const Services services{.database = db.get(), .account = &account, .commands = commands.get(),
+    sessions = std::make_unique<CameraSessions>(cameras, commands.get());
+    const Services services{.state = &state,
+                            .cameras = &cameras,
+                            .database = db.get(), .account = &account, .commands = commands.get(),
                             .sessions = sessions.get()};
     manager = std::make_unique<CVideoWndManager>(view.get(), 4, services);
     manager->Create();
@@ -77,12 +78,14 @@ class LocalPaneTest : public testing::Test {
   void TearDown() override {
     manager.reset();
     view.reset();
-    cameraList.Clear();
+    cameras.Clear();
     SetHudService({});
     sessions.reset();
     commands.reset();
   }
 
+  ProcessState state;
+  CCameraList cameras;
   std::filesystem::path home;
   std::unique_ptr<CCameraDB> db;
   std::unique_ptr<CommandChannel> commands;
@@ -101,8 +104,8 @@ TEST_F(LocalPaneTest, ShowsPicturesSwitchesStreamsAndKeepsItsPane) {
   const LocalCameraRecord record{"lan-00000000000000aa", "Porch", "pane-pass", kAccount,
                                  server_->Url("/main"), server_->Url("/second"), "viewer"};
   ASSERT_TRUE(db->SaveLocalCamera(record));
-  ASSERT_EQ(AddStoredLocalCameras(db.get(), kAccount, cameraList, commands.get()), 1u);
-  CMyCamera* camera = cameraList.FindByUid(record.uid);
+  ASSERT_EQ(AddStoredLocalCameras(db.get(), kAccount, cameras, commands.get()), 1u);
+  CMyCamera* camera = cameras.FindByUid(record.uid);
   ASSERT_NE(camera, nullptr);
 
   ASSERT_TRUE(manager->Post(WM_GRID_OPEN_CLOSE, ActionOpen, CCameraList::IdentityOf(camera)));

@@ -28,7 +28,6 @@
 #include "strings/Hud.h"
 #include "strings/TextIds.h"
 #include "support/QtWaitUntil.h"
-#include "util/AppState.h"
 
 namespace {
 
@@ -55,26 +54,27 @@ class TalkAndRetrySimTest : public testing::Test {
   static void TearDownTestSuite() { liveview_test::StopSuite(sim); }
 
   void SetUp() override {
-    AppState().loginState = LoginSignedIn;
+    state.loginState = LoginSignedIn;
     SetHudService([](const HudRequest&) {});
     view = std::make_unique<QWidget>();
     view->resize(660, 400);
     view->show();
-    sessions = std::make_unique<CameraSessions>(nullptr);
-    grid = std::make_unique<CVideoWndManager>(view.get(), 1, Services{.sessions = sessions.get()});
+    sessions = std::make_unique<CameraSessions>(cameras, nullptr);
+    grid = std::make_unique<CVideoWndManager>(
+        view.get(), 1, Services{.state = &state, .cameras = &cameras, .sessions = sessions.get()});
     grid->Create();
     grid->SetGridRect(view->rect());
   }
   void TearDown() override {
     grid.reset();
     view.reset();
-    cameraList.Clear();
+    cameras.Clear();
     SetHudService({});
     sessions.reset();
   }
 
   CVideoWnd* OpenAndShow(const char* name, const char* uid, const char* password) {
-    CMyCamera& camera = cameraList.Append(std::make_unique<CMyCamera>(name, uid, password));
+    CMyCamera& camera = cameras.Append(std::make_unique<CMyCamera>(name, uid, password));
     camera.SetTypeCode("091");
     EXPECT_TRUE(grid->Post(WM_GRID_OPEN_CLOSE, ActionOpen, CCameraList::IdentityOf(&camera)));
     EXPECT_TRUE(WaitUntilWithEvents([&] { return camera.videoWndIndex >= 0 && camera.connected; }));
@@ -101,6 +101,8 @@ class TalkAndRetrySimTest : public testing::Test {
   }
 
   static videolib_test::SimProcess* sim;
+  ProcessState state;
+  CCameraList cameras;
   std::unique_ptr<QWidget> view;
   std::unique_ptr<CameraSessions> sessions;
   std::unique_ptr<CVideoWndManager> grid;

@@ -1,5 +1,4 @@
 #include "platform/Language.h"
-#include "util/AppState.h"
 
 #include <gtest/gtest.h>
 
@@ -42,12 +41,12 @@ TEST(Language, FirstSetVariableWinsAndIsApplied) {
   setenv("LC_ALL", "zh_HK.UTF-8", 1);
   EXPECT_EQ(ApplyLanguageFromEnvironment().language, UiLanguage::Chinese);
   EXPECT_EQ(GetUiLanguage(), UiLanguage::Chinese);
-  EXPECT_EQ(AppState().chineseUi.load(), 1);
+  EXPECT_TRUE(ApplyLanguageFromEnvironment().chineseUi);
 
   unsetenv("LC_ALL");
   EXPECT_EQ(ApplyLanguageFromEnvironment().language, UiLanguage::Polish);
   EXPECT_EQ(GetUiLanguage(), UiLanguage::Polish);
-  EXPECT_EQ(AppState().chineseUi.load(), 0);
+  EXPECT_FALSE(ApplyLanguageFromEnvironment().chineseUi);
 
   setenv("LC_MESSAGES", "he_IL.UTF-8", 1);
   EXPECT_EQ(ApplyLanguageFromEnvironment().language, UiLanguage::Hebrew);

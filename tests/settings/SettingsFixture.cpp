@@ -87,6 +87,8 @@ void SettingsWindowFixture::TearDown() {
 
 void SettingsWindowFixture::Open(CMyCamera& camera) {
   env_.firmwareInfo = [this] { return firmware_; };
+  env_.services.state = &state_;
+  env_.services.cameras = &cameras_;
   window_ = std::make_unique<CDlgDeviceSetting>(nullptr, camera, env_);
   poster_ = window_->AnswerPoster();
   window_->show();

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the settings tests: one QApplication on the offscreen platform,
-// a recorder of the notices, and the settings window over one camera.
+// a recorder of the notices, and the settings window over one camera of the
+// test's own camera list, with the test's own process state.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "camera/CMyCamera.h"
+#include "camera/CameraList.h"
 #include "settings/CDlgBasicSetting.h"
 #include "settings/CDlgDeviceSetting.h"
 #include "settings/SettingsEnv.h"
+#include "state/ProcessState.h"
 #include "strings/Hud.h"
 
 // What the notices showed, in order.
@@ -42,7 +45,8 @@ uint32_t Packed(int a, int b, int c);
 class SettingsWindowFixture : public ::testing::Test {
  protected:
   void TearDown() override;
-  // Opens the window over camera and shows it.
+  // Opens the window over camera and shows it; the services get this test's
+  // state and camera list.
   void Open(CMyCamera& camera);
   // Hands a message to the window's answer thread as the command channel does.
   void Deliver(uint32_t type, std::vector<uint8_t> payload);
@@ -55,6 +59,8 @@ class SettingsWindowFixture : public ::testing::Test {
   void AnswerPasswordQuestion(const QString& password, bool ok = true);
 
   CDlgBasicSetting& Basic() { return *window_->BasicPage(); }
+  ProcessState state_;
+  CCameraList cameras_;
   SettingsWindowEnv env_;
   FirmwareInfo firmware_;
   NoticeRecorder notices_;

@@ -44,12 +44,12 @@ class SettingsPagesTest : public SettingsWindowFixture {
   }
   void TearDown() override {
     SettingsWindowFixture::TearDown();
-    cameraList.Clear();
+    cameras_.Clear();
     FakeLibrary::Uninstall();
   }
   // A connected camera of that model with this settings record.
   CMyCamera& Camera(const char* typeCode, const CameraSettings& settings, uint32_t firmware = 0) {
-    CMyCamera& c = cameraList.Append(std::make_unique<CMyCamera>("Porch", "RVKT-P-001", "pw1234"));
+    CMyCamera& c = cameras_.Append(std::make_unique<CMyCamera>("Porch", "RVKT-P-001", "pw1234"));
     c.SetTypeCode(typeCode);
     c.commands = &channel_;
     c.cameraHandle = CameraApi().createCameraObj("", "", "");
@@ -58,7 +58,7 @@ class SettingsPagesTest : public SettingsWindowFixture {
     c.StoreSettings(settings);
     return c;
   }
-  CommandChannel channel_{nullptr};
+  CommandChannel channel_{nullptr, cameras_};
   static CameraSettings Record() {
     CameraSettings s;
     s.setByte(SettingsOffset::AlarmRecordSeconds, 5);
@@ -197,7 +197,7 @@ TEST_F(SettingsPagesTest, JoiningSendsTheListedSsidWithTheTypedPassword) {
       EXPECT_FALSE(notices_.All().empty()) << "a refusal says why";
     }
     window_.reset();
-    cameraList.Clear();
+    cameras_.Clear();
   }
 }
 
@@ -247,7 +247,7 @@ TEST_F(SettingsPagesTest, WifiChangeWaitsForTheCameraThenJudgesByTheList) {
     EXPECT_EQ(Net().PendingChange(), CDlgNetSetting::Pending::None);
     EXPECT_EQ(Net().ReconnectTicks(), 0);
     window_.reset();
-    cameraList.Clear();
+    cameras_.Clear();
   }
 }
 
@@ -299,7 +299,7 @@ TEST_F(SettingsPagesTest, ForcedLinkBoxByKindAndByte) {
     EXPECT_EQ(box->isChecked(), c.ticked);
     EXPECT_EQ(box->isEnabled(), c.enabled);
     window_.reset();
-    cameraList.Clear();
+    cameras_.Clear();
   }
 }
 
@@ -370,7 +370,7 @@ TEST_F(SettingsPagesTest, SixPeriodScheduleOpensAsAllDayOnlyForTheWholeDay) {
       EXPECT_EQ(Control<QComboBox>("combo1078")->currentIndex(), c.end);
     }
     window_.reset();
-    cameraList.Clear();
+    cameras_.Clear();
   }
 }
 
@@ -586,7 +586,7 @@ TEST_F(SettingsPagesTest, RingModeRevertsOnTimeOutOrRefusalButNotOnOtherTimeOuts
     EXPECT_EQ(Control<QRadioButton>("radio1071")->isChecked(), c.modeAfter == kRingAndVibrate);
     EXPECT_EQ(Control<QRadioButton>("radio1072")->isChecked(), c.modeAfter == kRingMute);
     window_.reset();
-    cameraList.Clear();
+    cameras_.Clear();
     FakeLibrary::Get().Reset();
   }
   // Choosing the mode the camera already has sends nothing.
@@ -669,7 +669,7 @@ TEST_F(SettingsPagesTest, StorageSizesAndBar) {
     EXPECT_EQ(Control<QProgressBar>("progress1096")->value(), c.bar);
     EXPECT_EQ(Control<QPushButton>("button1104")->isEnabled(), c.format);
     window_.reset();
-    cameraList.Clear();
+    cameras_.Clear();
   }
 }
 
@@ -739,7 +739,7 @@ TEST_F(SettingsPagesTest, ScreenshotsOfTheFilledPagesInEveryLanguage) {
       EXPECT_TRUE(shot.save(file)) << file.toStdString();
     }
     window_.reset();
-    cameraList.Clear();
+    cameras_.Clear();
   }
   SetUiLanguage(before);
   QApplication::setLayoutDirection(Qt::LeftToRight);

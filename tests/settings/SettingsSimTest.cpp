@@ -32,7 +32,6 @@
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
 #include "support/RavikSimProcess.h"
-#include "util/AppState.h"
 
 namespace {
 
@@ -116,14 +115,14 @@ class SettingsSimTest : public SettingsWindowFixture {
     SetSettingsTimeScale(5);
     ASSERT_TRUE(folder_.isValid());
     db_ = std::make_unique<CCameraDB>(folder_.filePath(QStringLiteral("Camera.db")).toStdString());
-    channel_ = std::make_unique<CommandChannel>(db_.get());
+    channel_ = std::make_unique<CommandChannel>(db_.get(), cameras_);
     CloudSettings cloud = GetCloudSettings();
     cloud.accountHost = "localhost";
     cloud.accountPort = Sim().CloudPort();
     cloud.caFile = Sim().CaFile();
     SetCloudSettings(cloud);
     cloud_ = std::make_unique<CloudTools>();
-    AppState().loginUserName.Set(kUser);
+    state_.loginUserName.Set(kUser);
     account_.SetPassword(kPassword);
     SetUpgradeServer("127.0.0.1", "127.0.0.1");
     env_.services = Services{.database = db_.get(),
@@ -132,11 +131,11 @@ class SettingsSimTest : public SettingsWindowFixture {
                              .account = &account_,
                              .commands = channel_.get()};
     firmware_.latestFirmwareVersion = int(Packed(1, 2, 3));
-    sessions_ = std::make_unique<CameraSessions>(channel_.get());
+    sessions_ = std::make_unique<CameraSessions>(cameras_, channel_.get());
     // The grid's one-second reconnection poll, twenty times as often.
     poll_ = std::thread([this] {
       while (polling_) {
-        ReconnectPollTick(cameraList, [this] { return polling_.load(); });
+        ReconnectPollTick(cameras_, [this] { return polling_.load(); });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
     });
@@ -147,7 +146,7 @@ class SettingsSimTest : public SettingsWindowFixture {
     if (poll_.joinable()) poll_.join();
     sessions_->Detach(pane_, false);
     sessions_.reset();
-    cameraList.Clear();
+    cameras_.Clear();
     cloud_.reset();
     channel_.reset();
     db_.reset();
@@ -155,7 +154,7 @@ class SettingsSimTest : public SettingsWindowFixture {
   // Shows the camera in the pane, waits for its settings record as the
   // window's opening does, and opens the window.
   CMyCamera& OpenCamera(const std::string& uid, const std::string& name, const char* typeCode) {
-    CMyCamera& c = cameraList.Append(std::make_unique<CMyCamera>(name, uid, "pw1234"));
+    CMyCamera& c = cameras_.Append(std::make_unique<CMyCamera>(name, uid, "pw1234"));
     c.SetTypeCode(typeCode);
     c.commands = channel_.get();
     db_->SaveDeviceInfo(uid, name, "pw1234", "52063714", kUser, 91, 0, 0);

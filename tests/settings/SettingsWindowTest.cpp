@@ -35,12 +35,12 @@ class SettingsWindowTest : public SettingsWindowFixture {
   }
   void TearDown() override {
     SettingsWindowFixture::TearDown();
-    cameraList.Clear();
+    cameras_.Clear();
     FakeLibrary::Uninstall();
   }
   // A connected camera of that model with this settings record.
   CMyCamera& Camera(const char* typeCode, const CameraSettings& settings = Record()) {
-    CMyCamera& c = cameraList.Append(std::make_unique<CMyCamera>("Porch", "RVKT-S-001", "pw1234"));
+    CMyCamera& c = cameras_.Append(std::make_unique<CMyCamera>("Porch", "RVKT-S-001", "pw1234"));
     c.SetTypeCode(typeCode);
     c.commands = &channel_;
     c.cameraHandle = CameraApi().createCameraObj("", "", "");
@@ -48,7 +48,7 @@ class SettingsWindowTest : public SettingsWindowFixture {
     c.StoreSettings(settings);
     return c;
   }
-  CommandChannel channel_{nullptr};
+  CommandChannel channel_{nullptr, cameras_};
   static CameraSettings Record() {
     CameraSettings s;
     s.setFirmwareTexts("RVK_V205_1", "RVK_V206_1");
@@ -105,7 +105,7 @@ TEST_F(SettingsWindowTest, TreeOmitsPhoneNotificationOnlyForKestroCameras) {
                                 kFirmwareVersion}));
     EXPECT_EQ(window_->ShownPage(), SettingsPage::Basic);
     window_.reset();
-    cameraList.Clear();
+    cameras_.Clear();
   }
 }
 
@@ -139,7 +139,7 @@ TEST_F(SettingsWindowTest, NetworkEntryAsksForAccessPointsUnlessMobileDataIsForc
     EXPECT_EQ(window_->ShownPage(), SettingsPage::Network);
     EXPECT_EQ(SentCount(ListWifiApReq) - before, forced ? 0u : 2u);
     window_.reset();
-    cameraList.Clear();
+    cameras_.Clear();
   }
 }
 
@@ -410,7 +410,7 @@ TEST_F(SettingsWindowTest, ScreenshotsOfEveryPageInEveryLanguage) {
       EXPECT_GT(shot.pixelColor(bottom).blue(), 240) << "the gradient's light end";
     }
     window_.reset();
-    cameraList.Clear();
+    cameras_.Clear();
   }
   SetUiLanguage(before);
   QApplication::setLayoutDirection(Qt::LeftToRight);
@@ -444,7 +444,7 @@ TEST_F(SettingsWindowTest, EveryTextFitsAndHebrewIsMirrored) {
       window_checks::SaveHebrewShot(window_.get(), QStringLiteral("settings-%1").arg(QLatin1String(page.name)));
     }
     window_.reset();
-    cameraList.Clear();
+    cameras_.Clear();
   }
 }
 

@@ -24,7 +24,6 @@
 #include "signin/CDlgSysLogin.h"
 #include "signin/RememberedAccount.h"
 #include "signin/StartupSignIn.h"
-#include "util/AppState.h"
 
 namespace {
 
@@ -150,7 +149,7 @@ TEST_F(KeyringTest, TheRememberedPasswordLivesInTheKeyringOnly) {
   // The next start: the remembered account signs in by itself.
   EXPECT_EQ(ReadRememberedAccount(*db_, secrets_.get()).password, kOwnerPassword);
   ASSERT_TRUE(SignInAtStartup(TestServices()));
-  EXPECT_EQ(AppState().loginState, LoginSignedIn);
+  EXPECT_EQ(state_.loginState, LoginSignedIn);
   EXPECT_EQ(account_.Password(), kOwnerPassword);
 
   ForgetRememberedPassword(secrets_.get(), kOwnerUser);
@@ -219,7 +218,7 @@ TEST_F(KeyringTest, ALockedOrMissingKeyringFallsBackToTheDialogWithTheAccount) {
     ASSERT_TRUE(c.happen());
     secrets_ = OpenDesktopSecretStore();  // as the application opens it at start
     EXPECT_EQ(secrets_ != nullptr, c.storeOpens);
-    AppState().loginState = LoginUndecided;
+    state_.loginState = LoginUndecided;
     Sim().Control("/control/cloud/requests/clear");
     LogCapture log;
     std::string account = "(no dialog)";

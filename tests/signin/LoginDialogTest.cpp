@@ -15,7 +15,6 @@
 #include "strings/TextIds.h"
 #include "support/DatabaseWriteLock.h"
 #include "support/WindowLanguageChecks.h"
-#include "util/AppState.h"
 
 namespace {
 
@@ -47,8 +46,9 @@ class LoginDialogTest : public SignInTest {
     Sim().Control("/control/cloud/fault", delay);
   }
 
-  static bool SignedIn() { return AppState().loginState == LoginSignedIn; }
-  static bool Settled() { return AppState().loginState != LoginRequesting; }
+  // Conditions to wait for, on this test's process state.
+  const std::function<bool()> SignedIn = [this] { return state_.loginState == LoginSignedIn; };
+  const std::function<bool()> Settled = [this] { return state_.loginState != LoginRequesting; };
 };
 
 TEST_F(LoginDialogTest, InvalidInputIsReportedAndNothingIsSent) {
@@ -56,8 +56,8 @@ TEST_F(LoginDialogTest, InvalidInputIsReportedAndNothingIsSent) {
   Click(*dialog, kLoginSignInId);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0], LoadText(102));
-  EXPECT_EQ(AppState().loginState, LoginUndecided);
-  EXPECT_EQ(AppState().loginUserName.Get(), "");
+  EXPECT_EQ(state_.loginState, LoginUndecided);
+  EXPECT_EQ(state_.loginUserName.Get(), "");
   EXPECT_FALSE(dialog->IsSigningInShown());
   EXPECT_EQ(SignInRequestCount(), 0);
 }
@@ -67,7 +67,7 @@ TEST_F(LoginDialogTest, EnterPressedTwiceSendsOneRequest) {
   auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
   QTest::keyClick(dialog.get(), Qt::Key_Return);
   EXPECT_TRUE(dialog->IsSigningInShown());
-  EXPECT_EQ(AppState().loginState, LoginRequesting);
+  EXPECT_EQ(state_.loginState, LoginRequesting);
   QTest::keyClick(dialog.get(), Qt::Key_Enter);
   ASSERT_TRUE(WaitUntilWithEvents(SignedIn, 120s));
   EXPECT_FALSE(dialog->isVisible());
@@ -83,8 +83,8 @@ TEST_F(LoginDialogTest, SuccessStoresTheAccountAndListedCameras) {
   Click(*dialog, kLoginSignInId);
   ASSERT_TRUE(WaitUntilWithEvents(SignedIn, 120s));
   // Only the camera of a listed model; the unlisted and the typeless are skipped.
-  ASSERT_EQ(cameraList.Size(), 1u);
-  EXPECT_NE(cameraList.FindByUid("RVKS-000001-AAA"), nullptr);
+  ASSERT_EQ(cameras_.Size(), 1u);
+  EXPECT_NE(cameras_.FindByUid("RVKS-000001-AAA"), nullptr);
   EXPECT_EQ(db_->GetVideoWndIndex("RVKS-STALE-ROW"), -1);
   EXPECT_EQ(db_->GetVideoWndIndex("RVKS-000002-BBB"), -1);
   EXPECT_EQ(db_->SweepIOSendInfo(1000000, nullptr, [](void*, const std::string&, int, int64_t) {}), 0);
@@ -96,7 +96,7 @@ TEST_F(LoginDialogTest, SuccessStoresTheAccountAndListedCameras) {
   EXPECT_EQ(password, kOwnerPassword);
   EXPECT_EQ(savePwdFlag, 1);  // a fresh file remembers both by default
   EXPECT_EQ(autoLogin, 1);
-  EXPECT_EQ(AppState().loginUserName.Get(), kOwnerUser);
+  EXPECT_EQ(state_.loginUserName.Get(), kOwnerUser);
   EXPECT_EQ(account_.Password(), kOwnerPassword);
 }
 
@@ -122,7 +122,7 @@ TEST_F(LoginDialogTest, TheAccountIsStoredOffTheUserInterfaceThread) {
   Click(*dialog, kLoginSignInId);
   ASSERT_TRUE(WaitUntilWithEvents([&] { return lock != nullptr; }, 120s));
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
-  EXPECT_EQ(AppState().loginState, LoginRequesting) << "the dialog closes once the account is stored";
+  EXPECT_EQ(state_.loginState, LoginRequesting) << "the dialog closes once the account is stored";
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(lock->Count("userInfo", "userName", kOwnerUser), 0);
 
@@ -144,7 +144,7 @@ TEST_F(LoginDialogTest, ReplyWithoutCamerasClosesWithAnEmptyList) {
   Click(*dialog, kLoginSignInId);
   ASSERT_TRUE(WaitUntilWithEvents(SignedIn, 120s));
   EXPECT_FALSE(dialog->isVisible());
-  EXPECT_EQ(cameraList.Size(), 0u);
+  EXPECT_EQ(cameras_.Size(), 0u);
 }
 
 TEST_F(LoginDialogTest, RefusalShowsTheServiceTextAndClearsTheAttempt) {
@@ -153,12 +153,12 @@ TEST_F(LoginDialogTest, RefusalShowsTheServiceTextAndClearsTheAttempt) {
   ASSERT_TRUE(WaitUntilWithEvents([&] { return Settled() && !messages_.empty(); }, 120s));
   EXPECT_EQ(messages_[0], "Wrong Account or Password");
   EXPECT_EQ(messages_[0], LoadText(kWrongAccountOrPasswordText));
-  EXPECT_EQ(AppState().loginState, LoginUndecided);
-  EXPECT_EQ(AppState().loginUserName.Get(), "");
+  EXPECT_EQ(state_.loginState, LoginUndecided);
+  EXPECT_EQ(state_.loginUserName.Get(), "");
   EXPECT_EQ(account_.Password(), "");
   ASSERT_TRUE(WaitUntilWithEvents([&] { return !dialog->IsSigningInShown(); }, 120s));
   EXPECT_TRUE(dialog->isVisible());
-  EXPECT_EQ(cameraList.Size(), 0u);
+  EXPECT_EQ(cameras_.Size(), 0u);
   std::string user = "untouched";
   db_->ReadUserInfo(&user, nullptr, nullptr, nullptr);
   EXPECT_EQ(user, "untouched");
@@ -203,16 +203,16 @@ TEST_F(LoginDialogTest, FailuresShowTheirTextAndOnlyNetworkCodesKeepTheAttempt) 
     Click(*dialog, kLoginSignInId);
     ASSERT_TRUE(WaitUntilWithEvents([&] { return Settled() && !messages_.empty(); }, 120s));
     EXPECT_EQ(messages_[0], LoadText(c.textId));
-    EXPECT_EQ(AppState().loginState, LoginUndecided);
-    EXPECT_EQ(AppState().loginUserName.Get(), c.attemptKept ? kOwnerUser : "");
+    EXPECT_EQ(state_.loginState, LoginUndecided);
+    EXPECT_EQ(state_.loginUserName.Get(), c.attemptKept ? kOwnerUser : "");
     // Only a successful sign-in hands the password to the account.
     EXPECT_EQ(account_.Password(), "");
-    EXPECT_EQ(cameraList.Size(), 0u);
+    EXPECT_EQ(cameras_.Size(), 0u);
   }
 }
 
 TEST_F(LoginDialogTest, OnlyADifferentAccountResetsTheApplicationSettings) {
-  ProcessState& state = AppState();
+  ProcessState& state = state_;
   auto signIn = [&](const char* user, const char* password) {
     auto dialog = OpenDialog(user, password);
     Click(*dialog, kLoginSignInId);
@@ -377,13 +377,13 @@ TEST_F(LoginDialogTest, WindowButtons) {
   {  // Close: the user leaves.
     auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
     Click(*dialog, kLoginCloseId);
-    EXPECT_EQ(AppState().loginState, LoginLeave);
+    EXPECT_EQ(state_.loginState, LoginLeave);
     EXPECT_FALSE(dialog->isVisible());
   }
   {  // Minimise without a main window only minimises.
     auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
     Click(*dialog, kLoginMinimiseId);
-    EXPECT_EQ(AppState().loginState, LoginUndecided);
+    EXPECT_EQ(state_.loginState, LoginUndecided);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->isMinimized());
   }
@@ -392,7 +392,7 @@ TEST_F(LoginDialogTest, WindowButtons) {
     auto dialog = std::make_unique<CDlgSysLogin>(TestServices(), &mainWindow);
     dialog->show();
     Click(*dialog, kLoginMinimiseId);
-    EXPECT_EQ(AppState().loginState, LoginUndecided);
+    EXPECT_EQ(state_.loginState, LoginUndecided);
     EXPECT_FALSE(dialog->isVisible());
   }
 }
@@ -402,12 +402,12 @@ TEST_F(LoginDialogTest, AReplyAfterTheUserClosedDoesNotUndoTheChoice) {
   auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
   Click(*dialog, kLoginSignInId);
   Click(*dialog, kLoginCloseId);
-  EXPECT_EQ(AppState().loginState, LoginLeave);
+  EXPECT_EQ(state_.loginState, LoginLeave);
   dialog.reset();
   ASSERT_TRUE(WaitUntilWithEvents([this] { return !cloud_->accountTool->SignInRunning(); }, 120s));
   QApplication::processEvents();
-  EXPECT_EQ(AppState().loginState, LoginLeave);
-  EXPECT_EQ(cameraList.Size(), 0u);
+  EXPECT_EQ(state_.loginState, LoginLeave);
+  EXPECT_EQ(cameras_.Size(), 0u);
 }
 
 // Escape and the window manager's close mean what the Close button means,
@@ -423,19 +423,19 @@ TEST_F(LoginDialogTest, EveryWayOfClosingMidRequestLeaves) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    AppState().loginState = LoginUndecided;
+    state_.loginState = LoginUndecided;
     DelayNextSignInReply(1500);
     auto dialog = OpenDialog(kOwnerUser, kOwnerPassword);
     Click(*dialog, kLoginSignInId);
-    ASSERT_EQ(AppState().loginState, LoginRequesting);
+    ASSERT_EQ(state_.loginState, LoginRequesting);
     c.close(*dialog);
-    EXPECT_EQ(AppState().loginState, LoginLeave);
+    EXPECT_EQ(state_.loginState, LoginLeave);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     ASSERT_TRUE(WaitUntilWithEvents([this] { return !cloud_->accountTool->SignInRunning(); }, 120s));
     QApplication::processEvents();
-    EXPECT_EQ(AppState().loginState, LoginLeave);
-    EXPECT_EQ(cameraList.Size(), 0u);
+    EXPECT_EQ(state_.loginState, LoginLeave);
+    EXPECT_EQ(cameras_.Size(), 0u);
   }
 }
 
@@ -453,12 +453,12 @@ TEST_F(LoginDialogTest, AReplyForAClosedDialogChangesNothingInTheNextOne) {
   ASSERT_TRUE(WaitUntilWithEvents(SignedIn, 120s));
   ASSERT_TRUE(WaitUntilWithEvents([this] { return !cloud_->accountTool->SignInRunning(); }, 120s));
   QApplication::processEvents();
-  EXPECT_EQ(cameraList.Size(), 0u);  // the owner's camera never arrived
+  EXPECT_EQ(cameras_.Size(), 0u);  // the owner's camera never arrived
   EXPECT_EQ(db_->GetVideoWndIndex("RVKS-000001-AAA"), -1);
   std::string user;
   db_->ReadUserInfo(&user, nullptr, nullptr, nullptr);
   EXPECT_EQ(user, kEmptyUser);
-  EXPECT_EQ(AppState().loginUserName.Get(), kEmptyUser);
+  EXPECT_EQ(state_.loginUserName.Get(), kEmptyUser);
   EXPECT_EQ(SignInRequestCount(), 2);
 }
 
@@ -472,7 +472,7 @@ TEST_F(LoginDialogTest, AnUntrustedServerIsNamed) {
   Click(*dialog, kLoginSignInId);
   ASSERT_TRUE(WaitUntilWithEvents([&] { return Settled() && !messages_.empty(); }, 120s));
   EXPECT_EQ(messages_[0], LoadText(60002));
-  EXPECT_EQ(AppState().loginState, LoginUndecided);
+  EXPECT_EQ(state_.loginState, LoginUndecided);
   EXPECT_TRUE(dialog->isVisible());
 }
 

@@ -9,7 +9,6 @@
 #include "platform/SecretStore.h"
 #include "signin/SignInServices.h"
 #include "strings/StringTable.h"
-#include "util/AppState.h"
 
 const char kOwnerUser[] = "owner@ravik.test";
 const char kOwnerPassword[] = "owner-pass1";
@@ -95,7 +94,9 @@ int SignInRequestCount() {
 }
 
 Services SignInTest::TestServices() {
-  return {.database = db_.get(),
+  return {.state = &state_,
+          .cameras = &cameras_,
+          .database = db_.get(),
           .accountTool = cloud_ ? cloud_->accountTool.get() : nullptr,
           .cloud = cloud_.get(),
           .secrets = secrets_.get(),
@@ -112,9 +113,6 @@ void SignInTest::SetUp() {
   folder_ = std::make_unique<QTemporaryDir>();
   db_ = std::make_unique<CCameraDB>(folder_->filePath("Camera.db").toStdString());
   SetSignInMessagePresenter([this](QWidget*, const std::string& text) { messages_.push_back(text); });
-  ProcessState& state = AppState();
-  state.loginState = LoginUndecided;
-  state.loginUserName.Set({});
 }
 
 void SignInTest::TearDown() {
@@ -122,7 +120,7 @@ void SignInTest::TearDown() {
   cloud_.reset();
   SetSignInMessagePresenter(nullptr);
   secrets_.reset();
-  cameraList.Clear();
+  cameras_.Clear();
   db_.reset();
   folder_.reset();
 }

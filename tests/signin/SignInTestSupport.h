@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the sign-in tests: one QApplication on the offscreen platform,
-// one ravik-sim for the whole program, a fresh Camera.db per test, a
+// one ravik-sim for the whole program, a fresh Camera.db, process state and
+// camera list per test, a
 // recorder for the messages the dialog shows, a capture of the log lines and
 // a stand-in user for the dialogs start-up shows.
 #include <gtest/gtest.h>
@@ -18,11 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "camera/CameraList.h"
 #include "camera/Services.h"
 #include "cloud/CloudTools.h"
 #include "cloud/SignedInAccount.h"
 #include "platform/SecretStore.h"
 #include "signin/CDlgSysLogin.h"
+#include "state/ProcessState.h"
 #include "store/CameraDB.h"
 #include "support/QtWaitUntil.h"
 #include "support/RavikSimProcess.h"
@@ -69,9 +72,12 @@ class SignInTest : public ::testing::Test {
   void TearDown() override;
 
   // The record the application would hand the sign-in code: this test's
-  // database, secret store (none unless a test sets one) and account.
+  // state, camera list, database, secret store (none unless a test sets one)
+  // and account.
   Services TestServices();
 
+  ProcessState state_;
+  CCameraList cameras_;
   std::unique_ptr<QTemporaryDir> folder_;
   std::unique_ptr<CloudTools> cloud_;
   std::unique_ptr<CCameraDB> db_;

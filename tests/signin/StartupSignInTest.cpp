@@ -15,7 +15,6 @@
 #include "signin/RememberedAccount.h"
 #include "signin/SignInServices.h"
 #include "signin/StartupSignIn.h"
-#include "util/AppState.h"
 #include "util/Log.h"
 
 namespace {
@@ -28,14 +27,14 @@ TEST_F(StartupSignInTest, RememberedAccountSignsInWithoutTheDialog) {
   DialogUser user({PressClose});
   ASSERT_TRUE(SignInAtStartup(TestServices()));
   EXPECT_EQ(user.DialogsSeen(), 0);
-  EXPECT_EQ(AppState().loginState, LoginSignedIn);
-  EXPECT_EQ(AppState().loginUserName.Get(), kOwnerUser);
+  EXPECT_EQ(state_.loginState, LoginSignedIn);
+  EXPECT_EQ(state_.loginUserName.Get(), kOwnerUser);
   EXPECT_EQ(account_.Password(), kOwnerPassword);
   // Every camera with a device type, listed model or not; the typeless one is skipped.
-  EXPECT_EQ(cameraList.Size(), 2u);
-  EXPECT_NE(cameraList.FindByUid("RVKS-000001-AAA"), nullptr);
-  EXPECT_NE(cameraList.FindByUid("RVKS-000002-BBB"), nullptr);
-  EXPECT_EQ(cameraList.FindByUid("RVKS-000003-CCC"), nullptr);
+  EXPECT_EQ(cameras_.Size(), 2u);
+  EXPECT_NE(cameras_.FindByUid("RVKS-000001-AAA"), nullptr);
+  EXPECT_NE(cameras_.FindByUid("RVKS-000002-BBB"), nullptr);
+  EXPECT_EQ(cameras_.FindByUid("RVKS-000003-CCC"), nullptr);
   EXPECT_EQ(db_->GetUidByName("Attic"), "RVKS-000002-BBB");
   EXPECT_EQ(db_->GetUidByName("Nowhere"), "");
   EXPECT_TRUE(log.Contains(std::string("User:") + kOwnerUser + " StateCode:0"));
@@ -61,7 +60,7 @@ TEST_F(StartupSignInTest, EveryImpossibleAutomaticSignInFallsBackToTheDialog) {
   };
   for (const FallbackCase& c : cases) {
     SCOPED_TRACE(c.name);
-    AppState().loginState = LoginUndecided;  // as a fresh process starts; 0 would mean "quit"
+    state_.loginState = LoginUndecided;  // as a fresh process starts; 0 would mean "quit"
     Sim().Control("/control/cloud/requests/clear");
     ASSERT_TRUE(db_->ClearUserInfo());
     ASSERT_TRUE(db_->SaveUserInfo(kOwnerUser, c.storedPassword, "", c.savePwdFlag, c.autoLogin));
@@ -70,8 +69,8 @@ TEST_F(StartupSignInTest, EveryImpossibleAutomaticSignInFallsBackToTheDialog) {
     DialogUser user({PressClose});
     EXPECT_FALSE(SignInAtStartup(TestServices()));
     EXPECT_EQ(user.DialogsSeen(), 1);
-    EXPECT_EQ(AppState().loginState, LoginLeave);
-    EXPECT_EQ(cameraList.Size(), 0u);
+    EXPECT_EQ(state_.loginState, LoginLeave);
+    EXPECT_EQ(cameras_.Size(), 0u);
     EXPECT_EQ(SignInRequestCount(), c.expectedRequests);
     for (const std::string& line : log.Lines()) {
       if (*c.storedPassword) {
@@ -86,7 +85,7 @@ TEST_F(StartupSignInTest, EscapeLeavesLikeTheCloseButton) {
   DialogUser user({[](CDlgSysLogin& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }});
   EXPECT_FALSE(SignInAtStartup(TestServices()));
   EXPECT_EQ(user.DialogsSeen(), 1);
-  EXPECT_EQ(AppState().loginState, LoginLeave);
+  EXPECT_EQ(state_.loginState, LoginLeave);
 }
 
 // A quit request (what SIGTERM turns into) ends the wait for a server that
@@ -112,15 +111,15 @@ TEST_F(StartupSignInTest, AQuitRequestEndsTheAutomaticSignInWait) {
     if (SignInRequestCount() == 0 && waited.elapsed() < 60000) return;
     if (SignInRequestCount() == 0) ADD_FAILURE() << "the request never reached the server";
     quit.stop();
-    AppState().loginState = LoginLeave;
+    state_.loginState = LoginLeave;
   });
   quit.start();
   EXPECT_FALSE(SignInAtStartup(TestServices()));
   EXPECT_EQ(user.DialogsSeen(), 0);
-  EXPECT_EQ(AppState().loginState, LoginLeave);
+  EXPECT_EQ(state_.loginState, LoginLeave);
   Sim().Control("/control/cloud/clear");  // the held reply may come now
   cloud_.reset();
-  EXPECT_EQ(cameraList.Size(), 0u);
+  EXPECT_EQ(cameras_.Size(), 0u);
 }
 
 // Leaving at an account switch forgets the remembered password: the next
@@ -132,7 +131,7 @@ TEST_F(StartupSignInTest, LeavingAtAccountSwitchForgetsTheRememberedPassword) {
   secrets_ = std::move(owned);
   ASSERT_TRUE(db_->SaveUserInfo(kOwnerUser, "", "", 1, 0));
   ASSERT_EQ(ReadRememberedAccount(*db_, secrets).password, kOwnerPassword);
-  AppState().loginUserName.Set(kOwnerUser);
+  state_.loginUserName.Set(kOwnerUser);
 
   QWidget mainWindow;
   DialogUser user({PressClose});
@@ -148,11 +147,11 @@ TEST_F(StartupSignInTest, LeavingAtAccountSwitchForgetsTheRememberedPassword) {
 
 TEST_F(StartupSignInTest, RefusedSignInLeavesNoPasswordInTheLog) {
   LogCapture log;
-  DialogUser user({[](CDlgSysLogin& dialog) {
+  DialogUser user({[this](CDlgSysLogin& dialog) {
                      dialog.AccountEdit()->SetText(QString::fromLatin1(kOwnerUser));
                      dialog.PasswordEdit()->SetText(QStringLiteral("Wr0ng-Secret"));
                      QTest::keyClick(&dialog, Qt::Key_Return);
-                     WaitUntilWithEvents([] { return AppState().loginState != LoginRequesting; }, 120s);
+                     WaitUntilWithEvents([this] { return state_.loginState != LoginRequesting; }, 120s);
                      WaitUntilWithEvents([&] { return !dialog.IsSigningInShown(); }, 120s);
                      PressClose(dialog);
                    }});

@@ -1,22 +1,18 @@
 #pragma once
-// Process-wide state that start-up establishes: identity, folders, the
+// The values start-up establishes for the whole process: folders, the
 // user-interface language flag, the signed-in account's name and state, and
-// the application settings.  Who calls AppState(): the windows (liveview,
-// home, settings, appsettings, signin) and the application; below them only
-// platform, whose language choice sets chineseUi (so it sits in util, below
-// platform).  store reads and writes the settings through a ProcessState it
-// is handed (store/AppStore.h); cloud, camera, link, videolib, strings and
-// controls never touch it.  The services
-// the windows use are not here: the application hands them down
-// (camera/Services.h).
+// the application settings.  The application owns the one instance and
+// hands it down with the services (camera/Services.h) to the windows that
+// read or change it (liveview, home, settings, appsettings, signin); store
+// is handed it to load and save the settings (store/AppStore.h).  Nothing
+// here knows any other layer, so every layer that is handed it can name it.
+// Tests build their own.
 //
 // Threads: any thread may read or write.  Integers are atomics; texts are
 // guarded each by its own lock and handed out as copies.
 #include <atomic>
-#include <mutex>
-#include <string>
 
-inline constexpr char appName[] = "Ravik";
+#include "state/GuardedText.h"
 
 // loginState values.  At start-up anything but LoginLeave and LoginSignedIn
 // counts as undecided.
@@ -25,22 +21,6 @@ enum LoginState {
   LoginUndecided = 1,  // set when a login dialog is constructed
   LoginSignedIn = 2,
   LoginRequesting = 3  // a sign-in request of the login dialog is running
-};
-
-class GuardedText {
- public:
-  std::string Get() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return value_;
-  }
-  void Set(std::string value) {
-    std::lock_guard<std::mutex> guard(lock_);
-    value_ = std::move(value);
-  }
-
- private:
-  mutable std::mutex lock_;  // guards value_
-  std::string value_;
 };
 
 struct ProcessState {
@@ -68,6 +48,3 @@ struct ProcessState {
   // in the pane shown alone or zoomed.
   std::atomic<int> autoQuality{1};
 };
-
-// The one instance of the process.
-ProcessState& AppState();

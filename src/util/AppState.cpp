@@ -1,6 +1,0 @@
-#include "util/AppState.h"
-
-ProcessState& AppState() {
-  static ProcessState state;
-  return state;
-}
