@@ -1,0 +1,75 @@
+#pragma once
+// A small ONVIF camera on a loopback port for the client's tests: the
+// device and media services, its own clock (hours off if asked), the signed
+// header or HTTP digest checked with the test's own arithmetic, and the
+// faults a real camera shows: slow, oversize.  It counts what it saw.
+//
+// Threads: the server runs on its own thread; the setters and counters may
+// be used from the test's thread at any time.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace onvif_test {
+
+enum class CameraAuth { kUsernameToken, kDigestMd5, kDigestSha256 };
+
+struct FakeCameraOptions {
+  std::chrono::seconds clockOffset{0};  // camera minus real time
+  std::string username = "admin";
+  std::string password = "secret";
+  CameraAuth auth = CameraAuth::kUsernameToken;
+  size_t answerPadding = 0;                 // bytes added to every answer
+  std::chrono::milliseconds answerDelay{0};  // before every answer
+};
+
+class FakeOnvifCamera {
+ public:
+  explicit FakeOnvifCamera(FakeCameraOptions options);
+  ~FakeOnvifCamera();
+
+  std::string DeviceUrl() const;
+  std::string BaseUrl() const;
+  // As a camera whose clock was reset while Ravik was signed in.
+  void SetClockOffset(std::chrono::seconds offset) { offsetSeconds_ = offset.count(); }
+
+  int timeRequests() const { return timeRequests_; }
+  int refusedRequests() const { return refused_; }  // signed or digest requests refused
+  int acceptedRequests() const { return accepted_; }
+
+ private:
+  struct Answer {
+    int status = 200;
+    std::string body;
+    std::string challenge;  // WWW-Authenticate, with status 401
+  };
+  Answer Handle(const std::string& body, const std::string& authorization);
+  bool TokenValid(const std::string& body) const;
+  bool DigestValid(const std::string& authorization) const;
+  std::string Operation(const std::string& body) const;
+  std::string Respond(const std::string& operation, const std::string& body) const;
+  std::chrono::system_clock::time_point CameraNow() const;
+
+  FakeCameraOptions options_;
+  std::atomic<long long> offsetSeconds_;
+  std::atomic<int> timeRequests_{0};
+  std::atomic<int> refused_{0};
+  std::atomic<int> accepted_{0};
+  std::string nonce_ = "bm9uY2UtZm9yLXRlc3Rz";
+  std::unique_ptr<httplib::Server> server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable stopping_;
+  bool stopped_ = false;
+};
+
+}  // namespace onvif_test
