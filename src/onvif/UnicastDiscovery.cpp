@@ -13,6 +13,8 @@
 namespace onvif {
 namespace {
 
+constexpr std::chrono::milliseconds kMaxNameLookup{10000};
+
 std::optional<uint16_t> Port(std::string_view text) {
   unsigned value = 0;
   const auto end = text.data() + text.size();
@@ -75,6 +77,13 @@ void UnicastDiscovery::Start(std::string_view typed, std::chrono::milliseconds w
     return;
   }
   target_ = *target;
+  // A name lookup may hang on an unanswering server; the search does not.
+  delete end_;
+  end_ = new QTimer(this);
+  end_->setSingleShot(true);
+  connect(end_, &QTimer::timeout, this,
+          [this] { Finish(socket_ ? DiscoveryError::kNone : DiscoveryError::kNameNotFound); });
+  end_->start(kMaxNameLookup);
   const QHostAddress literal(QString::fromStdString(target_.host));
   if (!literal.isNull()) {
     QTimer::singleShot(0, this, [this, literal] { SendTo(literal); });
@@ -87,6 +96,7 @@ void UnicastDiscovery::Start(std::string_view typed, std::chrono::milliseconds w
 }
 
 void UnicastDiscovery::SendTo(const QHostAddress& address) {
+  if (!done_) return;  // a lookup that answered after the search had given up
   address_ = address;
   delete socket_;
   socket_ = new QUdpSocket(this);
@@ -102,10 +112,6 @@ void UnicastDiscovery::SendTo(const QHostAddress& address) {
   repeat_->setSingleShot(true);
   connect(repeat_, &QTimer::timeout, this, [this, probe] { socket_->writeDatagram(probe, address_, target_.port); });
   repeat_->start(window_ / 3);
-  delete end_;
-  end_ = new QTimer(this);
-  end_->setSingleShot(true);
-  connect(end_, &QTimer::timeout, this, [this] { Finish(DiscoveryError::kNone); });
   end_->start(window_);
 }
 

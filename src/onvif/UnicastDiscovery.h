@@ -49,7 +49,8 @@ class UnicastDiscovery : public QObject {
   explicit UnicastDiscovery(QObject* parent = nullptr);
 
   // Probes `typed` and calls `done` once, `window` after the Probe went out
-  // (or at once on an error).  One search per object at a time.
+  // (or at once on an error; a host name not found within 10 s is an
+  // error).  One search per object at a time.
   void Start(std::string_view typed, std::chrono::milliseconds window, std::function<void(DiscoveryResult)> done);
 
  private:
