@@ -4,7 +4,8 @@
 // serves them all.
 // Whatever the bytes, each returns a result; a fault's reason stays within
 // its bound and valid UTF-8, and the stream choice indexes only the
-// profiles there are.
+// profiles there are.  A first byte 'D' makes the rest an HTTP digest
+// challenge header instead: the answer to it stays one header line.
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "onvif/DeviceReplies.h"
+#include "onvif/HttpDigest.h"
 #include "onvif/MediaReplies.h"
 #include "onvif/PtzReplies.h"
 #include "onvif/PtzRequests.h"
@@ -33,6 +35,16 @@ void CheckFailure(const onvif::ReplyFailure& failure) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::string_view reply(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if (data[0] == 'D') {
+    const auto challenge = onvif::ReadDigestChallenge(reply);
+    if (challenge) {
+      Check(!challenge->nonce.empty());
+      const std::string header =
+          onvif::DigestAuthorization(*challenge, "user\r\n\"x", "password", "POST", "/onvif/device_service", "cn", 1);
+      Check(header.find_first_of("\r\n") == std::string::npos);
+    }
+    return 0;
+  }
   switch (static_cast<uint8_t>(data[0] - '0') % 10) {
     case 0:
       CheckFailure(onvif::ParseDeviceInformation(reply).failure);
