@@ -89,6 +89,18 @@ TEST(OnvifClient, WrongPasswordIsItsOwnResultAfterOneClockRefresh) {
   }
 }
 
+TEST(OnvifClient, DigestNonceThatGoesStaleIsRenewedWithoutARefusal) {
+  FakeOnvifCamera camera({.auth = CameraAuth::kDigestMd5, .requestsPerNonce = 2});
+  onvif::OnvifClient client(camera.DeviceUrl(), Admin());
+  for (int i = 0; i < 5; ++i) {
+    const CallResult result = CallAndWait(client, onvif::GetDeviceInformationRequest());
+    ASSERT_TRUE(result.ok()) << i << ": " << onvif::DescribeCall(result);
+  }
+  EXPECT_EQ(camera.refusedRequests(), 0);
+  EXPECT_EQ(camera.acceptedRequests(), 5);
+  EXPECT_EQ(camera.timeRequests(), 1) << "a stale nonce is no reason to doubt the clock";
+}
+
 TEST(OnvifClient, ClockResetWhileSignedInIsFollowed) {
   FakeOnvifCamera camera({.clockOffset = 0s});
   onvif::OnvifClient client(camera.DeviceUrl(), Admin());

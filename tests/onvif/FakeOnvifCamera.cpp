@@ -100,8 +100,8 @@ bool FakeOnvifCamera::TokenValid(const std::string& body) const {
   return skew < std::chrono::seconds(5) && skew > std::chrono::seconds(-5);
 }
 
-bool FakeOnvifCamera::DigestValid(const std::string& authorization) const {
-  if (authorization.rfind("Digest ", 0) != 0) return false;
+FakeOnvifCamera::DigestCheck FakeOnvifCamera::CheckDigest(const std::string& authorization) {
+  if (authorization.rfind("Digest ", 0) != 0) return DigestCheck::kInvalid;
   std::map<std::string, std::string> fields;
   const std::regex field(R"re((\w+)=(?:"((?:[^"\\]|\\.)*)"|([^,\s]*)))re");
   for (auto it = std::sregex_iterator(authorization.begin(), authorization.end(), field); it != std::sregex_iterator();
@@ -110,12 +110,19 @@ bool FakeOnvifCamera::DigestValid(const std::string& authorization) const {
   }
   const auto algorithm =
       options_.auth == CameraAuth::kDigestSha256 ? QCryptographicHash::Sha256 : QCryptographicHash::Md5;
-  if (fields["username"] != options_.username || fields["nonce"] != nonce_ || fields["qop"] != "auth") return false;
+  if (fields["username"] != options_.username || fields["qop"] != "auth") return DigestCheck::kInvalid;
   const std::string ha1 = Hex(options_.username + ":ravik-test:" + options_.password, algorithm);
   const std::string ha2 = Hex("POST:" + fields["uri"], algorithm);
   const std::string expected =
-      Hex(ha1 + ":" + nonce_ + ":" + fields["nc"] + ":" + fields["cnonce"] + ":auth:" + ha2, algorithm);
-  return fields["response"] == expected;
+      Hex(ha1 + ":" + fields["nonce"] + ":" + fields["nc"] + ":" + fields["cnonce"] + ":auth:" + ha2, algorithm);
+  if (fields["response"] != expected) return DigestCheck::kInvalid;
+  std::lock_guard lock(nonceMutex_);
+  if (fields["nonce"] != nonce_) return DigestCheck::kStale;
+  if (options_.requestsPerNonce > 0 && ++nonceUses_ >= options_.requestsPerNonce) {
+    nonceUses_ = 0;
+    nonce_ = "bm9uY2Ut" + std::to_string(++nonceNumber_);
+  }
+  return DigestCheck::kValid;
 }
 
 FakeOnvifCamera::Answer FakeOnvifCamera::Handle(const std::string& body, const std::string& authorization) {
@@ -129,11 +136,13 @@ FakeOnvifCamera::Answer FakeOnvifCamera::Handle(const std::string& body, const s
       ++refused_;
       return {400, Envelope(kNotAuthorized), {}};
     }
-  } else if (!DigestValid(authorization)) {
-    if (!authorization.empty()) ++refused_;
+  } else if (const DigestCheck check = CheckDigest(authorization); check != DigestCheck::kValid) {
+    if (check == DigestCheck::kInvalid && !authorization.empty()) ++refused_;
     const char* algorithm = options_.auth == CameraAuth::kDigestSha256 ? "SHA-256" : "MD5";
+    std::lock_guard lock(nonceMutex_);
     return {401, "", "Basic realm=\"ravik-test\", Digest realm=\"ravik-test\", qop=\"auth\", algorithm=" +
-                         std::string(algorithm) + ", nonce=\"" + nonce_ + "\", opaque=\"op\""};
+                         std::string(algorithm) + ", nonce=\"" + nonce_ + "\", opaque=\"op\"" +
+                         (check == DigestCheck::kStale ? ", stale=true" : "")};
   }
   ++accepted_;
   return {200, Respond(operation, body), {}};

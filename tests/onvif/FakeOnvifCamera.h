@@ -29,6 +29,7 @@ struct FakeCameraOptions {
   CameraAuth auth = CameraAuth::kUsernameToken;
   size_t answerPadding = 0;                 // bytes added to every answer
   std::chrono::milliseconds answerDelay{0};  // before every answer
+  int requestsPerNonce = 0;                  // digest: a fresh nonce after this many (0: never)
 };
 
 class FakeOnvifCamera {
@@ -53,7 +54,8 @@ class FakeOnvifCamera {
   };
   Answer Handle(const std::string& body, const std::string& authorization);
   bool TokenValid(const std::string& body) const;
-  bool DigestValid(const std::string& authorization) const;
+  enum class DigestCheck { kValid, kStale, kInvalid };
+  DigestCheck CheckDigest(const std::string& authorization);
   std::string Operation(const std::string& body) const;
   std::string Respond(const std::string& operation, const std::string& body) const;
   std::chrono::system_clock::time_point CameraNow() const;
@@ -63,7 +65,10 @@ class FakeOnvifCamera {
   std::atomic<int> timeRequests_{0};
   std::atomic<int> refused_{0};
   std::atomic<int> accepted_{0};
-  std::string nonce_ = "bm9uY2UtZm9yLXRlc3Rz";
+  std::mutex nonceMutex_;
+  std::string nonce_ = "bm9uY2UtMA";
+  int nonceUses_ = 0;
+  int nonceNumber_ = 0;
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
   std::thread thread_;
