@@ -152,9 +152,12 @@ TEST(OnvifClient, DeletedClientNeverCallsBack) {
   bool called = false;
   auto client = std::make_unique<onvif::OnvifClient>(camera.DeviceUrl(), Admin());
   client->Call(onvif::GetDeviceInformationRequest(), [&](CallResult) { called = true; });
-  WaitUntilWithEvents([] { return false; }, 50ms);
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return camera.timeRequests() == 1; }));
   client.reset();
-  WaitUntilWithEvents([] { return false; }, 500ms);
+  // Another client's answer comes after the first one's would have: by then
+  // the deleted client would have called back.
+  onvif::OnvifClient later(camera.DeviceUrl(), Admin());
+  EXPECT_TRUE(CallAndWait(later, onvif::GetDeviceInformationRequest()).ok());
   EXPECT_FALSE(called);
 }
 
