@@ -38,32 +38,32 @@ const std::string kPassword = "Sekr3t-p@ss";
 std::mutex gLogLock;
 std::vector<std::string> gLog;
 
-// A loopback port nothing listens on.
-int ClosedPort() {
+// A TCP socket on a free loopback port (*port), listening when listens.
+int LoopbackSocket(bool listens, int* port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof a;
   ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  if (listens) ::listen(fd, 4);
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
+  *port = ntohs(a.sin_port);
+  return fd;
+}
+
+// A loopback port nothing listens on.
+int ClosedPort() {
+  int port = 0;
+  ::close(LoopbackSocket(false, &port));
+  return port;
 }
 
 // A loopback server that answers every connection as a web server would.
 class NotRtspServer {
  public:
   NotRtspServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 4);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    fd_ = LoopbackSocket(true, &port_);
     thread_ = std::thread([this] {
       for (;;) {
         const int c = ::accept(fd_, nullptr, nullptr);
@@ -477,15 +477,9 @@ TEST_F(LocalCameraTest, AReaderFallenBehindCatchesUpAtAKeyPicture) {
 class SilentServer {
  public:
   SilentServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 4);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    url_ = "rtsp://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/main";
+    int port = 0;
+    fd_ = LoopbackSocket(true, &port);
+    url_ = "rtsp://127.0.0.1:" + std::to_string(port) + "/main";
   }
   ~SilentServer() {
     if (link_ >= 0) ::close(link_);
