@@ -19,6 +19,15 @@ struct SoapTransport::Exchange {
   bool timedOut = false;
   bool tooLarge = false;
   QByteArray body;
+
+  // Takes what the reply holds, never more than one byte past the limit;
+  // true (and tooLarge) once the answer is longer than the limit.
+  bool TakeFrom(QNetworkReply* reply) {
+    const qint64 room = static_cast<qint64>(kMaxReplyBytes) + 1 - body.size();
+    body += reply->read(std::max<qint64>(room, 0));
+    if (body.size() > static_cast<qsizetype>(kMaxReplyBytes) || reply->bytesAvailable() > 0) tooLarge = true;
+    return tooLarge;
+  }
 };
 
 namespace {
@@ -86,12 +95,6 @@ void SoapTransport::Send(std::shared_ptr<Exchange> exchange) {
   QNetworkReply* reply = network_->post(request, exchange->envelope);
   reply->setReadBufferSize(kReadBufferBytes);
 
-  const auto refuseIfLarge = [exchange, reply] {
-    if (exchange->body.size() > static_cast<qsizetype>(kMaxReplyBytes)) {
-      exchange->tooLarge = true;
-      reply->abort();
-    }
-  };
   connect(reply, &QNetworkReply::metaDataChanged, this, [exchange, reply] {
     bool known = false;
     const qlonglong length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
@@ -100,15 +103,8 @@ void SoapTransport::Send(std::shared_ptr<Exchange> exchange) {
       reply->abort();
     }
   });
-  connect(reply, &QIODevice::readyRead, this, [exchange, reply, refuseIfLarge] {
-    if (exchange->tooLarge) return;
-    const qint64 room = static_cast<qint64>(kMaxReplyBytes) + 1 - exchange->body.size();
-    exchange->body += reply->read(std::max<qint64>(room, 0));
-    refuseIfLarge();
-    if (!exchange->tooLarge && reply->bytesAvailable() > 0) {
-      exchange->tooLarge = true;
-      reply->abort();
-    }
+  connect(reply, &QIODevice::readyRead, this, [exchange, reply] {
+    if (!exchange->tooLarge && exchange->TakeFrom(reply)) reply->abort();
   });
   connect(reply, &QNetworkReply::finished, this, [this, exchange, reply] { Finish(exchange, reply); });
   QTimer::singleShot(timeout_, reply, [exchange, reply] {
@@ -120,13 +116,7 @@ void SoapTransport::Send(std::shared_ptr<Exchange> exchange) {
 
 void SoapTransport::Finish(std::shared_ptr<Exchange> exchange, QNetworkReply* reply) {
   reply->deleteLater();
-  if (!exchange->tooLarge && !exchange->timedOut) {
-    const qint64 room = static_cast<qint64>(kMaxReplyBytes) + 1 - exchange->body.size();
-    exchange->body += reply->read(std::max<qint64>(room, 0));
-    if (exchange->body.size() > static_cast<qsizetype>(kMaxReplyBytes) || reply->bytesAvailable() > 0) {
-      exchange->tooLarge = true;
-    }
-  }
+  if (!exchange->tooLarge && !exchange->timedOut) exchange->TakeFrom(reply);
   TransportResult result;
   result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (exchange->tooLarge) {
