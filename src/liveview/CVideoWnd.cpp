@@ -13,7 +13,9 @@
 #include "liveview/CameraSettingsMenu.h"
 #include "liveview/CpuPaneRenderer.h"
 #include "liveview/GridWorker.h"
+#include "liveview/PaneArt.h"
 #include "liveview/WorkerMessages.h"
+#include "state/ProcessState.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
 
@@ -32,6 +34,7 @@ CVideoWnd::CVideoWnd(int index, QWidget* view, const Services& services)
       index_(index),
       shell_(services.shell),
       state_(*services.state),
+      art_(SharedPaneArt(services.state->resourceFolder.Get())),
       cameras_(*services.cameras),
       sink_([this] { drawing_.Request(); }),
       recording_([this](bool recording) { RecordingChanged(recording); }, services.shell, *services.state),

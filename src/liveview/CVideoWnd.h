@@ -53,6 +53,7 @@
 class CCameraList;
 class CSkinButton;
 class ShellActions;
+struct PaneArt;
 struct ProcessState;
 struct Services;
 
@@ -235,6 +236,7 @@ class CVideoWnd : public QWidget, public ICameraView {
   const int index_;
   ShellActions* const shell_;
   const ProcessState& state_;
+  const PaneArt& art_;  // the shared pictures, looked up once rather than at every paint
   CCameraList& cameras_;
   std::atomic<CameraSession*> session_{nullptr};
   std::atomic<CMyCamera*> camera_{nullptr};

@@ -86,7 +86,7 @@ void CVideoWnd::paintEvent(QPaintEvent*) {
 }
 
 void CVideoWnd::PaintTitleBar(QPainter& painter, CMyCamera* camera, bool connected) {
-  const PaneArt& art = SharedPaneArt(state_.resourceFolder.Get());
+  const PaneArt& art = art_;
   const QRect title = TitleRect();
   // Laid out left to right and shown through the kit's rule: a right-to-left
   // pane reads from its right edge.  The icons are pictures of things and
@@ -171,7 +171,7 @@ void CVideoWnd::PaintRecordingOverlay(QPainter& painter, CMyCamera& camera) {
   painter.drawText(VisualRect(this, QRect(right - textWidth, top, textWidth, metrics.height())),
                    Qt::AlignCenter, text);
   if (seconds % 2 != 0) return;
-  const QImage& dot = SharedPaneArt(state_.resourceFolder.Get()).recordingDot;
+  const QImage& dot = art_.recordingDot;
   const QSize dotSize = dot.isNull() ? QSize(10, 10) : dot.deviceIndependentSize().toSize();
   const QRect dotBox = VisualRect(this, QRect(right - textWidth - 3 - dotSize.width(),
                                               top + (metrics.height() - dotSize.height()) / 2,
