@@ -351,7 +351,7 @@ int RunLocal(BenchProcess& process, int seconds, QWidget& view, BusyMeter& busy)
     std::vector<LocalCameraRecord> records;
     for (int i = 0; i < kCameras; ++i) {
       records.push_back({"lan-bench-" + std::to_string(i), "LAN " + std::to_string(i), "bench-pass",
-                         "bench@ravik.test", server.Url(run.path), "", "bench"});
+                         "bench@ravik.test", server.Url(run.path), "", "bench", ""});
     }
     AddLocalCameras(records, process.cameras, nullptr);
     run.figures = MeasureLayout(process, view, kCameras, seconds, busy, &run.recording);

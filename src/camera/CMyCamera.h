@@ -32,6 +32,7 @@ struct LocalCameraUrls {
   std::string mainUrl;
   std::string secondUrl;  // empty: no second stream
   std::string user;
+  std::string deviceUrl;  // an ONVIF camera's device service; empty: plain RTSP
 };
 
 class CMyCamera {

@@ -25,7 +25,7 @@ size_t AddLocalCameras(const std::vector<LocalCameraRecord>& records, CCameraLis
                        CommandChannel* commands) {
   for (const LocalCameraRecord& r : records) {
     auto camera = std::make_unique<CMyCamera>(r.name, r.uid, r.password);
-    camera->local = LocalCameraUrls{r.mainUrl, r.secondUrl, r.user};
+    camera->local = LocalCameraUrls{r.mainUrl, r.secondUrl, r.user, r.deviceUrl};
     camera->commands = commands;
     camera->ownerFlag = 0;  // no share mark
     if (r.secondUrl.empty()) camera->modelIndex = kModelRowWithoutQuality;

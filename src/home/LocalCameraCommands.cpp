@@ -40,6 +40,7 @@ void CDlgHomeDeviceManage::EditLocalCamera(const std::string& uid) {
   record.mainUrl = camera->local->mainUrl;
   record.secondUrl = camera->local->secondUrl;
   record.user = camera->local->user;
+  record.deviceUrl = camera->local->deviceUrl;
   auto* dialog = new CDlgLocalCamera(this, record);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &QDialog::accepted, this,

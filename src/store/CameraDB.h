@@ -121,7 +121,8 @@ public:
 
     // --- local cameras (deviceInfo with isLocal 1, plus localCameraUrl) ---
     // localCameraUrl is a table of its own, made by the first save, so the
-    // five tables keep exactly their columns.  Inserts or updates both rows
+    // five tables keep exactly their columns (deviceUrl, for ONVIF cameras,
+    // is added to a table saved before it).  Inserts or updates both rows
     // in one transaction.
     bool SaveLocalCamera(const LocalCameraRecord& camera);
     // The local cameras of one account, in the order they were added.
@@ -130,6 +131,7 @@ public:
 
 private:
     void CreateSchema();
+    void CreateLocalCameraTable();
     void CheckUsable();
     int ReadAppSettingInt(const char* column, int fallback);
     std::string ReadAppSettingText(const char* column);

@@ -35,4 +35,5 @@ struct LocalCameraRecord {
     std::string mainUrl;    // rtsp://host[:port]/path, no user information
     std::string secondUrl;  // empty when there is none
     std::string user;       // the camera's user name, may be empty
+    std::string deviceUrl;  // an ONVIF camera's device service (http://...), "" for plain RTSP
 };

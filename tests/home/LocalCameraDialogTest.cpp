@@ -171,7 +171,7 @@ TEST_F(LocalCameraDialogTest, AnEditIsWrittenOffTheWindowThreadAndKeepsTheCamera
   cloud_ = std::make_unique<CloudTools>();  // its account tool's request thread writes the rows
   CDlgHomeDeviceManage& panel = MakePanel();
   LocalCameraRecord record{"lan-0123456789abcdef", "Garage", kPassword, "home@ravik.test",
-                           server_->Url("/main"), "", "viewer"};
+                           server_->Url("/main"), "", "viewer", ""};
   ASSERT_TRUE(db_->SaveLocalCamera(record));
   AddStoredLocalCameras(db_.get(), "home@ravik.test", cameras_, nullptr);
   panel.RefillTree(false);
@@ -208,7 +208,7 @@ TEST_F(LocalCameraDialogTest, AnEditIsWrittenOffTheWindowThreadAndKeepsTheCamera
 TEST_F(LocalCameraDialogTest, RemoveTakesItOutOfTheListTheTreeAndTheFile) {
   CDlgHomeDeviceManage& panel = MakePanel();
   LocalCameraRecord record{"lan-0123456789abcdef", "Garage", kPassword, "home@ravik.test",
-                           server_->Url("/main"), "", "viewer"};
+                           server_->Url("/main"), "", "viewer", ""};
   ASSERT_TRUE(db_->SaveLocalCamera(record));
   panel.RemoveLocalCamera(record.uid);  // not listed yet: nothing happens
   EXPECT_EQ(db_->LoadLocalCameras("home@ravik.test").size(), 1u);

@@ -102,7 +102,7 @@ RtspTestServer* LocalPaneTest::server_;
 
 TEST_F(LocalPaneTest, ShowsPicturesSwitchesStreamsAndKeepsItsPane) {
   const LocalCameraRecord record{"lan-00000000000000aa", "Porch", "pane-pass", kAccount,
-                                 server_->Url("/main"), server_->Url("/second"), "viewer"};
+                                 server_->Url("/main"), server_->Url("/second"), "viewer", ""};
   ASSERT_TRUE(db->SaveLocalCamera(record));
   ASSERT_EQ(AddStoredLocalCameras(db.get(), kAccount, cameras, commands.get()), 1u);
   CMyCamera* camera = cameras.FindByUid(record.uid);

@@ -163,7 +163,7 @@ TEST_F(KeyringTest, ALocalCamerasPasswordLivesInTheKeyringOnly) {
   secrets_ = OpenDesktopSecretStore();
   ASSERT_NE(secrets_, nullptr);
   const std::string password = "Rtsp-Secret7";
-  LocalCameraRecord row{"lan-00000000000000c1", "Porch", password, kOwnerUser, "rtsp://192.0.2.1/main", "", "admin"};
+  LocalCameraRecord row{"lan-00000000000000c1", "Porch", password, kOwnerUser, "rtsp://192.0.2.1/main", "", "admin", ""};
   MovePasswordToSecretStore(secrets_.get(), row);
   EXPECT_EQ(row.password, "");
   ASSERT_TRUE(db_->SaveLocalCamera(row));
