@@ -8,11 +8,27 @@
 namespace onvif {
 namespace {
 
+// The fault a body carries, as the result's error; false when it carries none.
+bool TakeFault(const std::string& body, CallResult& result) {
+  XmlTree tree;
+  const XmlElement* answer = nullptr;
+  const ReplyFailure failure = ReadSoapAnswer(body, "", "", tree, answer);
+  if (failure.error != ReplyError::kFault) return false;
+  result.error = failure.fault.kind == FaultKind::kOther ? CallError::kFault : CallError::kWrongPassword;
+  result.fault = failure.fault;
+  result.body.clear();
+  return true;
+}
+
 CallResult FromTransport(TransportResult transport) {
   CallResult result;
   result.httpStatus = transport.httpStatus;
   switch (transport.error) {
     case TransportError::kNone:
+      // Some cameras send a fault, a refusal for time or credentials among
+      // them, with HTTP 200: it must reach the sign-in rule as a refusal.
+      // A body that never names a fault is not read twice.
+      if (transport.body.find("Fault") != std::string::npos && TakeFault(transport.body, result)) return result;
       result.body = std::move(transport.body);
       return result;
     case TransportError::kUnreachable:
@@ -32,15 +48,7 @@ CallResult FromTransport(TransportResult transport) {
       break;
   }
   // SOAP over HTTP sends a fault with an error status (400 or 500).
-  XmlTree tree;
-  const XmlElement* answer = nullptr;
-  const ReplyFailure failure = ReadSoapAnswer(transport.body, "", "", tree, answer);
-  if (failure.error == ReplyError::kFault) {
-    result.error = failure.fault.kind == FaultKind::kOther ? CallError::kFault : CallError::kWrongPassword;
-    result.fault = failure.fault;
-  } else {
-    result.error = CallError::kHttpStatus;
-  }
+  if (!TakeFault(transport.body, result)) result.error = CallError::kHttpStatus;
   return result;
 }
 

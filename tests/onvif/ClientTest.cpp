@@ -89,6 +89,27 @@ TEST(OnvifClient, WrongPasswordIsItsOwnResultAfterOneClockRefresh) {
   }
 }
 
+// Some cameras refuse with a fault in an HTTP 200 answer: a clock hours off
+// is still followed, and a wrong password still told apart, never taken for
+// an answer to read.
+TEST(OnvifClient, RefusalInAnOkAnswerIsStillARefusal) {
+  {
+    FakeOnvifCamera camera({.clockOffset = 0s, .refusalStatus = 200});
+    onvif::OnvifClient client(camera.DeviceUrl(), Admin());
+    ASSERT_TRUE(CallAndWait(client, onvif::GetDeviceInformationRequest()).ok());
+    camera.SetClockOffset(6h);
+    const CallResult result = CallAndWait(client, onvif::GetDeviceInformationRequest());
+    ASSERT_TRUE(result.ok()) << onvif::DescribeCall(result);
+    EXPECT_EQ(camera.refusedRequests(), 1);
+    EXPECT_EQ(camera.timeRequests(), 2);
+  }
+  FakeOnvifCamera camera({.refusalStatus = 200});
+  onvif::OnvifClient client(camera.DeviceUrl(), Admin("wrong"));
+  const CallResult result = CallAndWait(client, onvif::GetDeviceInformationRequest());
+  EXPECT_EQ(result.error, CallError::kWrongPassword) << onvif::DescribeCall(result);
+  EXPECT_TRUE(result.body.empty());
+}
+
 TEST(OnvifClient, DigestNonceThatGoesStaleIsRenewedWithoutARefusal) {
   FakeOnvifCamera camera({.auth = CameraAuth::kDigestMd5, .requestsPerNonce = 2});
   onvif::OnvifClient client(camera.DeviceUrl(), Admin());

@@ -134,7 +134,7 @@ FakeOnvifCamera::Answer FakeOnvifCamera::Handle(const std::string& body, const s
   if (options_.auth == CameraAuth::kUsernameToken) {
     if (!TokenValid(body)) {
       ++refused_;
-      return {400, Envelope(kNotAuthorized), {}};
+      return {options_.refusalStatus, Envelope(kNotAuthorized), {}};
     }
   } else if (const DigestCheck check = CheckDigest(authorization); check != DigestCheck::kValid) {
     if (check == DigestCheck::kInvalid && !authorization.empty()) ++refused_;

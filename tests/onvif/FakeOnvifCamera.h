@@ -30,6 +30,7 @@ struct FakeCameraOptions {
   size_t answerPadding = 0;                 // bytes added to every answer
   std::chrono::milliseconds answerDelay{0};  // before every answer
   int requestsPerNonce = 0;                  // digest: a fresh nonce after this many (0: never)
+  int refusalStatus = 400;                   // HTTP status of a signed request's refusal (some send 200)
 };
 
 class FakeOnvifCamera {
