@@ -74,10 +74,13 @@ int CppSQLite3Query::getIntField(const char* name, int nullValue) const {
     return getIntField(fieldIndex(name), nullValue);
 }
 
-int64_t CppSQLite3Query::getInt64Field(const char* name, int64_t nullValue) const {
-    const int index = fieldIndex(name);
+int64_t CppSQLite3Query::getInt64Field(int index, int64_t nullValue) const {
     if (fieldDataType(index) == SQLITE_NULL) return nullValue;
     return sqlite3_column_int64(stmt_, index);
+}
+
+int64_t CppSQLite3Query::getInt64Field(const char* name, int64_t nullValue) const {
+    return getInt64Field(fieldIndex(name), nullValue);
 }
 
 const char* CppSQLite3Query::fieldValue(int index) const {

@@ -32,6 +32,7 @@ public:
     // The column's integer value, nullValue for a NULL column.
     int getIntField(int index, int nullValue = 0) const;
     int getIntField(const char* name, int nullValue = 0) const;
+    int64_t getInt64Field(int index, int64_t nullValue = 0) const;
     int64_t getInt64Field(const char* name, int64_t nullValue = 0) const;
 
     // The column's text (UTF-8), or nullptr for a NULL column.  Valid until
