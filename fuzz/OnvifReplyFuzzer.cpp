@@ -5,7 +5,9 @@
 // Whatever the bytes, each returns a result; a fault's reason stays within
 // its bound and valid UTF-8, and the stream choice indexes only the
 // profiles there are.  A first byte 'D' makes the rest an HTTP digest
-// challenge header instead: the answer to it stays one header line.
+// challenge header instead: the answer to it stays one header line.  'E',
+// 'S' and 'R' pick the event service's pull, subscription and renewal
+// answers (a pull keeps at most its bound of motion messages), 'T' a time.
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "onvif/DeviceReplies.h"
+#include "onvif/EventReplies.h"
 #include "onvif/HttpDigest.h"
 #include "onvif/MediaReplies.h"
 #include "onvif/PtzReplies.h"
@@ -44,6 +47,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(header.find_first_of("\r\n") == std::string::npos);
     }
     return 0;
+  }
+  switch (data[0]) {
+    case 'E': {
+      const auto pulled = onvif::ParsePullMessages(reply);
+      CheckFailure(pulled.failure);
+      Check(pulled.value.motion.size() <= onvif::kMaxMessagesPerPull);
+      for (const onvif::MotionMessage& message : pulled.value.motion) Check(message.source.size() <= 64);
+      return 0;
+    }
+    case 'S': {
+      const auto subscription = onvif::ParseCreatePullPointSubscription(reply);
+      CheckFailure(subscription.failure);
+      Check(!subscription.ok() || !subscription.value.address.empty());
+      return 0;
+    }
+    case 'R':
+      CheckFailure(onvif::ParseRenew(reply).failure);
+      return 0;
+    case 'T':
+      (void)onvif::ParseDateTime(reply);
+      return 0;
+    default:
+      break;
   }
   switch (static_cast<uint8_t>(data[0] - '0') % 10) {
     case 0:

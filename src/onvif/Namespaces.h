@@ -20,6 +20,9 @@ inline constexpr std::string_view kSchema = "http://www.onvif.org/ver10/schema";
 inline constexpr std::string_view kError = "http://www.onvif.org/ver10/error";
 inline constexpr std::string_view kNetwork = "http://www.onvif.org/ver10/network/wsdl";
 
+// WS-BaseNotification, for the event service's subscriptions.
+inline constexpr std::string_view kNotification = "http://docs.oasis-open.org/wsn/b-2";
+
 inline constexpr std::string_view kSecurity =
     "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd";
 inline constexpr std::string_view kSecurityUtility =

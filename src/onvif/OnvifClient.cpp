@@ -84,6 +84,14 @@ OnvifClient::OnvifClient(std::string deviceUrl, Credentials credentials, QObject
   transport_->SetCredentials(credentials_.username, credentials_.password);
 }
 
+std::string OnvifClient::AddressOf(const SoapRequest& request) const {
+  // A subscription's own address is taken only where the camera would be
+  // reached anyway: the host and port of its device service or one of its
+  // services.  A camera cannot send Ravik's signed requests elsewhere.
+  if (!request.to.empty() && SameOrigin(request.to)) return request.to;
+  return AddressOf(request.service);
+}
+
 std::string OnvifClient::AddressOf(OnvifService service) const {
   const std::string* address = nullptr;
   switch (service) {
@@ -95,6 +103,9 @@ std::string OnvifClient::AddressOf(OnvifService service) const {
       break;
     case OnvifService::kPtz:
       address = &addresses_.ptz;
+      break;
+    case OnvifService::kEvents:
+      address = &addresses_.events;
       break;
   }
   return address && !address->empty() ? *address : deviceUrl_;
@@ -142,7 +153,7 @@ void OnvifClient::SendSigned(const SoapRequest& request, bool retried, std::func
                              clock_.CameraNow(CameraClock::Clock::now()));
   }
   const bool signedRequest = token.has_value();
-  transport_->Post(QUrl(QString::fromStdString(AddressOf(request.service))),
+  transport_->Post(QUrl(QString::fromStdString(AddressOf(request))),
                    BuildEnvelope(request, token ? &*token : nullptr), SoapAction(request),
                    [this, request, retried, signedRequest, done = std::move(done)](TransportResult transport) mutable {
                      CallResult result = FromTransport(std::move(transport));
@@ -161,6 +172,20 @@ void OnvifClient::SendSigned(const SoapRequest& request, bool retried, std::func
                        SendSigned(request, true, std::move(done));
                      });
                    });
+}
+
+bool OnvifClient::SameOrigin(const std::string& address) const {
+  const QUrl target(QString::fromStdString(address));
+  if (!target.isValid() || (target.scheme() != "http" && target.scheme() != "https")) return false;
+  for (const std::string* known : {&deviceUrl_, &addresses_.device, &addresses_.media, &addresses_.ptz,
+                                   &addresses_.events}) {
+    if (known->empty()) continue;
+    const QUrl url(QString::fromStdString(*known));
+    if (url.scheme() == target.scheme() && url.host().compare(target.host(), Qt::CaseInsensitive) == 0 &&
+        url.port(url.scheme() == "https" ? 443 : 80) == target.port(target.scheme() == "https" ? 443 : 80))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace onvif

@@ -75,6 +75,8 @@ class OnvifClient : public QObject {
  private:
   void SendSigned(const SoapRequest& request, bool retried, std::function<void(CallResult)> done);
   std::string AddressOf(OnvifService service) const;
+  std::string AddressOf(const SoapRequest& request) const;
+  bool SameOrigin(const std::string& address) const;
 
   std::string deviceUrl_;
   Credentials credentials_;

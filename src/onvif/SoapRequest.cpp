@@ -1,6 +1,7 @@
 #include "onvif/SoapRequest.h"
 
 #include "onvif/Namespaces.h"
+#include "onvif/XmlEscape.h"
 
 namespace onvif {
 
@@ -12,11 +13,14 @@ std::string_view ServiceNamespace(OnvifService service) {
       return ns::kMedia;
     case OnvifService::kPtz:
       return ns::kPtz;
+    case OnvifService::kEvents:
+      return ns::kEvents;
   }
   return ns::kDevice;
 }
 
 std::string SoapAction(const SoapRequest& request) {
+  if (!request.action.empty()) return request.action;
   return std::string(ServiceNamespace(request.service)) + "/" + request.name;
 }
 
@@ -43,12 +47,22 @@ std::string BuildEnvelope(const SoapRequest& request, const UsernameToken* token
   envelope += ns::kMedia;
   envelope += "\" xmlns:tptz=\"";
   envelope += ns::kPtz;
+  envelope += "\" xmlns:tev=\"";
+  envelope += ns::kEvents;
+  envelope += "\" xmlns:wsnt=\"";
+  envelope += ns::kNotification;
+  envelope += "\" xmlns:wsa=\"";
+  envelope += ns::kAddressing10;
   envelope += "\" xmlns:tt=\"";
   envelope += ns::kSchema;
   envelope += "\">";
-  if (token) {
+  if (token || !request.to.empty()) {
     envelope += "<s:Header>";
-    envelope += SecurityHeader(*token);
+    if (token) envelope += SecurityHeader(*token);
+    if (!request.to.empty()) {
+      envelope += Wrap("wsa:Action", EscapeXml(SoapAction(request)));
+      envelope += Wrap("wsa:To", EscapeXml(request.to));
+    }
     envelope += "</s:Header>";
   }
   envelope += "<s:Body>";
