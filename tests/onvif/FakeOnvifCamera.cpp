@@ -145,7 +145,85 @@ FakeOnvifCamera::Answer FakeOnvifCamera::Handle(const std::string& body, const s
                          (check == DigestCheck::kStale ? ", stale=true" : "")};
   }
   ++accepted_;
+  if (operation == "CreatePullPointSubscription" || operation == "PullMessages" || operation == "Renew" ||
+      operation == "Unsubscribe")
+    return HandleEvents(operation, body);
   return {200, Respond(operation, body), {}};
+}
+
+void FakeOnvifCamera::PushMotion(bool motion) {
+  {
+    std::lock_guard lock(eventsMutex_);
+    pendingMotion_.push_back(motion);
+  }
+  motionQueued_.notify_all();
+}
+
+void FakeOnvifCamera::Reboot() {
+  {
+    std::lock_guard lock(eventsMutex_);
+    liveSince_ = subscriptions_ + 1;
+  }
+  motionQueued_.notify_all();
+}
+
+FakeOnvifCamera::Answer FakeOnvifCamera::HandleEvents(const std::string& operation, const std::string& body) {
+  const auto stamp = [this](std::chrono::seconds ahead) {
+    const onvif::UtcFields t = onvif::SplitUtc(CameraNow() + ahead);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return std::string(text);
+  };
+  const std::string events = " xmlns:tev=\"http://www.onvif.org/ver10/events/wsdl\""
+                             " xmlns:wsnt=\"http://docs.oasis-open.org/wsn/b-2\""
+                             " xmlns:wsa=\"http://www.w3.org/2005/08/addressing\"";
+  const auto wrap = [&](const std::string& inner) {
+    return "<?xml version=\"1.0\"?><env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\""
+           " xmlns:tt=\"http://www.onvif.org/ver10/schema\"" + events + "><env:Body>" + inner +
+           "</env:Body></env:Envelope>";
+  };
+  const int term = std::max(1, std::atoi(Capture(body, R"(TerminationTime>PT(\d+)S<)").c_str()));
+  if (operation == "CreatePullPointSubscription") {
+    const int number = ++subscriptions_;
+    const int initial = std::max(1, std::atoi(Capture(body, R"(InitialTerminationTime>PT(\d+)S<)").c_str()));
+    return {200, wrap("<tev:CreatePullPointSubscriptionResponse><tev:SubscriptionReference><wsa:Address>" + BaseUrl() +
+                      "/events/subscription/" + std::to_string(number) +
+                      "</wsa:Address></tev:SubscriptionReference><wsnt:CurrentTime>" + stamp(std::chrono::seconds(0)) +
+                      "</wsnt:CurrentTime><wsnt:TerminationTime>" + stamp(std::chrono::seconds(initial)) +
+                      "</wsnt:TerminationTime></tev:CreatePullPointSubscriptionResponse>"),
+            {}};
+  }
+  const int number = std::atoi(Capture(body, R"(To>[^<]*/events/subscription/(\d+)<)").c_str());
+  const Answer unknown{400,
+                       wrap("<env:Fault><env:Code><env:Value>env:Receiver</env:Value></env:Code><env:Reason><env:Text "
+                            "xml:lang=\"en\">Unknown subscription</env:Text></env:Reason></env:Fault>"),
+                       {}};
+  std::unique_lock lock(eventsMutex_);
+  if (number < liveSince_ || number > subscriptions_) return unknown;
+  if (operation == "Renew") {
+    ++renewals_;
+    return {200, wrap("<wsnt:RenewResponse><wsnt:TerminationTime>" + stamp(std::chrono::seconds(term)) +
+                      "</wsnt:TerminationTime></wsnt:RenewResponse>"),
+            {}};
+  }
+  if (operation == "Unsubscribe") return {200, wrap("<wsnt:UnsubscribeResponse/>"), {}};
+  ++pulls_;
+  // The long poll, held here at most a second so the tests stay quick.
+  motionQueued_.wait_for(lock, std::chrono::seconds(1), [&] { return !pendingMotion_.empty() || number < liveSince_; });
+  if (number < liveSince_) return unknown;
+  std::string messages;
+  for (const bool motion : pendingMotion_)
+    messages += "<wsnt:NotificationMessage><wsnt:Topic>tns1:RuleEngine/CellMotionDetector/Motion</wsnt:Topic>"
+                "<wsnt:Message><tt:Message PropertyOperation=\"Changed\"><tt:Source><tt:SimpleItem "
+                "Name=\"VideoSourceConfigurationToken\" Value=\"vsc\"/></tt:Source><tt:Data><tt:SimpleItem "
+                "Name=\"IsMotion\" Value=\"" + std::string(motion ? "true" : "false") +
+                "\"/></tt:Data></tt:Message></wsnt:Message></wsnt:NotificationMessage>";
+  pendingMotion_.clear();
+  return {200, wrap("<tev:PullMessagesResponse><tev:CurrentTime>" + stamp(std::chrono::seconds(0)) +
+                    "</tev:CurrentTime><tev:TerminationTime>" + stamp(std::chrono::seconds(60)) +
+                    "</tev:TerminationTime>" + messages + "</tev:PullMessagesResponse>"),
+          {}};
 }
 
 std::string FakeOnvifCamera::Respond(const std::string& operation, const std::string& body) const {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -43,6 +44,14 @@ class FakeOnvifCamera {
   // As a camera whose clock was reset while Ravik was signed in.
   void SetClockOffset(std::chrono::seconds offset) { offsetSeconds_ = offset.count(); }
 
+  // The event service: motion states queued for the next pull, a reboot
+  // that forgets every subscription, and what was asked of it.
+  void PushMotion(bool motion);
+  void Reboot();
+  int subscriptions() const { return subscriptions_; }
+  int renewals() const { return renewals_; }
+  int pulls() const { return pulls_; }
+
   int timeRequests() const { return timeRequests_; }
   int refusedRequests() const { return refused_; }  // signed or digest requests refused
   int acceptedRequests() const { return accepted_; }
@@ -60,12 +69,20 @@ class FakeOnvifCamera {
   std::string Operation(const std::string& body) const;
   std::string Respond(const std::string& operation, const std::string& body) const;
   std::chrono::system_clock::time_point CameraNow() const;
+  Answer HandleEvents(const std::string& operation, const std::string& body);
 
   FakeCameraOptions options_;
   std::atomic<long long> offsetSeconds_;
   std::atomic<int> timeRequests_{0};
   std::atomic<int> refused_{0};
   std::atomic<int> accepted_{0};
+  std::atomic<int> subscriptions_{0};
+  std::atomic<int> renewals_{0};
+  std::atomic<int> pulls_{0};
+  std::mutex eventsMutex_;
+  std::condition_variable motionQueued_;
+  std::vector<bool> pendingMotion_;
+  int liveSince_ = 1;  // subscriptions numbered below this died with a reboot
   std::mutex nonceMutex_;
   std::string nonce_ = "bm9uY2UtMA";
   int nonceUses_ = 0;
