@@ -6,14 +6,13 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <mutex>
 #include <thread>
 
 #include "home/CameraSearchPanel.h"
+#include "home/LineEditWidth.h"
 #include "onvif/DeviceProbe.h"
 #include "onvif/OnvifClient.h"
 #include "strings/StringTable.h"
@@ -29,20 +28,10 @@ constexpr int kStillHeight = 180;
 // A real camera's address, which the URL fields show whole.
 constexpr char kLongestUsualUrl[] = "rtsp://192.168.1.10:554/Streaming/Channels/101";
 
-// Wide enough for kLongestUsualUrl without scrolling, in the field's own
-// font and style (frame and margins included).
+// Wide enough for a real camera's address, which reads left to right in every language.
 void FitLongUrl(QLineEdit* edit) {
-  QStyleOptionFrame option;
-  option.initFrom(edit);
-  option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
-  const QMargins margins = edit->textMargins();
-  // 2 × 2: the field's own fixed inner margin; 2 more: the cursor after the last letter.
-  const int text = edit->fontMetrics().horizontalAdvance(QLatin1String(kLongestUsualUrl)) + margins.left() +
-                   margins.right() + 2 * 2 + 2;
-  const QSize size =
-      edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, edit->sizeHint().height()), edit);
-  edit->setMinimumWidth(size.width());
-  edit->setLayoutDirection(Qt::LeftToRight);  // addresses read left to right in every language
+  FitWidthTo(edit, QLatin1String(kLongestUsualUrl));
+  edit->setLayoutDirection(Qt::LeftToRight);
 }
 
 // The part of a probe's failure line that is the camera's own words.
@@ -144,6 +133,7 @@ CDlgLocalCamera::CDlgLocalCamera(QWidget* parent, const LocalCameraRecord& recor
   message_ = new QLabel;
   message_->setWordWrap(true);
   message_->setTextFormat(Qt::PlainText);  // it may carry a camera's own words
+  message_->hide();
   test_ = new QPushButton(Text(TextId::kLocalCameraTest));
   save_ = new QPushButton(Text(TextId::kLocalCameraSave));
   save_->setEnabled(false);
@@ -162,7 +152,7 @@ CDlgLocalCamera::CDlgLocalCamera(QWidget* parent, const LocalCameraRecord& recor
   connect(test_, &QPushButton::clicked, this, [this] { StartTest(); });
   connect(save_, &QPushButton::clicked, this, [this] {
     if (name_->text().trimmed().isEmpty()) {
-      message_->setText(Text(TextId::kLocalCameraNeedName));
+      Say(Text(TextId::kLocalCameraNeedName));
       return;
     }
     accept();
@@ -197,6 +187,12 @@ LocalCameraRecord CDlgLocalCamera::Record() const {
   return r;
 }
 
+void CDlgLocalCamera::Say(const QString& text) {
+  // An empty line takes no room.
+  message_->setText(text);
+  message_->setVisible(!text.isEmpty());
+}
+
 void CDlgLocalCamera::StopReading() {
   // Deleting the client (and the probe it owns) ends its requests without
   // their answers; later, since this may run inside one of them.
@@ -210,7 +206,7 @@ void CDlgLocalCamera::ReadCamera(const onvif::DiscoveredCamera& camera) {
   reading_ = new onvif::OnvifClient(camera.deviceServiceUrl,
                                     {user_->text().toStdString(), password_->text().toStdString()}, this);
   auto* probe = new onvif::DeviceProbe(*reading_, reading_);
-  message_->setText(Text(TextId::kCameraSearchReading));
+  Say(Text(TextId::kCameraSearchReading));
   probe->Start([this, camera, serial](onvif::DeviceProbeResult result) { FinishReading(camera, result, serial); });
 }
 
@@ -220,7 +216,7 @@ void CDlgLocalCamera::FinishReading(const onvif::DiscoveredCamera& camera, const
   StopReading();
   if (!result.ok()) {
     WriteLog("Camera %s not read: %s", RedactUrl(camera.deviceServiceUrl).c_str(), result.failure.c_str());
-    message_->setText(QString::fromStdString(DeviceProbeMessage(result)));
+    Say(QString::fromStdString(DeviceProbeMessage(result)));
     return;
   }
   search_->SetInformation(camera.deviceServiceUrl, result.information);
@@ -245,7 +241,7 @@ void CDlgLocalCamera::FinishReading(const onvif::DiscoveredCamera& camera, const
   if (!result.information.firmwareVersion.empty())
     described += QStringLiteral(" (%1)").arg(QString::fromStdString(result.information.firmwareVersion));
   if (described.isEmpty()) described = QString::fromStdString(named);
-  message_->setText(Text(TextId::kCameraSearchFilled).replace(QLatin1String("%s"), described));
+  Say(Text(TextId::kCameraSearchFilled).replace(QLatin1String("%s"), described));
   test_->setFocus();
 }
 
@@ -259,14 +255,14 @@ void CDlgLocalCamera::ValuesChanged() {
 void CDlgLocalCamera::StartTest() {
   const LocalCameraRecord r = Record();
   if (!IsRtspUrl(r.mainUrl) || (!r.secondUrl.empty() && !IsRtspUrl(r.secondUrl))) {
-    message_->setText(QString::fromStdString(LocalProbeMessage(LOCAL_PROBE_BAD_URL)));
+    Say(QString::fromStdString(LocalProbeMessage(LOCAL_PROBE_BAD_URL)));
     return;
   }
   const uint64_t serial = ++testSerial_;
   testing_ = true;
   test_->setEnabled(false);
   save_->setEnabled(false);
-  message_->setText(Text(TextId::kLocalCameraTesting));
+  Say(Text(TextId::kLocalCameraTesting));
   std::thread([answer = answer_, serial, r] {
     ThreadSignalStack signalStack;
     auto outcome = std::make_shared<Outcome>();
@@ -310,13 +306,13 @@ void CDlgLocalCamera::FinishTest(const std::shared_ptr<Outcome>& outcome, uint64
     still_ = QImage();
     picture_->clear();
     picture_->hide();
-    message_->setText(QString::fromStdString(LocalProbeMessage(outcome->result)));
+    Say(QString::fromStdString(LocalProbeMessage(outcome->result)));
     return;
   }
   still_ = outcome->still;
   picture_->setPixmap(QPixmap::fromImage(still_));
   picture_->show();
-  message_->setText(QString::fromStdString(outcome->info));
+  Say(QString::fromStdString(outcome->info));
   save_->setEnabled(true);
   // The next step is saving: Enter does it now.
   save_->setDefault(true);

@@ -73,6 +73,7 @@ class CDlgLocalCamera : public QDialog {
   void StartTest();
   void FinishTest(const std::shared_ptr<Outcome>& outcome, uint64_t serial);
   void ValuesChanged();
+  void Say(const QString& text);
   void ReadCamera(const onvif::DiscoveredCamera& camera);
   void FinishReading(const onvif::DiscoveredCamera& camera, const onvif::DeviceProbeResult& result,
                      uint64_t serial);

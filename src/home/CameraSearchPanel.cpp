@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "home/LineEditWidth.h"
 #include "onvif/MulticastDiscovery.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
@@ -49,7 +50,7 @@ CameraSearchPanel::CameraSearchPanel(AddedCameras added, QWidget* parent)
   address_ = new QLineEdit;
   address_->setPlaceholderText(Text(TextId::kCameraSearchAddressHint));
   address_->setAccessibleName(Text(TextId::kCameraSearchAddress));
-  address_->setLayoutDirection(Qt::LeftToRight);  // addresses read left to right in every language
+  FitWidthTo(address_, address_->placeholderText());
   addressLabel->setBuddy(address_);
   search_ = new QPushButton(Text(TextId::kCameraSearch));
   auto* searchRow = new QHBoxLayout;

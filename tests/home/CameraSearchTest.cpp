@@ -428,6 +428,12 @@ TEST_F(CameraSearchTest, TheDialogShowsARealCameraAddressWholeAndNoEmptyAreaInEv
       EXPECT_EQ(end - start, edit->fontMetrics().horizontalAdvance(url)) << code;
       EXPECT_LE(CursorRect(edit).right(), edit->contentsRect().right()) << code;
     }
+    // With a list: a typed device address is listed at once, nothing is sent.
+    Loopback(dialog);
+    dialog.SearchPanel()->AddressEdit()->setText(QStringLiteral("http://192.0.2.10/onvif/device_service"));
+    dialog.SearchPanel()->SearchButton()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.SearchPanel()->Results()->isVisible()) << code;
     window_checks::ExpectTextsFit(&dialog, "Add Camera");
     EXPECT_TRUE(dialog.grab().save(folder + QLatin1Char('/') + QLatin1String(code) + QStringLiteral(".png")));
     if (language == UiLanguage::Hebrew) window_checks::ExpectRowsStartAtTheRight(&dialog, "Add Camera");
