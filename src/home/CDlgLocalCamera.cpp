@@ -157,6 +157,8 @@ CDlgLocalCamera::CDlgLocalCamera(QWidget* parent, const LocalCameraRecord& recor
     }
     accept();
   });
+  // Typed entry starts at the name, as before the search existed.
+  name_->setFocus();
   for (QLineEdit* edit : {mainUrl_, secondUrl_, user_, password_})
     connect(edit, &QLineEdit::textEdited, this, [this] { ValuesChanged(); });
 }

@@ -1,6 +1,7 @@
 #include "home/CameraSearchPanel.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,13 +94,23 @@ CameraSearchPanel::CameraSearchPanel(AddedCameras added, QWidget* parent)
   layout->addLayout(useRow);
 
   connect(search_, &QPushButton::clicked, this, [this] { StartSearch(); });
-  connect(address_, &QLineEdit::returnPressed, this, [this] {
-    if (search_->isEnabled()) StartSearch();
-  });
+  // Enter in the address searches and on a row chooses it; neither reaches
+  // the dialog, whose default button would test the fields below.
+  address_->installEventFilter(this);
+  results_->installEventFilter(this);
   connect(use_, &QPushButton::clicked, this, [this] { Choose(); });
   connect(results_, &QTreeWidget::itemDoubleClicked, this, [this] { Choose(); });
   connect(results_, &QTreeWidget::itemSelectionChanged, this,
           [this] { use_->setEnabled(!results_->selectedItems().isEmpty()); });
+}
+
+bool CameraSearchPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+  if (watched == address_ && search_->isEnabled()) StartSearch();
+  if (watched == results_) Choose();
+  return watched == address_ || watched == results_;
 }
 
 void CameraSearchPanel::StopSources() {

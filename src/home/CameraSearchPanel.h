@@ -58,6 +58,9 @@ class CameraSearchPanel : public QWidget {
   QLabel* Status() const { return status_; }
   bool Searching() const { return running_ > 0; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   struct Found {
     onvif::DiscoveredCamera camera;

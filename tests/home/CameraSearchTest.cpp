@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QPushButton>
+#include <QTest>
 #include <QTcpServer>
 #include <QTreeWidget>
 #include <QUdpSocket>
@@ -275,7 +276,12 @@ TEST_F(CameraSearchTest, AFoundCameraFillsTheDialogAndIsStoredWithItsDeviceAddre
   CDlgLocalCamera& dialog = OpenAddDialog();
   CameraSearchPanel* search = dialog.SearchPanel();
   EXPECT_FALSE(search->Results()->isVisible());  // no list before a search
-  ASSERT_TRUE(Search(dialog, responder.Address()));
+  EXPECT_EQ(dialog.focusWidget(), dialog.NameEdit());  // typed entry starts at the name
+  search->AddressEdit()->setText(QString::fromStdString(responder.Address()));
+  QTest::keyClick(search->AddressEdit(), Qt::Key_Return);  // Enter searches, and tests nothing
+  EXPECT_TRUE(search->Searching());
+  EXPECT_TRUE(dialog.Message()->text().isEmpty()) << dialog.Message()->text().toStdString();
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return !search->Searching(); }, 10s));
   ASSERT_EQ(search->Results()->topLevelItemCount(), 1);
   QTreeWidget* list = search->Results();
   EXPECT_EQ(Cell(list, 0, CameraSearchPanel::kModel), "UDP-7");
