@@ -157,7 +157,7 @@ CDlgLocalCamera::CDlgLocalCamera(QWidget* parent, const LocalCameraRecord& recor
     }
     accept();
   });
-  // Typed entry starts at the name, as before the search existed.
+  // Typing starts at the name; the search above is a click or Shift+Tab away.
   name_->setFocus();
   for (QLineEdit* edit : {mainUrl_, secondUrl_, user_, password_})
     connect(edit, &QLineEdit::textEdited, this, [this] { ValuesChanged(); });
@@ -227,7 +227,7 @@ void CDlgLocalCamera::FinishReading(const onvif::DiscoveredCamera& camera, const
                              : !result.information.model.empty() ? result.information.model
                                                                  : camera.model;
   if (name_->text().trimmed().isEmpty() || name_->text() == filledName_) {
-    filledName_ = QString::fromStdString(named);
+    filledName_ = CameraText(named);
     name_->setText(filledName_);
   }
   mainUrl_->setText(QString::fromStdString(result.mainStreamUri));
@@ -238,11 +238,11 @@ void CDlgLocalCamera::FinishReading(const onvif::DiscoveredCamera& camera, const
   ValuesChanged();
   QStringList facts;
   for (const std::string* fact : {&result.information.manufacturer, &result.information.model})
-    if (!fact->empty()) facts << QString::fromStdString(*fact);
+    if (!fact->empty()) facts << CameraText(*fact);
   QString described = facts.join(QLatin1Char(' '));
   if (!result.information.firmwareVersion.empty())
-    described += QStringLiteral(" (%1)").arg(QString::fromStdString(result.information.firmwareVersion));
-  if (described.isEmpty()) described = QString::fromStdString(named);
+    described += QStringLiteral(" (%1)").arg(CameraText(result.information.firmwareVersion));
+  if (described.isEmpty()) described = CameraText(named);
   Say(Text(TextId::kCameraSearchFilled).replace(QLatin1String("%s"), described));
   test_->setFocus();
 }

@@ -45,6 +45,17 @@ bool SameCamera(const onvif::DiscoveredCamera& a, const onvif::DiscoveredCamera&
 
 }  // namespace
 
+QString CameraText(const std::string& text) {
+  // Cut on a character boundary, never inside a surrogate pair.
+  QString shown = QString::fromStdString(text.substr(0, size_t(kMaxCameraTextShown) * 4));
+  if (shown.size() > kMaxCameraTextShown) {
+    int cut = kMaxCameraTextShown;
+    if (shown.at(cut - 1).isHighSurrogate()) --cut;
+    shown.truncate(cut);
+  }
+  return shown;
+}
+
 CameraSearchPanel::CameraSearchPanel(AddedCameras added, QWidget* parent)
     : QWidget(parent), added_(std::move(added)) {
   auto* addressLabel = new QLabel(Text(TextId::kCameraSearchAddress));
@@ -237,10 +248,10 @@ void CameraSearchPanel::ShowRows() {
     const std::string& model = f.information.model.empty() ? f.camera.model : f.information.model;
     const std::string& maker = f.information.manufacturer.empty() ? f.camera.maker : f.information.manufacturer;
     auto* item = new QTreeWidgetItem(results_);
-    item->setText(kModel, Qs(model));
-    item->setText(kMaker, Qs(maker));
+    item->setText(kModel, CameraText(model));
+    item->setText(kMaker, CameraText(maker));
     item->setText(kAddress, AddressOf(f.camera.deviceServiceUrl));
-    item->setText(kFirmware, Qs(f.information.firmwareVersion));
+    item->setText(kFirmware, CameraText(f.information.firmwareVersion));
     item->setText(kState, f.added ? Text(TextId::kCameraSearchAlreadyAdded) : QString());
     item->setToolTip(kAddress, Qs(f.camera.deviceServiceUrl));
     item->setData(kModel, Qt::UserRole, qulonglong(i));

@@ -31,6 +31,11 @@ namespace onvif {
 class MulticastDiscovery;
 }
 
+// A camera's own words (model, maker, name, firmware) are shown up to this
+// many characters: an answer may carry up to a mebibyte in one of them.
+inline constexpr int kMaxCameraTextShown = 120;
+QString CameraText(const std::string& text);
+
 class CameraSearchPanel : public QWidget {
   Q_OBJECT
  public:

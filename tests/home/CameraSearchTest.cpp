@@ -243,6 +243,26 @@ TEST(AlreadyAddedCameras, ByTheHostOfTheDeviceOrOfAStream) {
   EXPECT_FALSE(IsAlreadyAdded(any, AddedCameras{}));
 }
 
+TEST(CameraTexts, AreShownUpToABoundAndNeverCutInsideACharacter) {
+  const std::string emoji = "\xF0\x9F\x93\xB7";  // one character, two UTF-16 units
+  std::string emojis;
+  for (int i = 0; i < 200; ++i) emojis += emoji;
+  const struct {
+    std::string text;
+    int shown;
+  } cases[] = {
+      {"LB-1", 4},
+      {std::string(1 << 20, 'x'), kMaxCameraTextShown},
+      {"x" + emojis, kMaxCameraTextShown - 1},  // the pair across the bound is left out whole
+      {emojis, kMaxCameraTextShown},
+  };
+  for (const auto& c : cases) {
+    const QString shown = CameraText(c.text);
+    EXPECT_EQ(shown.size(), c.shown) << c.text.substr(0, 16);
+    EXPECT_FALSE(shown.back().isHighSurrogate());
+  }
+}
+
 TEST(ReadingMessages, EachFailureSaysWhatToDo) {
   const struct {
     onvif::CallError error;
