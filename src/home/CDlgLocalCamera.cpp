@@ -11,8 +11,13 @@
 #include <mutex>
 #include <thread>
 
+#include "home/CameraSearchPanel.h"
+#include "home/LineEditWidth.h"
+#include "onvif/DeviceProbe.h"
+#include "onvif/OnvifClient.h"
 #include "strings/StringTable.h"
 #include "strings/TextIds.h"
+#include "util/Log.h"
 #include "util/ThreadSignalStack.h"
 #include "videolib/UrlCredentials.h"
 #include "videolib/VelmorVideoSDK.h"
@@ -20,6 +25,22 @@
 namespace {
 constexpr int kStillWidth = 320;
 constexpr int kStillHeight = 180;
+// A real camera's address, which the URL fields show whole.
+constexpr char kLongestUsualUrl[] = "rtsp://192.168.1.10:554/Streaming/Channels/101";
+
+// Wide enough for a real camera's address, which reads left to right in every language.
+void FitLongUrl(QLineEdit* edit) {
+  FitWidthTo(edit, QLatin1String(kLongestUsualUrl));
+  edit->setLayoutDirection(Qt::LeftToRight);
+}
+
+// The part of a probe's failure line that is the camera's own words.
+std::string FaultReason(const std::string& failure) {
+  const size_t fault = failure.find("camera fault");
+  if (fault == std::string::npos) return {};
+  const size_t colon = failure.find(": ", fault);
+  return colon == std::string::npos ? std::string() : failure.substr(colon + 2);
+}
 
 QString Text(int id) { return QString::fromStdString(LoadText(id)); }
 
@@ -56,21 +77,46 @@ std::string LocalProbeMessage(int result) {
   }
 }
 
+std::string DeviceProbeMessage(const onvif::DeviceProbeResult& result) {
+  using onvif::CallError;
+  switch (result.error) {
+    case CallError::kNone: return {};
+    case CallError::kWrongPassword: return LoadText(TextId::kCameraSearchWrongPassword);
+    case CallError::kUnreachable: return LoadText(TextId::kLocalCameraUnreachable);
+    case CallError::kTimedOut: return LoadText(TextId::kLocalCameraTimedOut);
+    case CallError::kFault: {
+      const std::string reason = FaultReason(result.failure);
+      if (reason.empty()) break;
+      return QString::fromStdString(LoadText(TextId::kCameraSearchFault))
+          .replace(QLatin1String("%s"), QString::fromStdString(reason))
+          .toStdString();
+    }
+    case CallError::kTooLarge:
+    case CallError::kHttpStatus:
+    case CallError::kBadAnswer: break;
+  }
+  return LoadText(TextId::kCameraSearchBadAnswer);
+}
+
 struct CDlgLocalCamera::Outcome {
   int result = LOCAL_PROBE_TIMED_OUT;
   std::string info;
   QImage still;
 };
 
-CDlgLocalCamera::CDlgLocalCamera(QWidget* parent, const LocalCameraRecord& record)
-    : QDialog(parent), record_(record) {
+CDlgLocalCamera::CDlgLocalCamera(QWidget* parent, const LocalCameraRecord& record, AddedCameras added)
+    : QDialog(parent), record_(record), deviceUrl_(record.deviceUrl) {
   answer_->dialog = this;
   setWindowTitle(Text(TextId::kLocalCameraTitle));
+  search_ = new CameraSearchPanel(std::move(added));
+  search_->SetOnChoose([this](const onvif::DiscoveredCamera& camera) { ReadCamera(camera); });
   auto* form = new QFormLayout;
   name_ = new QLineEdit(QString::fromStdString(record.name));
   mainUrl_ = new QLineEdit(QString::fromStdString(record.mainUrl));
-  mainUrl_->setPlaceholderText("rtsp://192.168.1.10:554/stream1");
+  mainUrl_->setPlaceholderText(QLatin1String(kLongestUsualUrl));
   secondUrl_ = new QLineEdit(QString::fromStdString(record.secondUrl));
+  FitLongUrl(mainUrl_);
+  FitLongUrl(secondUrl_);
   user_ = new QLineEdit(QString::fromStdString(record.user));
   password_ = new QLineEdit(QString::fromStdString(record.password));
   password_->setEchoMode(QLineEdit::Password);
@@ -79,11 +125,15 @@ CDlgLocalCamera::CDlgLocalCamera(QWidget* parent, const LocalCameraRecord& recor
   form->addRow(Text(TextId::kLocalCameraSecondUrl), secondUrl_);
   form->addRow(Text(TextId::kLocalCameraUser), user_);
   form->addRow(Text(TextId::kLocalCameraPassword), password_);
+  // The still takes room only once a test brought one.
   picture_ = new QLabel;
   picture_->setFixedSize(kStillWidth, kStillHeight);
   picture_->setAlignment(Qt::AlignCenter);
+  picture_->hide();
   message_ = new QLabel;
   message_->setWordWrap(true);
+  message_->setTextFormat(Qt::PlainText);  // it may carry a camera's own words
+  message_->hide();
   test_ = new QPushButton(Text(TextId::kLocalCameraTest));
   save_ = new QPushButton(Text(TextId::kLocalCameraSave));
   save_->setEnabled(false);
@@ -92,6 +142,9 @@ CDlgLocalCamera::CDlgLocalCamera(QWidget* parent, const LocalCameraRecord& recor
   buttons->addWidget(test_);
   buttons->addWidget(save_);
   auto* layout = new QVBoxLayout(this);
+  // The window follows what it shows: it grows for the list and the still.
+  layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
+  layout->addWidget(search_);
   layout->addLayout(form);
   layout->addWidget(picture_, 0, Qt::AlignHCenter);
   layout->addWidget(message_);
@@ -99,11 +152,13 @@ CDlgLocalCamera::CDlgLocalCamera(QWidget* parent, const LocalCameraRecord& recor
   connect(test_, &QPushButton::clicked, this, [this] { StartTest(); });
   connect(save_, &QPushButton::clicked, this, [this] {
     if (name_->text().trimmed().isEmpty()) {
-      message_->setText(Text(TextId::kLocalCameraNeedName));
+      Say(Text(TextId::kLocalCameraNeedName));
       return;
     }
     accept();
   });
+  // Typing starts at the name; the search above is a click or Shift+Tab away.
+  name_->setFocus();
   for (QLineEdit* edit : {mainUrl_, secondUrl_, user_, password_})
     connect(edit, &QLineEdit::textEdited, this, [this] { ValuesChanged(); });
 }
@@ -114,6 +169,15 @@ CDlgLocalCamera::~CDlgLocalCamera() {
   answer_->dialog = nullptr;
 }
 
+void CDlgLocalCamera::done(int result) {
+  // A closed dialog may be kept a while by its owner: nothing still under
+  // way may change it afterwards.
+  search_->Cancel();
+  StopReading();
+  ++readSerial_;
+  QDialog::done(result);
+}
+
 LocalCameraRecord CDlgLocalCamera::Record() const {
   LocalCameraRecord r = record_;
   r.name = name_->text().trimmed().toStdString();
@@ -121,7 +185,66 @@ LocalCameraRecord CDlgLocalCamera::Record() const {
   r.secondUrl = secondUrl_->text().trimmed().toStdString();
   r.user = user_->text().toStdString();
   r.password = password_->text().toStdString();
+  r.deviceUrl = deviceUrl_;
   return r;
+}
+
+void CDlgLocalCamera::Say(const QString& text) {
+  // An empty line takes no room.
+  message_->setText(text);
+  message_->setVisible(!text.isEmpty());
+}
+
+void CDlgLocalCamera::StopReading() {
+  // Deleting the client (and the probe it owns) ends its requests without
+  // their answers; later, since this may run inside one of them.
+  if (reading_) reading_->deleteLater();
+  reading_ = nullptr;
+}
+
+void CDlgLocalCamera::ReadCamera(const onvif::DiscoveredCamera& camera) {
+  StopReading();
+  const uint64_t serial = ++readSerial_;
+  reading_ = new onvif::OnvifClient(camera.deviceServiceUrl,
+                                    {user_->text().toStdString(), password_->text().toStdString()}, this);
+  auto* probe = new onvif::DeviceProbe(*reading_, reading_);
+  Say(Text(TextId::kCameraSearchReading));
+  probe->Start([this, camera, serial](onvif::DeviceProbeResult result) { FinishReading(camera, result, serial); });
+}
+
+void CDlgLocalCamera::FinishReading(const onvif::DiscoveredCamera& camera, const onvif::DeviceProbeResult& result,
+                                    uint64_t serial) {
+  if (serial != readSerial_) return;  // another camera was chosen meanwhile
+  StopReading();
+  if (!result.ok()) {
+    WriteLog("Camera %s not read: %s", RedactUrl(camera.deviceServiceUrl).c_str(), result.failure.c_str());
+    Say(QString::fromStdString(DeviceProbeMessage(result)));
+    return;
+  }
+  search_->SetInformation(camera.deviceServiceUrl, result.information);
+  // The camera's own name, else its model; a name the user typed stays.
+  const std::string& named = !camera.name.empty()               ? camera.name
+                             : !result.information.model.empty() ? result.information.model
+                                                                 : camera.model;
+  if (name_->text().trimmed().isEmpty() || name_->text() == filledName_) {
+    filledName_ = CameraText(named);
+    name_->setText(filledName_);
+  }
+  mainUrl_->setText(QString::fromStdString(result.mainStreamUri));
+  // One profile only: no second stream to switch to.
+  secondUrl_->setText(result.subStreamUri == result.mainStreamUri ? QString()
+                                                                  : QString::fromStdString(result.subStreamUri));
+  deviceUrl_ = camera.deviceServiceUrl;
+  ValuesChanged();
+  QStringList facts;
+  for (const std::string* fact : {&result.information.manufacturer, &result.information.model})
+    if (!fact->empty()) facts << CameraText(*fact);
+  QString described = facts.join(QLatin1Char(' '));
+  if (!result.information.firmwareVersion.empty())
+    described += QStringLiteral(" (%1)").arg(CameraText(result.information.firmwareVersion));
+  if (described.isEmpty()) described = CameraText(named);
+  Say(Text(TextId::kCameraSearchFilled).replace(QLatin1String("%s"), described));
+  test_->setFocus();
 }
 
 void CDlgLocalCamera::ValuesChanged() {
@@ -134,14 +257,14 @@ void CDlgLocalCamera::ValuesChanged() {
 void CDlgLocalCamera::StartTest() {
   const LocalCameraRecord r = Record();
   if (!IsRtspUrl(r.mainUrl) || (!r.secondUrl.empty() && !IsRtspUrl(r.secondUrl))) {
-    message_->setText(QString::fromStdString(LocalProbeMessage(LOCAL_PROBE_BAD_URL)));
+    Say(QString::fromStdString(LocalProbeMessage(LOCAL_PROBE_BAD_URL)));
     return;
   }
   const uint64_t serial = ++testSerial_;
   testing_ = true;
   test_->setEnabled(false);
   save_->setEnabled(false);
-  message_->setText(Text(TextId::kLocalCameraTesting));
+  Say(Text(TextId::kLocalCameraTesting));
   std::thread([answer = answer_, serial, r] {
     ThreadSignalStack signalStack;
     auto outcome = std::make_shared<Outcome>();
@@ -184,12 +307,14 @@ void CDlgLocalCamera::FinishTest(const std::shared_ptr<Outcome>& outcome, uint64
   if (outcome->result != LOCAL_PROBE_OK) {
     still_ = QImage();
     picture_->clear();
-    message_->setText(QString::fromStdString(LocalProbeMessage(outcome->result)));
+    picture_->hide();
+    Say(QString::fromStdString(LocalProbeMessage(outcome->result)));
     return;
   }
   still_ = outcome->still;
   picture_->setPixmap(QPixmap::fromImage(still_));
-  message_->setText(QString::fromStdString(outcome->info));
+  picture_->show();
+  Say(QString::fromStdString(outcome->info));
   save_->setEnabled(true);
   // The next step is saving: Enter does it now.
   save_->setDefault(true);

@@ -20,10 +20,28 @@
 #include "util/Log.h"
 #include "videolib/UrlCredentials.h"
 
+namespace {
+
+// The listed local cameras' addresses, for the search to mark them; the
+// camera being edited is no other camera.
+AddedCameras AddedLocalCameras(CCameraList& cameras, const std::string& exceptUid) {
+  AddedCameras added;
+  cameras.ForEach([&](CMyCamera& camera) {
+    if (!camera.IsLocal() || camera.uid == exceptUid) return true;
+    if (!camera.local->deviceUrl.empty()) added.deviceUrls.push_back(camera.local->deviceUrl);
+    added.streamUrls.push_back(camera.local->mainUrl);
+    if (!camera.local->secondUrl.empty()) added.streamUrls.push_back(camera.local->secondUrl);
+    return true;
+  });
+  return added;
+}
+
+}  // namespace
+
 void CDlgHomeDeviceManage::AddLocalCamera() {
   if (state_.loginState != LoginSignedIn) return;  // a local camera belongs to an account
   LocalCameraRecord empty;
-  auto* dialog = new CDlgLocalCamera(this, empty);
+  auto* dialog = new CDlgLocalCamera(this, empty, AddedLocalCameras(cameras_, ""));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &QDialog::accepted, this, [this, dialog] { SaveLocalCamera(dialog->Record(), ""); });
   dialog->open();
@@ -41,7 +59,7 @@ void CDlgHomeDeviceManage::EditLocalCamera(const std::string& uid) {
   record.secondUrl = camera->local->secondUrl;
   record.user = camera->local->user;
   record.deviceUrl = camera->local->deviceUrl;
-  auto* dialog = new CDlgLocalCamera(this, record);
+  auto* dialog = new CDlgLocalCamera(this, record, AddedLocalCameras(cameras_, uid));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &QDialog::accepted, this,
           [this, dialog, uid] { SaveLocalCamera(dialog->Record(), uid); });
