@@ -39,6 +39,9 @@ class MulticastDiscovery : public QObject {
 
  private:
   struct Search;
+  void Finish(Search* search, DiscoveryError error);
+
+
   Search* search_ = nullptr;
   std::function<void(const std::vector<DiscoveredCamera>&)> onChange_;
 };
