@@ -78,13 +78,23 @@ TEST(MulticastDiscovery, IgnoresDevicesThatAreNoCameras) {
   options.printers = 2;
   DiscoveryDevices devices(options);
   ASSERT_TRUE(devices.ready());
-  OpenSearch search(2s);
-  // A Windows-style file-sharing host announcing itself while the search is
-  // open: its Hello is heard and is not a camera.
+  // A file-sharing host on the other link says Hello while the search is
+  // open (wsdd turns off the loop-back of its multicast, so on our own
+  // loopback it would never be heard); it is no camera.
+  PeerNetwork peer;
+  ASSERT_TRUE(peer.ok());
+  OpenSearch search(onvif::kSearchWindow);
   QProcess wsdd;
-  wsdd.setProcessChannelMode(QProcess::ForwardedChannels);
-  wsdd.start("wsdd", {"--interface", "lo", "--ipv4only", "--no-http", "--hostname", "fileserver"});
+  wsdd.setProcessChannelMode(QProcess::MergedChannels);
+  const QStringList command = peer.Inside() + QStringList{"wsdd", "--verbose", "--interface", PeerNetwork::PeerInterface(),
+                                                          "--ipv4only", "--no-http", "--hostname", "fileserver"};
+  wsdd.start(command.front(), command.mid(1));
   ASSERT_TRUE(wsdd.waitForStarted(10000)) << "wsdd (Debian package wsdd) is needed";
+  QByteArray said;
+  EXPECT_TRUE(WaitUntilWithEvents([&] {
+    said += wsdd.readAll();
+    return said.contains("Hello");
+  }, 20s)) << said.toStdString();
   const onvif::DiscoveryResult result = search.Wait();
   wsdd.terminate();
   wsdd.waitForFinished(5000);
