@@ -22,6 +22,8 @@ DiscoveryDevices::DiscoveryDevices(const DeviceOptions& options) {
           << QString::number(options.maxDelayMs) << "--first-port" << QString::number(options.firstPort);
   for (const QString& interface : options.interfaces) command << "--interface" << interface;
   if (!options.answerProbes) command << "--ignore-probes";
+  if (options.ipv6) command << "--ipv6";
+  if (!options.ipv4) command << "--no-ipv4";
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_.start(command.front(), command.mid(1));
   if (!ReadLineWithin(process_, output_, "ready cameras=")) return;

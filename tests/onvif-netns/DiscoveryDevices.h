@@ -21,6 +21,8 @@ struct DeviceOptions {
   QString host = "127.0.0.1";             // the host their addresses name ("0.0.0.0" is allowed)
   int firstPort = 18000;                  // cameras name this port and up; it also makes their identity
   QStringList inside;                     // a command prefix: another namespace (PeerNetwork::Inside)
+  bool ipv4 = true;
+  bool ipv6 = false;                      // answer on IPv6 too (ff02::c)
   bool answerProbes = true;
   int maxDelayMs = 100;                   // each answer waits up to this, at random
 };

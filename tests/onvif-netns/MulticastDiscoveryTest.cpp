@@ -136,6 +136,28 @@ TEST(MulticastDiscovery, FindsACameraOnAnotherLinkWhereItsAnswerCameFrom) {
   }
 }
 
+TEST(MulticastDiscovery, FindsACameraOverIPv6AtItsLinkLocalAddress) {
+  PeerNetwork peer;
+  ASSERT_TRUE(peer.ok());
+  const std::string peerAddress = peer.WaitForPeerLinkLocal();
+  ASSERT_FALSE(peerAddress.empty()) << "no IPv6 link-local address on the veth pair";
+  DeviceOptions far;
+  far.inside = peer.Inside();
+  far.interfaces = {PeerNetwork::PeerInterface()};
+  far.host = "0.0.0.0";
+  far.firstPort = 19000;
+  far.ipv4 = false;
+  far.ipv6 = true;
+  DiscoveryDevices farCamera(far);
+  ASSERT_TRUE(farCamera.ready());
+  const onvif::DiscoveryResult result = Search(1500ms, PeerNetwork::LocalInterface().toStdString());
+  EXPECT_EQ(result.error, onvif::DiscoveryError::kNone);
+  // Reached through our end of the link, which a URL writes as "%25".
+  EXPECT_EQ(Urls(result.cameras), std::set<std::string>{"http://[" + peerAddress + "%25" +
+                                                       PeerNetwork::LocalInterface().toStdString() +
+                                                       "]:19000/onvif/device_service"});
+}
+
 TEST(MulticastDiscovery, HearsHelloAndByeWhileOpen) {
   DeviceOptions options;
   options.cameras = 2;

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/WaitUntil.h"
+
 namespace netns_test {
 
 std::string EnterPrivateNetwork() {
@@ -13,6 +15,26 @@ std::string EnterPrivateNetwork() {
   if (!Run({"ip", "link", "set", "lo", "up", "multicast", "on"})) return "loopback could not be brought up";
   return {};
 }
+
+namespace {
+
+// What a command prints, "" when it fails.
+QString Output(const QStringList& command) {
+  QProcess process;
+  process.start(command.front(), command.mid(1));
+  if (!process.waitForFinished(20000) || process.exitCode() != 0) return {};
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The interface's link-local address once it is no longer tentative.
+QString LinkLocal(const QStringList& prefix, const QString& interface) {
+  const QString shown = Output(prefix + QStringList{"ip", "-6", "-o", "addr", "show", "dev", interface, "scope", "link"});
+  if (shown.isEmpty() || shown.contains("tentative")) return {};
+  const qsizetype at = shown.indexOf("inet6 ");
+  return at < 0 ? QString() : shown.mid(at + 6).section('/', 0, 0);
+}
+
+}  // namespace
 
 bool Run(const QStringList& command) {
   QProcess process;
@@ -53,6 +75,15 @@ PeerNetwork::~PeerNetwork() {
   Run({"ip", "link", "del", LocalInterface()});
   holder_.kill();
   holder_.waitForFinished(5000);
+}
+
+std::string PeerNetwork::WaitForPeerLinkLocal() {
+  QString peer;
+  const bool ready = WaitUntil([&] {
+    peer = LinkLocal(Inside(), PeerInterface());
+    return !peer.isEmpty() && !LinkLocal({}, LocalInterface()).isEmpty();
+  }, 20s, 100ms);
+  return ready ? peer.toStdString() : std::string();
 }
 
 QStringList PeerNetwork::Inside() const {

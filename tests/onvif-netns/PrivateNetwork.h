@@ -30,6 +30,9 @@ class PeerNetwork {
   PeerNetwork();
   ~PeerNetwork();
   bool ok() const { return ok_; }
+  // Waits until both ends have their IPv6 link-local address in use (it is
+  // tried for duplicates first); the peer's, "" when it never came.
+  std::string WaitForPeerLinkLocal();
   // The command prefix that runs a program inside the peer namespace.
   QStringList Inside() const;
   static QString LocalInterface() { return QStringLiteral("rvk-near"); }

@@ -20,8 +20,10 @@ import uuid
 import re
 
 GROUP = "239.255.255.250"
+GROUP6 = "ff02::c"
 PORT = 3702
-IP_MULTICAST_ALL = 49  # linux/in.h; not every Python names it
+IP_MULTICAST_ALL = 49  # linux/in.h and in6.h; not every Python names them
+IPV6_MULTICAST_ALL = 29
 NS = ('xmlns:s="http://www.w3.org/2003/05/soap-envelope" '
       'xmlns:a="http://schemas.xmlsoap.org/ws/2004/08/addressing" '
       'xmlns:d="http://schemas.xmlsoap.org/ws/2005/04/discovery" '
@@ -39,7 +41,7 @@ def envelope(action, relates_to, body):
 
 
 class Device:
-    def __init__(self, index, camera, host, port, interfaces):
+    def __init__(self, index, camera, host, port, interfaces, ipv4, ipv6):
         self.index = index
         self.camera = camera
         # Distinct for every device of every responder: the port is.
@@ -47,16 +49,31 @@ class Device:
         self.host = host
         self.port = port
         self.interfaces = interfaces
-        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        # Only the groups joined here, on the interfaces named: by default
-        # Linux hands a socket every group any socket of the host joined.
-        self.socket.setsockopt(socket.IPPROTO_IP, IP_MULTICAST_ALL, 0)
-        self.socket.bind(("", PORT))
-        for name in interfaces:
-            index_ = socket.if_nametoindex(name)
-            mreqn = socket.inet_aton(GROUP) + socket.inet_aton("0.0.0.0") + struct.pack("i", index_)
-            self.socket.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP, mreqn)
+        self.socket = None
+        self.sockets = []
+        if ipv4:
+            self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            # Only the groups joined here, on the interfaces named: by default
+            # Linux hands a socket every group any socket of the host joined.
+            self.socket.setsockopt(socket.IPPROTO_IP, IP_MULTICAST_ALL, 0)
+            self.socket.bind(("", PORT))
+            for name in interfaces:
+                index_ = socket.if_nametoindex(name)
+                mreqn = socket.inet_aton(GROUP) + socket.inet_aton("0.0.0.0") + struct.pack("i", index_)
+                self.socket.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP, mreqn)
+            self.sockets.append(self.socket)
+        if ipv6:
+            # The same device on IPv6: the group of the link on each interface.
+            six = socket.socket(socket.AF_INET6, socket.SOCK_DGRAM)
+            six.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            six.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
+            six.setsockopt(socket.IPPROTO_IPV6, IPV6_MULTICAST_ALL, 0)
+            six.bind(("::", PORT))
+            for name in interfaces:
+                mreq = socket.inet_pton(socket.AF_INET6, GROUP6) + struct.pack("I", socket.if_nametoindex(name))
+                six.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_JOIN_GROUP, mreq)
+            self.sockets.append(six)
 
     def metadata(self):
         types = "dn:NetworkVideoTransmitter" if self.camera else "p:PrintDeviceType"
@@ -79,6 +96,8 @@ class Device:
                 f"<d:Bye><a:EndpointReference><a:Address>{self.reference}</a:Address>"
                 f"</a:EndpointReference></d:Bye>")
         message = envelope(kind.capitalize(), None, body)
+        if self.socket is None:
+            return
         for name in self.interfaces:
             index_ = socket.if_nametoindex(name)
             mreqn = socket.inet_aton("0.0.0.0") + socket.inet_aton("0.0.0.0") + struct.pack("i", index_)
@@ -94,16 +113,19 @@ def main():
     parser.add_argument("--host", default="127.0.0.1", help="the host the devices name in their addresses")
     parser.add_argument("--first-port", type=int, default=18000)
     parser.add_argument("--max-delay-ms", type=int, default=100, help="answers wait up to this, at random")
+    parser.add_argument("--ipv6", action="store_true", help="answer on IPv6 as well")
+    parser.add_argument("--no-ipv4", action="store_true", help="answer on IPv6 only")
     parser.add_argument("--ignore-probes", action="store_true", help="answer no Probe (Hello and Bye only)")
     args = parser.parse_args()
 
-    devices = [Device(i, True, args.host, args.first_port + i, args.interface) for i in range(args.cameras)]
-    devices += [Device(i, False, args.host, args.first_port + 1000 + i, args.interface)
+    devices = [Device(i, True, args.host, args.first_port + i, args.interface, not args.no_ipv4, args.ipv6)
+               for i in range(args.cameras)]
+    devices += [Device(i, False, args.host, args.first_port + 1000 + i, args.interface, not args.no_ipv4, args.ipv6)
                 for i in range(args.printers)]
     print("ready cameras=" + ",".join(str(d.port) for d in devices if d.camera), flush=True)
 
     pending = []  # (when, device, datagram, address)
-    by_socket = {d.socket: d for d in devices}
+    by_socket = {sock: d for d in devices for sock in d.sockets}
     while True:
         now = time.monotonic()
         timeout = max(0.0, min((p[0] for p in pending), default=now + 1) - now)
@@ -125,12 +147,12 @@ def main():
             found = re.search(r"MessageID[^>]*>([^<]*)<", text)
             if found:
                 delay = random.uniform(0, args.max_delay_ms / 1000)
-                pending.append((time.monotonic() + delay, by_socket[source], found.group(1), address))
+                pending.append((time.monotonic() + delay, source, found.group(1), address))
         now = time.monotonic()
         for entry in [p for p in pending if p[0] <= now]:
             pending.remove(entry)
-            _, device, relates_to, address = entry
-            device.socket.sendto(device.match(relates_to), address)
+            _, source, relates_to, address = entry
+            source.sendto(by_socket[source].match(relates_to), address)
 
 
 if __name__ == "__main__":
