@@ -55,7 +55,7 @@ const char* kUsage =
     "                       under ~/.local/share); a camera showing another key than its pin is\n"
     "                       refused (exit 1, \"camera identity changed\")\n"
     "  --interface NAME     discover: search on this network interface only\n"
-    "  --address HOST[:PORT] discover: ask this address only (a camera on another subnet)\n"
+    "  --address HOST[:PORT]  discover: ask this address only (a camera on another subnet)\n"
     "  --verbose            write the library's log lines to standard error\n"
     "  --help               this text\n"
     "  --version            the version of ravik-cam (the project's version)\n";
