@@ -33,12 +33,17 @@ class MulticastDiscovery : public QObject {
   // Searches for `window`, then calls `done` once with the list.
   // `interfaceName` limits the search to one interface ("" for all); an
   // interface that does not exist, or no interface able to multicast, is
-  // DiscoveryError::kSocket at once.  One search per object at a time.
+  // DiscoveryError::kSocket at once (from the event loop).  One search per
+  // object at a time: starting again ends the one before without calling
+  // its `done`.
   void Start(std::chrono::milliseconds window, std::function<void(DiscoveryResult)> done,
              const std::string& interfaceName = "");
 
  private:
   struct Search;
+  void Finish(Search* search, DiscoveryError error);
+
+
   Search* search_ = nullptr;
   std::function<void(const std::vector<DiscoveredCamera>&)> onChange_;
 };

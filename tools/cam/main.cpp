@@ -1,5 +1,5 @@
-// ravik-cam: a command-line client on the video library for people
-// diagnosing a camera.  Exit status 0 on success, 1 when the camera could not
+// ravik-cam: a command-line client on the video library (and, for ONVIF
+// cameras, on the ONVIF client) for people diagnosing a camera.  Exit status 0 on success, 1 when the camera could not
 // be reached or the operation failed, 2 for a usage error.
 #include <algorithm>
 #include <chrono>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CamSession.h"
+#include "OnvifCommands.h"
 #include "camera/CameraSettings.h"
 #include "camera/IoCtrlAnswers.h"
 #include "camera/IoCtrlRequests.h"
@@ -37,6 +38,13 @@ const char* kUsage =
     "  settings UID                fetch and print the camera's settings record\n"
     "  forget UID                  forget the camera's pinned identity (it was reset)\n"
     "  UID may be a local camera's rtsp://host[:port]/path URL (status, record, snapshot, watch)\n"
+    "  discover [SECONDS]          search the local networks for ONVIF cameras (3 s by default) and\n"
+    "                              list address, device-service URL, maker and model of each\n"
+    "  onvif URL                   print an ONVIF camera's information, clock offset, profiles,\n"
+    "                              stream and snapshot URLs (URL: its device service)\n"
+    "  ptz URL move PAN TILT ZOOM SECONDS   move an ONVIF camera for SECONDS (speeds -1..1), then stop\n"
+    "  ptz URL preset NAME         go to the preset named NAME\n"
+    "  ptz URL home                go to the home position\n"
     "options:\n"
     "  --server HOST:PORT   link server (default: $RAVIK_LINK_SERVER, else 127.0.0.1:8600)\n"
     "  --password TEXT      camera password (default: $RAVIK_CAM_PASSWORD)\n"
@@ -46,12 +54,14 @@ const char* kUsage =
     "                       $XDG_DATA_HOME/ravik-cam/CameraPins-<host>_<port>.txt, else\n"
     "                       under ~/.local/share); a camera showing another key than its pin is\n"
     "                       refused (exit 1, \"camera identity changed\")\n"
+    "  --interface NAME     discover: search on this network interface only\n"
+    "  --address HOST[:PORT]  discover: ask this address only (a camera on another subnet)\n"
     "  --verbose            write the library's log lines to standard error\n"
     "  --help               this text\n"
     "  --version            the version of ravik-cam (the project's version)\n";
 
 struct Options {
-  std::string server, password, name, pins, user;
+  std::string server, password, name, pins, user, interfaceName, address;
   std::vector<std::string> args;
 };
 
@@ -289,6 +299,8 @@ int main(int argc, char** argv) {
     else if (a == "--user") { if (!value(&o.user)) return std::fputs(kUsage, stderr), 2; }
     else if (a == "--name") { if (!value(&o.name)) return std::fputs(kUsage, stderr), 2; }
     else if (a == "--pins") { if (!value(&o.pins)) return std::fputs(kUsage, stderr), 2; }
+    else if (a == "--interface") { if (!value(&o.interfaceName)) return std::fputs(kUsage, stderr), 2; }
+    else if (a == "--address") { if (!value(&o.address)) return std::fputs(kUsage, stderr), 2; }
     else if (a == "--verbose") SetLogSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     else if (a == "--help" || a == "-h") return std::fputs(kUsage, stdout), 0;
     else if (a == "--version") return std::printf("%s\n", ProgramVersionLine("ravik-cam").c_str()), 0;
@@ -298,6 +310,11 @@ int main(int argc, char** argv) {
       return std::fputs(kUsage, stderr), 2;
     }
     else o.args.push_back(a);
+  }
+  if (!o.args.empty() && IsOnvifCommand(o.args[0])) {
+    const int rc = RunOnvifCommand({o.user, o.password, o.interfaceName, o.address, o.args});
+    if (rc == 2) std::fputs(kUsage, stderr);
+    return rc;
   }
   if (o.args.size() < 2) return std::fputs(kUsage, stderr), 2;
   const std::string& command = o.args[0];
