@@ -91,6 +91,7 @@ std::string Description(const DiscoveredSimCamera& camera, const std::string& ho
          "</wsa:Address></wsa:EndpointReference><d:Types>dn:NetworkVideoTransmitter tds:Device</d:Types>"
          "<d:Scopes>onvif://www.onvif.org/type/video_encoder onvif://www.onvif.org/Profile/Streaming "
          "onvif://www.onvif.org/name/" + EscapeXml(PercentEncoded(camera.name)) +
+         " onvif://www.onvif.org/mfr/" + EscapeXml(PercentEncoded(camera.maker)) +
          " onvif://www.onvif.org/hardware/" + EscapeXml(PercentEncoded(camera.model)) +
          "</d:Scopes><d:XAddrs>http://" + host + ":" + std::to_string(camera.port) +
          "/onvif/device_service</d:XAddrs><d:MetadataVersion>1</d:MetadataVersion>";

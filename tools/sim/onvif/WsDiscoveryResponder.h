@@ -18,6 +18,7 @@
 struct DiscoveredSimCamera {
   std::string endpoint;  // "urn:uuid:..."
   std::string name;
+  std::string maker;
   std::string model;
   int port = 0;          // its device service's HTTP port
 };
