@@ -1,7 +1,7 @@
 #pragma once
 // The ONVIF cameras of a world: the list "onvifCameras" and the shared
 // settings under "onvif" (ports, discovery), plus cameras made up in bulk for
-// a load test (--onvif-cameras N).  README-cameras.md describes the members.
+// a load test (--onvif-cameras N).  README-onvif.md describes the members.
 #include <json/json.h>
 
 #include <string>

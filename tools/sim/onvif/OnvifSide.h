@@ -2,7 +2,7 @@
 // The ONVIF half of ravik-sim: every ONVIF camera of the world, the RTSP
 // server for their streams, the discovery responder, the thread that keeps
 // the PTZ pictures where the cameras look, and the /control/onvif routes
-// (tools/sim/README-cameras.md).
+// (tools/sim/README-onvif.md).
 #include <httplib.h>
 
 #include <condition_variable>

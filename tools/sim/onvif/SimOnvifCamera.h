@@ -43,7 +43,7 @@ class SimOnvifCamera {
   // The device service address as seen from `host` (an address of this machine).
   std::string DeviceUrl(const std::string& host) const;
 
-  // Control: a body of the fault route (README-cameras.md); false with
+  // Control: a body of the fault route (tools/sim/README-onvif.md); false with
   // *error for a member it does not know.
   bool SetFaults(const Json::Value& body, std::string* error);
   void ClearFaults();
