@@ -135,6 +135,11 @@ std::string ScopesAnswer(const OnvifCameraConfig& camera) {
   return Tag("tds:GetScopesResponse", scopes);
 }
 
+std::string HostnameAnswer(const OnvifCameraConfig& camera) {
+  return Tag("tds:GetHostnameResponse",
+             Tag("tds:HostnameInformation", Tag("tt:FromDHCP", "false") + Tag("tt:Name", EscapeXml(camera.name))));
+}
+
 std::string ProfilesAnswer(const OnvifCameraConfig& camera) {
   return Tag("trt:GetProfilesResponse", Profile("trt:Profiles", camera, "main", camera.mainWidth, camera.mainHeight) +
                                             Profile("trt:Profiles", camera, "sub", camera.subWidth, camera.subHeight));

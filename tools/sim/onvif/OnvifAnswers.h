@@ -30,6 +30,7 @@ std::string DeviceInformationAnswer(const OnvifCameraConfig& camera);
 std::string CapabilitiesAnswer(const OnvifCameraConfig& camera, const OnvifAddresses& at);
 std::string ServicesAnswer(const OnvifCameraConfig& camera, const OnvifAddresses& at);
 std::string ScopesAnswer(const OnvifCameraConfig& camera);
+std::string HostnameAnswer(const OnvifCameraConfig& camera);
 std::string ProfilesAnswer(const OnvifCameraConfig& camera);
 // One profile, "main" or "sub" (the caller checks the token).
 std::string ProfileAnswer(const OnvifCameraConfig& camera, const std::string& token);

@@ -239,6 +239,7 @@ SimOnvifCamera::Answer SimOnvifCamera::Dispatch(const std::string& operation, co
   if (operation == "GetCapabilities") return {200, SoapEnvelope(CapabilitiesAnswer(config_, at)), {}};
   if (operation == "GetServices") return {200, SoapEnvelope(ServicesAnswer(config_, at)), {}};
   if (operation == "GetScopes") return {200, SoapEnvelope(ScopesAnswer(config_)), {}};
+  if (operation == "GetHostname") return {200, SoapEnvelope(HostnameAnswer(config_)), {}};
   if (operation == "GetProfiles") return {200, SoapEnvelope(ProfilesAnswer(config_)), {}};
   if (operation == "GetVideoSources") return {200, SoapEnvelope(VideoSourcesAnswer(config_)), {}};
   if (operation == "GetProfile" || operation == "GetStreamUri" || operation == "GetSnapshotUri") {
