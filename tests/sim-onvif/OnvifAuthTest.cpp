@@ -39,7 +39,8 @@ TEST(OnvifAuth, UsernameTokenIsCheckedAgainstTheCameraClock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const onvif::UsernameToken token = onvif::MakeUsernameToken(c.user, c.password, "0123456789abcdef", now + c.signedAtOffset);
+    const onvif::UsernameToken token =
+        onvif::MakeUsernameToken(c.user, c.password, "0123456789abcdef", now + c.signedAtOffset);
     const std::string envelope = onvif::BuildEnvelope(onvif::GetDeviceInformationRequest(), &token);
     EXPECT_EQ(Verdict(envelope, "admin123", now), c.expected);
   }
@@ -58,9 +59,9 @@ TEST(OnvifAuth, DigestAnswersTheGateOwnChallenge) {
   EXPECT_FALSE(gate.Accepts(right, "GET", "admin", "admin123"));
   onvif::DigestChallenge foreign = *challenge;
   foreign.nonce = "0000";
-  EXPECT_FALSE(gate.Accepts(onvif::DigestAuthorization(foreign, "admin", "admin123", "POST", "/onvif/device_service",
-                                                       "c0ffee", 1),
-                            "POST", "admin", "admin123"));
+  EXPECT_FALSE(gate.Accepts(
+      onvif::DigestAuthorization(foreign, "admin", "admin123", "POST", "/onvif/device_service", "c0ffee", 1), "POST",
+      "admin", "admin123"));
   EXPECT_FALSE(gate.Accepts("Basic YWRtaW46YWRtaW4xMjM=", "POST", "admin", "admin123"));
   EXPECT_FALSE(gate.Accepts("Digest " + std::string(8000, 'a'), "POST", "admin", "admin123"));
 }

@@ -109,8 +109,9 @@ class SimOnvif : public ::testing::Test {
     return sim_->ControlGet("/control/onvif/" + name + "/requests")["operations"][operation].asInt();
   }
   static std::unique_ptr<onvif::OnvifClient> Client(const SimCamera& camera, std::string password = {}) {
-    return std::make_unique<onvif::OnvifClient>(Describe(camera.name)["deviceUrl"].asString(),
-                                                onvif::Credentials{"admin", password.empty() ? camera.password : password});
+    return std::make_unique<onvif::OnvifClient>(
+        Describe(camera.name)["deviceUrl"].asString(),
+        onvif::Credentials{"admin", password.empty() ? camera.password : password});
   }
   static onvif::DeviceProbeResult Probe(onvif::OnvifClient& client) {
     onvif::DeviceProbe probe(client);
@@ -278,8 +279,8 @@ TEST_F(SimOnvif, PtzMovesTheCameraAndItsPictureWithOneMoveAndOneStop) {
   EXPECT_FALSE(state["moving"].asBool());
   EXPECT_NEAR(state["tilt"].asDouble(), 1, 0.01);
   // The corner of the scene is the bright bars: the picture moved with the camera.
-  EXPECT_TRUE(test_support::WaitUntil(
-      [&] { return ReadFirstPicture(probe.subStreamUri).meanLuma > homeLuma + 40; }, 20s))
+  EXPECT_TRUE(
+      test_support::WaitUntil([&] { return ReadFirstPicture(probe.subStreamUri).meanLuma > homeLuma + 40; }, 20s))
       << "home picture luma " << homeLuma;
 
   const CallResult saved = Call(*client, onvif::SetPresetRequest("main", "Door"));

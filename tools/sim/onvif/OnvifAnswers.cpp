@@ -47,13 +47,13 @@ std::string Profile(const std::string& element, const OnvifCameraConfig& camera,
                     int height) {
   const std::string source = "<tt:VideoSourceConfiguration token=\"vsc0\">" + Tag("tt:Name", "Video") +
                              Tag("tt:UseCount", "2") + Tag("tt:SourceToken", "vs0") +
-                             "<tt:Bounds x=\"0\" y=\"0\" width=\"" + std::to_string(camera.mainWidth) +
-                             "\" height=\"" + std::to_string(camera.mainHeight) + "\"/></tt:VideoSourceConfiguration>";
+                             "<tt:Bounds x=\"0\" y=\"0\" width=\"" + std::to_string(camera.mainWidth) + "\" height=\"" +
+                             std::to_string(camera.mainHeight) + "\"/></tt:VideoSourceConfiguration>";
   const std::string encoder =
       "<tt:VideoEncoderConfiguration token=\"vec-" + token + "\">" + Tag("tt:Name", token) + Tag("tt:UseCount", "1") +
       Tag("tt:Encoding", "H264") + Resolution(width, height) + Tag("tt:Quality", "5") +
-      Tag("tt:RateControl", Tag("tt:FrameRateLimit", std::to_string(camera.fps)) +
-                                Tag("tt:EncodingInterval", "1") + Tag("tt:BitrateLimit", "2048")) +
+      Tag("tt:RateControl", Tag("tt:FrameRateLimit", std::to_string(camera.fps)) + Tag("tt:EncodingInterval", "1") +
+                                Tag("tt:BitrateLimit", "2048")) +
       Tag("tt:H264", Tag("tt:GovLength", std::to_string(camera.fps)) + Tag("tt:H264Profile", "High")) +
       Tag("tt:SessionTimeout", "PT60S") + "</tt:VideoEncoderConfiguration>";
   return "<" + element + " token=\"" + token + "\" fixed=\"true\">" + Tag("tt:Name", token) + source + encoder +
@@ -74,7 +74,8 @@ std::string SoapEnvelope(const std::string& body) {
          "xmlns:tptz=\"http://www.onvif.org/ver20/ptz/wsdl\" xmlns:tt=\"http://www.onvif.org/ver10/schema\" "
          "xmlns:ter=\"http://www.onvif.org/ver10/error\" "
          "xmlns:wsse=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd\">"
-         "<env:Body>" + body + "</env:Body></env:Envelope>";
+         "<env:Body>" +
+         body + "</env:Body></env:Envelope>";
 }
 
 std::string SoapFault(const std::string& code, const std::string& subcode, const std::string& reason) {
@@ -127,9 +128,9 @@ std::string ServicesAnswer(const OnvifCameraConfig& camera, const OnvifAddresses
 
 std::string ScopesAnswer(const OnvifCameraConfig& camera) {
   std::string scopes;
-  for (const std::string& scope : {std::string("onvif://www.onvif.org/type/video_encoder"),
-                                   "onvif://www.onvif.org/name/" + camera.name,
-                                   std::string("onvif://www.onvif.org/hardware/") + camera.model}) {
+  for (const std::string& scope :
+       {std::string("onvif://www.onvif.org/type/video_encoder"), "onvif://www.onvif.org/name/" + camera.name,
+        std::string("onvif://www.onvif.org/hardware/") + camera.model}) {
     scopes += Tag("tds:Scopes", Tag("tt:ScopeDef", "Fixed") + Tag("tt:ScopeItem", EscapeXml(scope)));
   }
   return Tag("tds:GetScopesResponse", scopes);
@@ -190,9 +191,9 @@ std::string PtzNodesAnswer(const std::string& operation) {
   const std::string node =
       "<tptz:PTZNode token=\"node0\">" + Tag("tt:Name", "PTZ") +
       Tag("tt:SupportedPTZSpaces",
-          Tag("tt:ContinuousPanTiltVelocitySpace",
-              Tag("tt:URI", kPanTiltSpace) + Tag("tt:XRange", Tag("tt:Min", "-1") + Tag("tt:Max", "1")) +
-                  Tag("tt:YRange", Tag("tt:Min", "-1") + Tag("tt:Max", "1"))) +
+          Tag("tt:ContinuousPanTiltVelocitySpace", Tag("tt:URI", kPanTiltSpace) +
+                                                       Tag("tt:XRange", Tag("tt:Min", "-1") + Tag("tt:Max", "1")) +
+                                                       Tag("tt:YRange", Tag("tt:Min", "-1") + Tag("tt:Max", "1"))) +
               Tag("tt:ContinuousZoomVelocitySpace",
                   Tag("tt:URI", kZoomSpace) + Tag("tt:XRange", Tag("tt:Min", "-1") + Tag("tt:Max", "1")))) +
       Tag("tt:MaximumNumberOfPresets", std::to_string(PtzState::kMaxPresets)) + Tag("tt:HomeSupported", "true") +

@@ -9,7 +9,7 @@
 #include "PtzState.h"
 
 struct OnvifAddresses {
-  std::string device;    // http://host:port/onvif/device_service
+  std::string device;  // http://host:port/onvif/device_service
   std::string media;
   std::string ptz;
   std::string snapshotBase;  // http://host:port/snapshot/

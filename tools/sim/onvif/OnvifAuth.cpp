@@ -4,7 +4,6 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
-
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -22,8 +21,9 @@ namespace ns = onvif::ns;
 std::optional<std::string> DecodeBase64(const std::string& text) {
   if (text.size() > 1024) return std::nullopt;
   std::string out((text.size() / 4 + 1) * 3, '\0');
-  const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                     reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  const int length =
+      EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(text.data()),
+                      static_cast<int>(text.size()));
   if (length < 0) return std::nullopt;
   size_t padding = 0;
   for (size_t i = text.size(); i > 0 && text[i - 1] == '='; --i) ++padding;

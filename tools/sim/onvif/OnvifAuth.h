@@ -12,10 +12,10 @@
 #include "onvif/XmlTree.h"
 
 enum class TokenVerdict {
-  kNone,      // no UsernameToken in the header
+  kNone,  // no UsernameToken in the header
   kAccepted,
-  kRefused,   // wrong user or digest, or an unreadable token
-  kTimeOff,   // right credentials, time stamp too far from the camera's clock
+  kRefused,  // wrong user or digest, or an unreadable token
+  kTimeOff,  // right credentials, time stamp too far from the camera's clock
 };
 
 // A camera accepts a time stamp this far from its own clock either way.

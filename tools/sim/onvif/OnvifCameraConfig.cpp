@@ -39,8 +39,8 @@ bool ReadCamera(const Json::Value& json, OnvifCameraConfig* camera, std::string*
     *error = "an entry of onvifCameras is not an object";
     return false;
   }
-  static const std::set<std::string> kMembers = {"name", "maker", "model", "firmware", "serial", "user",
-                                                 "password", "ptz", "auth", "mainSize", "subSize", "fps", "port"};
+  static const std::set<std::string> kMembers = {"name", "maker", "model",    "firmware", "serial", "user", "password",
+                                                 "ptz",  "auth",  "mainSize", "subSize",  "fps",    "port"};
   for (const std::string& member : json.getMemberNames()) {
     if (!kMembers.count(member)) {
       *error = "onvifCameras: unknown member " + member;
@@ -64,9 +64,12 @@ bool ReadCamera(const Json::Value& json, OnvifCameraConfig* camera, std::string*
   if (camera->serial.empty()) camera->serial = "SIM-" + camera->name;
   camera->ptz = json["ptz"].asBool();
   const std::string auth = json.get("auth", "both").asString();
-  if (auth == "digest") camera->auth = OnvifAuthMode::kDigest;
-  else if (auth == "usernametoken") camera->auth = OnvifAuthMode::kUsernameToken;
-  else if (auth == "both") camera->auth = OnvifAuthMode::kBoth;
+  if (auth == "digest")
+    camera->auth = OnvifAuthMode::kDigest;
+  else if (auth == "usernametoken")
+    camera->auth = OnvifAuthMode::kUsernameToken;
+  else if (auth == "both")
+    camera->auth = OnvifAuthMode::kBoth;
   else {
     *error = "onvifCameras " + camera->name + ": auth is \"digest\", \"usernametoken\" or \"both\"";
     return false;

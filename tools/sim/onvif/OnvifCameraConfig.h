@@ -27,11 +27,11 @@ struct OnvifCameraConfig {
 
 struct OnvifSettings {
   std::vector<OnvifCameraConfig> cameras;
-  int basePort = 0;       // first camera's HTTP port; 0: free ports
-  int rtspPort = 0;       // the RTSP server; 0: a free port
-  bool streams = true;    // false: no RTSP server (tests of the services alone)
-  int discoveryPort = -1; // -1: no responder; 0: a free port
-  bool multicast = false; // also on 239.255.255.250:3702, with Hello and Bye
+  int basePort = 0;        // first camera's HTTP port; 0: free ports
+  int rtspPort = 0;        // the RTSP server; 0: a free port
+  bool streams = true;     // false: no RTSP server (tests of the services alone)
+  int discoveryPort = -1;  // -1: no responder; 0: a free port
+  bool multicast = false;  // also on 239.255.255.250:3702, with Hello and Bye
   std::string listenHost = "127.0.0.1";
 };
 

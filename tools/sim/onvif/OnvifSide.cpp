@@ -29,8 +29,8 @@ std::unique_ptr<SimOnvifSide> SimOnvifSide::Start(const OnvifSettings& settings,
   if (settings.discoveryPort >= 0 || settings.multicast) {
     std::vector<DiscoveredSimCamera> found;
     for (const auto& camera : side->cameras_) {
-      found.push_back({EndpointOf(camera->Config().name), camera->Config().name, camera->Config().maker, camera->Config().model,
-                       camera->Port()});
+      found.push_back({EndpointOf(camera->Config().name), camera->Config().name, camera->Config().maker,
+                       camera->Config().model, camera->Port()});
     }
     if (!side->discovery_.Start(found, settings.listenHost, std::max(settings.discoveryPort, 0), settings.multicast,
                                 error)) {

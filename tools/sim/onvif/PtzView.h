@@ -5,9 +5,9 @@
 #include "PtzState.h"
 
 struct PtzWindow {
-  double left = 0;   // 0..1 of the scene's width
+  double left = 0;  // 0..1 of the scene's width
   double top = 0;
-  double size = 1;   // width and height, as a fraction of the scene's
+  double size = 1;  // width and height, as a fraction of the scene's
 };
 
 inline PtzWindow WindowOf(const PtzPosition& position) {

@@ -38,10 +38,14 @@ std::optional<std::chrono::milliseconds> ReadDuration(const std::string& text) {
     at += used;
     if (at >= text.size() || !std::isfinite(value) || value < 0) return std::nullopt;
     const char unit = text[at++];
-    if (unit == 'H') total += value * 3600;
-    else if (unit == 'M') total += value * 60;
-    else if (unit == 'S') total += value;
-    else return std::nullopt;
+    if (unit == 'H')
+      total += value * 3600;
+    else if (unit == 'M')
+      total += value * 60;
+    else if (unit == 'S')
+      total += value;
+    else
+      return std::nullopt;
   }
   return std::chrono::milliseconds(static_cast<long long>(std::min(total * 1000, 1e9)));
 }
@@ -183,7 +187,7 @@ void SimOnvifCamera::HandleSoap(const httplib::Request& request, httplib::Respon
     answer = {400, SoapFault("env:Sender", "ter:WellFormed", "The request is not a SOAP envelope"), {}};
   } else {
     answer = Authenticate(name, tree, request.get_header_value("Authorization"));
-    if (answer.status == 200) answer = Dispatch(name, tree, *operation);
+    if (answer.status == 200) answer = Dispatch(name, tree, *operation, request.local_addr);
   }
   bool down = false;
   {
@@ -225,12 +229,16 @@ SimOnvifCamera::Answer SimOnvifCamera::Authenticate(const std::string& operation
 }
 
 SimOnvifCamera::Answer SimOnvifCamera::Dispatch(const std::string& operation, const onvif::XmlTree& tree,
-                                                const onvif::XmlElement& request) {
+                                                const onvif::XmlElement& request, const std::string& localAddress) {
   OnvifAddresses at;
   std::chrono::system_clock::time_point now;
+  // A camera listening everywhere names the address this request came in on.
+  std::string host = listenHost_;
+  if (host == "0.0.0.0")
+    host = localAddress.empty() || localAddress.find(':') != std::string::npos ? "127.0.0.1" : localAddress;
   {
     std::lock_guard lock(mutex_);
-    at = Addresses(listenHost_ == "0.0.0.0" ? "127.0.0.1" : listenHost_);
+    at = Addresses(host);
     now = CameraNow();
   }
   if (operation == "GetSystemDateAndTime") return {200, SoapEnvelope(SystemDateAndTimeAnswer(now)), {}};

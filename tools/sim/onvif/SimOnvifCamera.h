@@ -66,7 +66,9 @@ class SimOnvifCamera {
   void HandleSoap(const httplib::Request& request, httplib::Response& response);
   void HandleSnapshot(const httplib::Request& request, httplib::Response& response);
   Answer Authenticate(const std::string& operation, const onvif::XmlTree& tree, const std::string& authorization);
-  Answer Dispatch(const std::string& operation, const onvif::XmlTree& tree, const onvif::XmlElement& request);
+  // `localAddress`: the address of this machine the request came in on.
+  Answer Dispatch(const std::string& operation, const onvif::XmlTree& tree, const onvif::XmlElement& request,
+                  const std::string& localAddress);
   Answer SetClock(const onvif::XmlTree& tree, const onvif::XmlElement& request);
   Answer Ptz(const std::string& operation, const onvif::XmlTree& tree, const onvif::XmlElement& request);
   std::chrono::system_clock::time_point CameraNow() const;  // caller holds mutex_

@@ -50,8 +50,8 @@ std::string SnapshotJpeg(int width, int height, const PtzPosition& position) {
   const PtzWindow window = WindowOf(position);
   for (int row = 0; row < height; ++row) {
     for (int column = 0; column < width; ++column) {
-      const Rgb c = Scene(window.left + window.size * (column + 0.5) / width,
-                          window.top + window.size * (row + 0.5) / height);
+      const Rgb c =
+          Scene(window.left + window.size * (column + 0.5) / width, window.top + window.size * (row + 0.5) / height);
       frame->data[0][row * frame->linesize[0] + column] = Clip(0.299 * c.r + 0.587 * c.g + 0.114 * c.b);
       if (row % 2 == 0 && column % 2 == 0) {
         frame->data[1][row / 2 * frame->linesize[1] + column / 2] =

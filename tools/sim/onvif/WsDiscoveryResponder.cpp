@@ -90,11 +90,11 @@ std::string Description(const DiscoveredSimCamera& camera, const std::string& ho
   return "<wsa:EndpointReference><wsa:Address>" + camera.endpoint +
          "</wsa:Address></wsa:EndpointReference><d:Types>dn:NetworkVideoTransmitter tds:Device</d:Types>"
          "<d:Scopes>onvif://www.onvif.org/type/video_encoder onvif://www.onvif.org/Profile/Streaming "
-         "onvif://www.onvif.org/name/" + EscapeXml(PercentEncoded(camera.name)) +
-         " onvif://www.onvif.org/mfr/" + EscapeXml(PercentEncoded(camera.maker)) +
-         " onvif://www.onvif.org/hardware/" + EscapeXml(PercentEncoded(camera.model)) +
-         "</d:Scopes><d:XAddrs>http://" + host + ":" + std::to_string(camera.port) +
-         "/onvif/device_service</d:XAddrs><d:MetadataVersion>1</d:MetadataVersion>";
+         "onvif://www.onvif.org/name/" +
+         EscapeXml(PercentEncoded(camera.name)) + " onvif://www.onvif.org/mfr/" +
+         EscapeXml(PercentEncoded(camera.maker)) + " onvif://www.onvif.org/hardware/" +
+         EscapeXml(PercentEncoded(camera.model)) + "</d:Scopes><d:XAddrs>http://" + host + ":" +
+         std::to_string(camera.port) + "/onvif/device_service</d:XAddrs><d:MetadataVersion>1</d:MetadataVersion>";
 }
 
 }  // namespace
@@ -206,9 +206,10 @@ void WsDiscoveryResponder::Answer(const std::string& datagram, const sockaddr_in
         "<wsa:MessageID>" + NewMessageId() + "</wsa:MessageID><wsa:RelatesTo>" + onvif::EscapeXml(*relatesTo) +
         "</wsa:RelatesTo><wsa:To>http://schemas.xmlsoap.org/ws/2004/08/addressing/role/anonymous</wsa:To>"
         "<wsa:Action>http://schemas.xmlsoap.org/ws/2005/04/discovery/ProbeMatches</wsa:Action>"
-        "<d:AppSequence InstanceId=\"1\" MessageNumber=\"" + std::to_string(++messageNumber_) + "\"/>";
-    const std::string message =
-        Envelope(header, "<d:ProbeMatches><d:ProbeMatch>" + Description(camera, host) + "</d:ProbeMatch></d:ProbeMatches>");
+        "<d:AppSequence InstanceId=\"1\" MessageNumber=\"" +
+        std::to_string(++messageNumber_) + "\"/>";
+    const std::string message = Envelope(
+        header, "<d:ProbeMatches><d:ProbeMatch>" + Description(camera, host) + "</d:ProbeMatch></d:ProbeMatches>");
     ::sendto(socket_, message.data(), message.size(), 0, reinterpret_cast<const sockaddr*>(&from), sizeof from);
   }
   ++answered_;
@@ -222,11 +223,14 @@ void WsDiscoveryResponder::Announce(bool hello) {
   const std::string host = listenHost_ == "0.0.0.0" ? HostToward(group) : listenHost_;
   for (const DiscoveredSimCamera& camera : cameras_) {
     const std::string action = hello ? "Hello" : "Bye";
-    const std::string header =
-        "<wsa:MessageID>" + NewMessageId() + "</wsa:MessageID>"
-        "<wsa:To>urn:schemas-xmlsoap-org:ws:2005:04:discovery</wsa:To>"
-        "<wsa:Action>http://schemas.xmlsoap.org/ws/2005/04/discovery/" + action + "</wsa:Action>"
-        "<d:AppSequence InstanceId=\"1\" MessageNumber=\"" + std::to_string(++messageNumber_) + "\"/>";
+    const std::string header = "<wsa:MessageID>" + NewMessageId() +
+                               "</wsa:MessageID>"
+                               "<wsa:To>urn:schemas-xmlsoap-org:ws:2005:04:discovery</wsa:To>"
+                               "<wsa:Action>http://schemas.xmlsoap.org/ws/2005/04/discovery/" +
+                               action +
+                               "</wsa:Action>"
+                               "<d:AppSequence InstanceId=\"1\" MessageNumber=\"" +
+                               std::to_string(++messageNumber_) + "\"/>";
     const std::string body = hello ? "<d:Hello>" + Description(camera, host) + "</d:Hello>"
                                    : "<d:Bye><wsa:EndpointReference><wsa:Address>" + camera.endpoint +
                                          "</wsa:Address></wsa:EndpointReference></d:Bye>";

@@ -20,7 +20,7 @@ struct DiscoveredSimCamera {
   std::string name;
   std::string maker;
   std::string model;
-  int port = 0;          // its device service's HTTP port
+  int port = 0;  // its device service's HTTP port
 };
 
 // The endpoint reference of a camera: the same name gives the same UUID in
