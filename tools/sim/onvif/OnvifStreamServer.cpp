@@ -68,6 +68,8 @@ bool OnvifStreamServer::Start(const std::string& script, const std::vector<Onvif
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent) ::_exit(1);
     ::dup2(pipeEnds[1], STDOUT_FILENO);
+    // None of the simulator's listening sockets stays open in the server.
+    ::close_range(3, ~0U, 0);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
