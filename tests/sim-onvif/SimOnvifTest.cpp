@@ -257,6 +257,10 @@ TEST_F(SimOnvif, StreamAddressesPlay) {
       ASSERT_TRUE(picture.ok) << picture.error;
       EXPECT_EQ(picture.width, std::string(stream) == "mainStream" ? 320 : 160);
     }
+    SCOPED_TRACE(std::string(camera.name) + " snapshot");
+    const FirstPicture snapshot = ReadFirstPicture(Describe(camera.name)["snapshot"].asString());
+    ASSERT_TRUE(snapshot.ok) << snapshot.error;
+    EXPECT_EQ(snapshot.width, 320);
   }
 }
 
@@ -268,6 +272,7 @@ TEST_F(SimOnvif, PtzMovesTheCameraAndItsPictureWithOneMoveAndOneStop) {
   client->SetServiceAddresses(probe.services);
   const std::string ptzRoute = std::string("/control/onvif/") + camera.name + "/ptz";
   const double homeLuma = ReadFirstPicture(probe.subStreamUri).meanLuma;
+  const double homeSnapshotLuma = ReadFirstPicture(probe.snapshotUri).meanLuma;
   sim_->Control(std::string("/control/onvif/") + camera.name + "/requests/clear");
 
   ASSERT_TRUE(Call(*client, onvif::ContinuousMoveRequest("main", {-1, 1, 0})).ok());
@@ -282,6 +287,7 @@ TEST_F(SimOnvif, PtzMovesTheCameraAndItsPictureWithOneMoveAndOneStop) {
   EXPECT_TRUE(
       test_support::WaitUntil([&] { return ReadFirstPicture(probe.subStreamUri).meanLuma > homeLuma + 40; }, 20s))
       << "home picture luma " << homeLuma;
+  EXPECT_GT(ReadFirstPicture(probe.snapshotUri).meanLuma, homeSnapshotLuma + 40);
 
   const CallResult saved = Call(*client, onvif::SetPresetRequest("main", "Door"));
   ASSERT_TRUE(saved.ok()) << onvif::DescribeCall(saved);

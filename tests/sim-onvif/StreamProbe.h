@@ -1,6 +1,7 @@
 #pragma once
-// Plays an RTSP address with libavformat until one picture is decoded: what
-// the test sees of a simulated camera's stream.
+// Plays an RTSP address (or fetches a snapshot's HTTP address) with
+// libavformat until one picture is decoded: what the test sees of a
+// simulated camera's stream.
 #include <string>
 
 struct FirstPicture {
