@@ -51,6 +51,15 @@ deps() {
   fi
 }
 
+# ONVIF clients this project did not write (tests/peers/package.json), used
+# only by the onvif tests against ravik-sim; installed from the lock file.
+peers() {
+  if ! command -v npm > /dev/null; then
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nodejs npm
+  fi
+  npm ci --prefix "$top/tests/peers" --no-audit --no-fund --loglevel=error
+}
+
 build() {
   phase configure cmake -S "$top" -B "$build" -G Ninja ${RAVIK_CMAKE_ARGS:-}
   phase build cmake --build "$build" -j "$jobs"
@@ -94,7 +103,7 @@ shift || true
 case "$cmd" in
   deps)  deps ;;
   build) deps; build ;;
-  test)  phase packages deps; build; run_tests "$@" ;;
+  test)  phase packages deps; phase peers peers; build; run_tests "$@" ;;
   demo)  deps; build; demo "$@" ;;
   sanitize) phase packages deps; sanitize "$@" ;;
   soak)  deps; build; "$top/scripts/with-test-env.sh" "$build/bin/ravik-soak" "${@:-all}" ;;

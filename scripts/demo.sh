@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts the demo: ravik-sim with its demo world, then ravik pointed at it.
 # Usage: scripts/demo.sh <build folder> [ravik options]
-# Ports are the simulator's defaults; RAVIK_DEMO_STATE moves its state folder.
+# Ports are the simulator's defaults (the ONVIF cameras' from the demo world:
+# HTTP 8081 and 8082, RTSP 8554, WS-Discovery 3702 on 127.0.0.1 only);
+# RAVIK_DEMO_STATE moves its state folder.
 set -euo pipefail
 build="$1"
 shift
@@ -40,7 +42,7 @@ for _ in $(seq 1 600); do
   grep -q "ravik-sim ready" "$log" 2>/dev/null && break
   if ! kill -0 "$sim_pid" 2>/dev/null; then
     echo "demo: ravik-sim ended before it was ready (ports $cloud_port, $download_port," \
-         "$link_port or $control_port in use?):" >&2
+         "$link_port, $control_port, the ONVIF cameras' 8081, 8082, 8554 or UDP 3702 in use?):" >&2
     cat "$log" >&2
     sim_pid=""
     exit 1
@@ -97,6 +99,11 @@ echo "  account:  $user"
 echo "  password: $password"
 echo "Then choose the 16-pane layout and double-click cameras in the list,"
 echo "or press \"All Camera Start\"."
+echo
+echo "Two ONVIF cameras run beside them (\"porch\" with PTZ, \"garage\" fixed):"
+echo "  Add Camera -> Search, typed address 127.0.0.1:3702"
+echo "  (or the device service http://127.0.0.1:8081/onvif/device_service, :8082 for garage)"
+echo "  user: admin   password: onvif-demo1"
 echo
 
 "$bin/ravik" "$@"

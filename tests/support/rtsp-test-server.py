@@ -17,7 +17,12 @@ SOURCE is one of
                 a moving test picture encoded live by GStreamer's x264enc or
                 x265enc (CODEC h264 or h265) with BFRAMES B-frames, a key
                 picture a second and a second of look-ahead: the encoder's
-                own delay, as a real camera's.
+                own delay, as a real camera's;
+  ptz:CODEC:WxH:FPS:POSITIONFILE
+                a pan-tilt-zoom camera's live picture: the part of a still
+                scene (eight colour bars across, four brightness bands down)
+                that the camera looks at, read from POSITIONFILE ("PAN TILT
+                ZOOM", pan and tilt -1..1, zoom 0..1) ten times a second.
 PATH is the mount point ("/main").  Port 0 (the default) takes a free port.
 Once serving, one line "PORT <n>" goes to standard output.  Runs until
 killed.  Each mount is shared: every client of it gets the one running
@@ -123,6 +128,98 @@ class LiveFactory(GstRtspServer.RTSPMediaFactory):
         self.set_shared(True)
 
 
+def ptz_window(pan, tilt, zoom):
+    """The scene's part a position shows, as fractions (left, top, size);
+    ravik-sim's snapshots use the same rule (tools/sim/onvif/PtzView.h)."""
+    size = 0.5 / (1 + 3 * zoom)
+    return (1 - size) * (pan + 1) / 2, (1 - size) * (1 - tilt) / 2, size
+
+
+BARS = [(235, 235, 235), (235, 235, 16), (16, 235, 235), (16, 235, 16),
+        (235, 16, 235), (235, 16, 16), (16, 16, 235), (16, 16, 16)]
+
+
+def scene_i420(width, height):
+    """The still scene as one I420 picture."""
+    def yuv(rgb, shade):
+        r, g, b = (c * shade for c in rgb)
+        clip = lambda v: max(0, min(255, int(v)))
+        return (clip(0.299 * r + 0.587 * g + 0.114 * b),
+                clip(128 - 0.168736 * r - 0.331264 * g + 0.5 * b),
+                clip(128 + 0.5 * r - 0.418688 * g - 0.081312 * b))
+
+    def plane(w, h, channel):
+        rows = []
+        for row in range(h):
+            shade = 1.0 - 0.2 * min(3, int((row + 0.5) / h * 4))
+            if rows and shade == rows[-1][0]:
+                rows.append(rows[-1])
+                continue
+            line = bytes(yuv(BARS[min(7, int((col + 0.5) / w * 8))], shade)[channel] for col in range(w))
+            rows.append((shade, line))
+        return b"".join(line for _, line in rows)
+
+    return plane(width, height, 0) + plane(width // 2, height // 2, 1) + plane(width // 2, height // 2, 2)
+
+
+class PtzFactory(GstRtspServer.RTSPMediaFactory):
+    def __init__(self, codec, width, height, fps, position_file):
+        super().__init__()
+        self.width, self.height, self.fps = width, height, fps
+        self.position_file = position_file
+        self.scene = scene_i420(width, height)
+        raw = f"video/x-raw,format=I420,width={width},height={height},framerate={fps}/1"
+        encoder = (f"x264enc tune=zerolatency key-int-max={fps} speed-preset=ultrafast threads=1 ! "
+                   f"video/x-h264,profile=baseline" if codec == "h264" else
+                   f"x265enc tune=zerolatency key-int-max={fps} speed-preset=ultrafast")
+        self.set_launch(f"( appsrc name=src is-live=true format=time caps=\"{raw}\" ! "
+                        f"videobox name=ptz ! videoscale ! {raw} ! {encoder} ! {codec}parse ! "
+                        f"rtp{codec}pay name=pay0 pt=96 config-interval=-1 )")
+        self.set_shared(True)
+        self.connect("media-configure", self.on_configure)
+
+    def read_position(self):
+        try:
+            with open(self.position_file) as f:
+                pan, tilt, zoom = (float(v) for v in f.read(200).split()[:3])
+            return max(-1.0, min(1.0, pan)), max(-1.0, min(1.0, tilt)), max(0.0, min(1.0, zoom))
+        except (OSError, ValueError):
+            return None
+
+    def on_configure(self, _factory, media):
+        element = media.get_element()
+        src = element.get_child_by_name("src")
+        box = element.get_child_by_name("ptz")
+        state = {"n": 0, "position": None, "alive": True}
+
+        def place():
+            position = self.read_position()
+            if position is not None and position != state["position"]:
+                state["position"] = position
+                left, top, size = ptz_window(*position)
+                w, h = self.width, self.height
+                box.set_property("left", int(left * w))
+                box.set_property("top", int(top * h))
+                box.set_property("right", max(0, w - int(left * w) - max(2, int(size * w))))
+                box.set_property("bottom", max(0, h - int(top * h) - max(2, int(size * h))))
+            return state["alive"]
+
+        def push(appsrc):
+            buf = Gst.Buffer.new_wrapped(self.scene)
+            buf.pts = buf.dts = state["n"] * Gst.SECOND // self.fps
+            buf.duration = Gst.SECOND // self.fps
+            state["n"] += 1
+            return appsrc.emit("push-buffer", buf)
+
+        def unprepared(_media):
+            state["alive"] = False
+
+        place()
+        media.connect("unprepared", unprepared)
+        src.connect("need-data", lambda appsrc, _length: push(appsrc))
+        GLib.timeout_add(100, place)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, default=0)
@@ -139,7 +236,11 @@ def main():
     mounts = server.get_mount_points()
     for stream in args.streams:
         path, _, source = stream.partition("=")
-        if source.startswith("live:"):
+        if source.startswith("ptz:"):
+            _, codec, size, fps, position_file = source.split(":", 4)
+            width, _, height = size.partition("x")
+            factory = PtzFactory(codec, int(width), int(height), int(fps), position_file)
+        elif source.startswith("live:"):
             _, codec, size, fps, bframes = source.split(":")
             width, _, height = size.partition("x")
             factory = LiveFactory(codec, int(width), int(height), int(fps), int(bframes), args.tone)

@@ -12,6 +12,22 @@ bool ParsePort(const std::string& text, int* port) {
   *port = static_cast<int>(value);
   return true;
 }
+// Like ParsePort, and 0 for "any free port".
+bool ParsePortOrAny(const std::string& text, int* port) {
+  if (text == "0") {
+    *port = 0;
+    return true;
+  }
+  return ParsePort(text, port);
+}
+
+bool ParseCount(const std::string& text, int* count) {
+  char* end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || value < 0 || value > 256) return false;
+  *count = static_cast<int>(value);
+  return true;
+}
 }  // namespace
 
 bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error) {
@@ -25,6 +41,10 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error)
       out->version = true;
       continue;
     }
+    if (arg == "--discovery-multicast") {
+      out->discoveryMulticast = true;
+      continue;
+    }
     std::string value;
     size_t eq = arg.find('=');
     if (eq != std::string::npos) {
@@ -32,7 +52,9 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error)
       arg = arg.substr(0, eq);
     }
     static const char* kValued[] = {"--world", "--state", "--listen", "--cloud-port",
-                                    "--download-port", "--link-port", "--control-port"};
+                                    "--download-port", "--link-port", "--control-port",
+                                    "--onvif-cameras", "--onvif-port", "--rtsp-port",
+                                    "--discovery-port", "--rtsp-server"};
     if (std::find(std::begin(kValued), std::end(kValued), arg) == std::end(kValued)) {
       *error = "unknown option " + arg + " (see --help)";
       return false;
@@ -52,8 +74,13 @@ bool ParseSimOptions(int argc, char** argv, SimOptions* out, std::string* error)
     else if (arg == "--download-port") ok = ParsePort(value, &out->downloadPort);
     else if (arg == "--link-port") ok = ParsePort(value, &out->linkPort);
     else if (arg == "--control-port") ok = ParsePort(value, &out->controlPort);
+    else if (arg == "--onvif-port") ok = ParsePortOrAny(value, &out->onvifPort);
+    else if (arg == "--rtsp-port") ok = ParsePortOrAny(value, &out->rtspPort);
+    else if (arg == "--discovery-port") ok = ParsePortOrAny(value, &out->discoveryPort);
+    else if (arg == "--rtsp-server") out->rtspServer = value;
+    else if (arg == "--onvif-cameras") ok = ParseCount(value, &out->onvifCameras);
     if (!ok) {
-      *error = "bad port for " + arg + ": " + value;
+      *error = "bad value for " + arg + ": " + value;
       return false;
     }
   }
@@ -81,6 +108,19 @@ Options:
   --download-port N     HTTP installer downloads; default 8899
   --link-port N         camera link server; default: the world's "linkPort", else 8600
   --control-port N      control endpoint, always on 127.0.0.1; default 8700
+  --onvif-cameras N     add N made-up ONVIF cameras (cam01 ...; every third with
+                        PTZ) to the world's "onvifCameras"; at most 256
+  --onvif-port N        first ONVIF camera's HTTP port, the next ones follow;
+                        0: free ports; default: the world's "onvif" "basePort"
+  --rtsp-port N         the ONVIF cameras' RTSP server; 0: a free port;
+                        default: the world's "onvif" "rtspPort"
+  --discovery-port N    answer WS-Discovery probes sent to this UDP port on the
+                        listen address (0: a free port); default: the world's
+                        "onvif" "discoveryPort", else no responder
+  --discovery-multicast also answer on 239.255.255.250:3702 and send Hello/Bye;
+                        only inside a private network namespace
+  --rtsp-server FILE    the RTSP server program; default: the source tree's
+                        tests/support/rtsp-test-server.py
   --help                this text
   --version             the version of ravik-sim (the project's version)
 
@@ -127,8 +167,18 @@ Control endpoint (http://127.0.0.1:CONTROL, JSON bodies):
   GET  /control/cloud/requests            what the cloud and download servers received (newest last)
   POST /control/cloud/requests/clear
   /control/camera/...                     camera routes (see tools/sim/README.md)
+  GET  /control/onvif/cameras             ONVIF cameras (device service, streams), RTSP and
+                                          discovery ports
+  POST /control/onvif/NAME/fault          {"hoursOff": h, "offsetSeconds": s, "timeFaultUntilSet":
+                                          bool, "delayMs": n, "drop": n (0 = until cleared)}
+  POST /control/onvif/NAME/clear          clock right, no faults
+  POST /control/onvif/NAME/reboot         {"seconds": n}  services down for n s, PTZ stopped
+  GET  /control/onvif/NAME/requests       {"total", "operations": {name: count}}
+  POST /control/onvif/NAME/requests/clear
+  GET  /control/onvif/NAME/ptz            {"pan", "tilt", "zoom", "moving", "presets"}
 
-Prints "ravik-sim ready" on standard output once every listener is up.
+Prints one line per ONVIF camera and listener, then "ravik-sim ready", on
+standard output once every listener is up.
 Ends on SIGINT or SIGTERM.
 )";
 }

@@ -18,6 +18,7 @@
 #include "cloud/SimCloud.h"
 
 #include "cameras/CameraSide.h"
+#include "onvif/OnvifSide.h"
 #include "util/Versions.h"
 
 extern const char kEmbeddedDemoWorld[];
@@ -111,6 +112,19 @@ int main(int argc, char** argv) {
   if (!cameras) return Fail("camera side: " + error);
   cameras->RegisterControlRoutes(control);
 
+  OnvifSettings onvifSettings;
+  if (!ReadOnvifSettings(world.Raw(), &onvifSettings, &error)) return Fail(error);
+  AddGeneratedOnvifCameras(options.onvifCameras, &onvifSettings);
+  if (options.onvifPort >= 0) onvifSettings.basePort = options.onvifPort;
+  if (options.rtspPort >= 0) onvifSettings.rtspPort = options.rtspPort;
+  if (options.discoveryPort >= 0) onvifSettings.discoveryPort = options.discoveryPort;
+  onvifSettings.multicast = onvifSettings.multicast || options.discoveryMulticast;
+  onvifSettings.listenHost = options.listenHost;
+  const std::string rtspServer = options.rtspServer.empty() ? RAVIK_RTSP_SERVER_SCRIPT : options.rtspServer;
+  std::unique_ptr<SimOnvifSide> onvif = SimOnvifSide::Start(onvifSettings, rtspServer, options.stateDir, &error);
+  if (!onvif) return Fail(error);
+  onvif->RegisterControlRoutes(control);
+
   if (!control.bind_to_port("127.0.0.1", options.controlPort)) {
     return Fail("cannot listen on control port " + std::to_string(options.controlPort));
   }
@@ -124,6 +138,7 @@ int main(int argc, char** argv) {
     ::chmod(path.c_str(), 0600);
   }
 
+  for (const std::string& line : onvif->Summary()) std::cout << line << "\n";
   std::cout << "ravik-sim ready" << std::endl;
   std::cerr << "ravik-sim: cloud https://localhost:" << cloud.CloudPort()
             << ", downloads http://localhost:" << cloud.DownloadPort()
@@ -136,6 +151,7 @@ int main(int argc, char** argv) {
 
   control.stop();
   controlThread.join();
+  onvif.reset();
   cameras.reset();
   cloud.Stop();
   return 0;

@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <iterator>
 
@@ -48,6 +49,12 @@ bool SimCloud::Start(const std::string& listenHost, int cloudPort, int downloadP
   downloadPort_ = downloadPort;
   cloudThread_ = std::thread([this] { cloud_->listen_after_bind(); });
   downloadThread_ = std::thread([this] { download_->listen_after_bind(); });
+  // stop() does nothing to a server that has not begun listening, and Stop's
+  // join would then wait for ever: a start that fails just after this one
+  // (a taken link port) must still end.  Bounded: two seconds.
+  for (int i = 0; i < 2000 && !(cloud_->is_running() && download_->is_running()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return true;
 }
 
