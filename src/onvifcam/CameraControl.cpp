@@ -23,7 +23,7 @@ CallResult Unreadable() {
 CallResult NoPtz() {
   CallResult result;
   result.error = onvif::CallError::kFault;
-  result.fault.reason = "no PTZ on the main profile";
+  result.fault.reason = kNoPtzReason;
   return result;
 }
 
@@ -118,11 +118,13 @@ void CameraControl::StartMove(const onvif::PtzVelocity& velocity) {
   if (held_ || retiring_) return;  // the key's auto-repeat, or a second button
   held_ = true;
   wanted_ = velocity;
-  if (learnState_ == LearnState::kLearnt) return Pump();
+  // The failure shows once, at the press; the release then owes nothing.
   Learn([this](const CallResult& learnt) {
-    if (learnt.ok()) return Pump();
+    if (!held_) return;  // released before the camera was learnt
+    const CallResult failure = !learnt.ok() ? learnt : HasPtz() ? CallResult{} : NoPtz();
+    if (failure.ok()) return Pump();
     held_ = false;
-    if (failureHook_) failureHook_(learnt);
+    if (failureHook_) failureHook_(failure);
   });
 }
 

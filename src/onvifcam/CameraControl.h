@@ -40,6 +40,10 @@ inline constexpr std::chrono::seconds kMoveRenewal{6};
 // A camera clock further off than this is worth telling the user about.
 inline constexpr std::chrono::seconds kClockTolerance{5};
 
+// The fault reason of a command that needs PTZ on a camera whose main profile
+// has none; the windows show their own words for it.
+inline constexpr char kNoPtzReason[] = "no PTZ on the main profile";
+
 enum class LearnState { kNotAsked, kLearning, kLearnt, kFailed };
 
 class CameraControl : public QObject {

@@ -68,7 +68,9 @@ TEST(CameraControl, AHoldSendsOneMoveAndOneStopWhateverTheKeyRepeats) {
     CameraControl control(camera.DeviceUrl(), Admin());
     ASSERT_TRUE(Wait([&](auto done) { control.Learn(done); }).ok());
     control.StartMove(onvifcam::VelocityFor(MoveDirection::kLeft));
-    if (!c.releaseBeforeReply) ASSERT_TRUE(WaitUntilWithEvents([&] { return camera.Count("ContinuousMove") == 1; }));
+    if (!c.releaseBeforeReply) {
+      ASSERT_TRUE(WaitUntilWithEvents([&] { return camera.Count("ContinuousMove") == 1; }));
+    }
     for (int i = 0; i < c.repeats; ++i) control.StartMove(onvifcam::VelocityFor(MoveDirection::kLeft));
     control.StopMove();
     control.StopMove();  // a second release (the key's, then the window's) owes nothing

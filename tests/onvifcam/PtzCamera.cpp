@@ -136,7 +136,10 @@ PtzCamera::Answer PtzCamera::Handle(const std::string& body) {
     ++refused_;
     return {400, Envelope(Fault("ter:NotAuthorized", "Sender not authorized"))};
   }
-  return {200, Respond(operation, body)};
+  std::string answer = Respond(operation, body);
+  // SOAP over HTTP carries a fault with an error status.
+  const int status = answer.find("<env:Fault>") == std::string::npos ? 200 : 400;
+  return {status, std::move(answer)};
 }
 
 std::string PtzCamera::Respond(const std::string& operation, const std::string& body) {
