@@ -159,7 +159,9 @@ TEST_F(DevicePanelTest, FolderAndSettingsButtonsReachTheDesktopAndTheDialog) {
   state_.saveVideoPath.Set("/tmp/ravik videos/");
   CDlgHomeDeviceManage& panel = MakePanel();
   int settingsRuns = 0;
-  panel.SetHooks({[&] { ++settingsRuns; }});
+  HomePanelHooks hooks;
+  hooks.runAppSettings = [&] { ++settingsRuns; };
+  panel.SetHooks(std::move(hooks));
   panel.Button(kPictureFolderButton)->click();
   panel.Button(kVideoFolderButton)->click();
   panel.Button(kSettingsButton)->click();
