@@ -139,7 +139,7 @@ void CameraControl::Pump() {
   if (inFlight_ || learnState_ != LearnState::kLearnt) return;
   if (held_ && HasPtz() && (!cameraMoving_ || !SameVelocity(wanted_, sent_))) return SendMove();
   if (!held_ && cameraMoving_) return SendStop();
-  if (retiring_ && !inFlight_) deleteLater();
+  if (retiring_) deleteLater();  // nothing in flight and nothing owed
 }
 
 void CameraControl::SendMove() {

@@ -34,6 +34,8 @@
 #include "onvifcam/CameraControls.h"
 #include "store/CameraDB.h"
 #include "strings/Hud.h"
+#include "strings/StringTable.h"
+#include "strings/TextIds.h"
 #include "support/QtWaitUntil.h"
 #include "support/RtspTestServer.h"
 #include "videolib/VelmorVideoSDK.h"
@@ -100,7 +102,8 @@ class OnvifPaneTest : public testing::Test {
   }
 
   // The ONVIF camera shown in a pane, its controls learnt.
-  CVideoWnd* Show(const onvifcam_test::PtzCamera& onvif) {
+  CVideoWnd* Show(const onvifcam_test::PtzCamera& onvif,
+                  onvifcam::LearnState learnt = onvifcam::LearnState::kLearnt) {
     const LocalCameraRecord record{"lan-00000000000000bb", "Gate", "pane-pass", kAccount,
                                    server_->Url("/main"), "", "viewer", onvif.DeviceUrl()};
     EXPECT_TRUE(db->SaveLocalCamera(record));
@@ -114,7 +117,7 @@ class OnvifPaneTest : public testing::Test {
     WaitUntilWithEvents([&] { return manager->SelectedIndex() == pane->PaneIndex(); });
     onvifcam::CameraControl* control = pane->OnvifControl();
     EXPECT_NE(control, nullptr);
-    EXPECT_TRUE(WaitUntilWithEvents([&] { return control->learnState() == onvifcam::LearnState::kLearnt; }));
+    EXPECT_TRUE(WaitUntilWithEvents([&] { return control && control->learnState() == learnt; }));
     return pane;
   }
 
@@ -257,6 +260,24 @@ TEST_F(OnvifPaneTest, ThePaneMenuSetsTheClockAndKeepsPresets) {
   dialog->GoToChosen();
   ASSERT_TRUE(WaitUntilWithEvents([&] { return dialog->Status()->text().contains(QStringLiteral("No such preset")); }));
   dialog->close();
+}
+
+TEST_F(OnvifPaneTest, AnotherPasswordIsToldAsSuchAndMovesNothing) {
+  onvifcam_test::PtzCamera onvif({.username = "viewer", .password = "changed-on-the-camera"});
+  CVideoWnd* pane = Show(onvif, onvifcam::LearnState::kFailed);
+  ASSERT_NE(pane, nullptr);
+  huds.clear();
+  QTest::keyPress(view.get(), Qt::Key_Right, Qt::ShiftModifier);
+  ASSERT_TRUE(WaitUntilWithEvents([&] { return !huds.empty(); }, 10s));
+  EXPECT_EQ(huds.back().text, LoadText(TextId::kCameraPasswordRefused));
+  QTest::keyRelease(view.get(), Qt::Key_Right, Qt::ShiftModifier);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(onvif.PtzLog().empty());
+
+  QMenu* menu = OpenMenu(pane);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_NE(menu->findChild<QAction*>(QStringLiteral("CameraPasswordRefusedState")), nullptr);
+  menu->close();
 }
 
 }  // namespace

@@ -26,12 +26,13 @@ std::vector<int> ExpectedIds() {
   for (int id = 60050; id <= 60052; ++id) ids.push_back(id);             // the camera's pinned identity
   for (int id = 60100; id <= 60117; ++id) ids.push_back(id);             // names of icon-only controls, placeholders
   for (int id = 60200; id <= 60225; ++id) ids.push_back(id);             // local (RTSP) cameras
+  for (int id = 60340; id <= 60358; ++id) ids.push_back(id);             // ONVIF camera controls
   return ids;
 }
 
 TEST(StringTable, HoldsExactlyTheProductIds) {
   const std::vector<int> expected = ExpectedIds();
-  ASSERT_EQ(expected.size(), 269u);
+  ASSERT_EQ(expected.size(), 288u);
   EXPECT_EQ(AllTextIds(), expected);
 }
 
