@@ -8,6 +8,8 @@
 #include "app/SettingsWindowOpener.h"
 #include "home/CDlgHomeDeviceManage.h"
 #include "home/CDlgHomeTool.h"
+#include "liveview/CVideoWnd.h"
+#include "liveview/CVideoWndManager.h"
 #include "liveview/WorkerMessages.h"
 #include "signin/StartupSignIn.h"
 #include "platform/DeploymentSettings.h"
@@ -73,8 +75,10 @@ CMainFrame::CMainFrame(const Services& services, MainFrameServices windows, Work
   hooks.closeMainWindow = [this] { close(); };
 
   // The view first: its grid's worker must run before the panel reopens cameras.
+  cameraControls_ = std::make_unique<onvifcam::CameraControls>();
   view_ = new CRavikView(this, services, std::move(hooks), post_);
   view_->setObjectName(QStringLiteral("RavikView"));
+  view_->Grid()->SetCameraControls(cameraControls_.get());
   SetView(view_);
 
   pageBar_ = new CMainDockPageBar(this);
@@ -83,9 +87,22 @@ CMainFrame::CMainFrame(const Services& services, MainFrameServices windows, Work
   setDockOptions(dockOptions() & ~QMainWindow::AllowTabbedDocks);
   connect(pageBar_, &CSizingControlBar::collapseRequested, pageBar_, &CMainDockPageBar::Collapse);
   homeTool_ = new CDlgHomeTool(pageBar_, services, post_);
-  homeTool_->Panel()->SetHooks({[this] {
+  HomePanelHooks panelHooks;
+  panelHooks.runAppSettings = [this] {
     if (windows_.runAppSettings) windows_.runAppSettings();
-  }});
+  };
+  // The pad moves the camera of the pane that took the press, to its release.
+  auto padPane = std::make_shared<QPointer<CVideoWnd>>();
+  panelHooks.cameraMovePressed = [this, padPane](int direction) {
+    CVideoWnd* pane = TargetPane();
+    *padPane = pane;
+    return pane && pane->StartCameraMove(direction);
+  };
+  panelHooks.cameraMoveReleased = [padPane] {
+    if (CVideoWnd* pane = *padPane) pane->StopCameraMove();
+    *padPane = nullptr;
+  };
+  homeTool_->Panel()->SetHooks(std::move(panelHooks));
   pageBar_->AddPage(homeTool_);
   resizeDocks({pageBar_}, {CMainDockPageBar::kDefaultWidth}, Qt::Horizontal);
   mainPageBar = pageBar_;
@@ -97,6 +114,9 @@ CMainFrame::CMainFrame(const Services& services, MainFrameServices windows, Work
 CMainFrame::~CMainFrame() {
   delete view_;
   view_ = nullptr;
+  // After the panes, which stop their holds as they go; a camera still
+  // turning stops by its move's own timeout.
+  cameraControls_.reset();
   mainPageBar = nullptr;
 }
 
@@ -107,7 +127,16 @@ void CMainFrame::ExpandFromStrip(CDockPageBar* bar) {
     ShowFromStrip(bar);
 }
 
+CVideoWnd* CMainFrame::TargetPane() const {
+  if (!view_) return nullptr;
+  CVideoWndManager* grid = view_->Grid();
+  const int zoomed = grid->ZoomedIndex();
+  return grid->Pane(zoomed >= 0 ? zoomed : grid->SelectedIndex());
+}
+
 void CMainFrame::changeEvent(QEvent* event) {
+  // A hold whose release would go to another window ends now.
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow() && cameraControls_) cameraControls_->StopAll();
   if (event->type() == QEvent::WindowStateChange) {
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
     const bool restored = (change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized);

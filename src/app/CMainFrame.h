@@ -12,6 +12,7 @@
 #include "app/DockPageBar.h"
 #include "camera/Services.h"
 #include "home/WorkerPost.h"
+#include "onvifcam/CameraControls.h"
 
 class CDlgHomeTool;
 class CRavikView;
@@ -78,14 +79,20 @@ class CMainFrame : public CAutoHideFrame {
  protected:
   void changeEvent(QEvent* event) override;
   void ExpandFromStrip(CDockPageBar* bar) override;
+  onvifcam::CameraControls* CameraControls() const { return cameraControls_.get(); }
 
  private:
+  // The pane the keys and the pad act on: the zoomed one, else the selected one.
+  CVideoWnd* TargetPane() const;
   ProcessState& state_;
   MainFrameServices windows_;
   WorkerPoster post_;
   CRavikView* view_ = nullptr;  // children: Qt parent ownership, the view deleted first
   CMainDockPageBar* pageBar_ = nullptr;
   CDlgHomeTool* homeTool_ = nullptr;
+  // The ONVIF cameras' controls: kept by the frame so a camera's learnt
+  // profile and clock outlive its pane; the panes hold it by QPointer.
+  std::unique_ptr<onvifcam::CameraControls> cameraControls_;
 };
 
 // The left bar of the main window, or null while there is none.

@@ -129,8 +129,10 @@ void CDlgHomeDeviceManage::CreateDevicePage() {
   };
   for (const auto& m : kMoves) {
     const QString base = QStringLiteral("icon_leftbar_move%1").arg(QLatin1String(m.part));
-    AddButton(devicePage_, m.id, ResourcePath(base + QStringLiteral("_nor.png")),
-              ResourcePath(base + QStringLiteral("_sel.png")), m.tip);
+    CSkinButton* arrow = AddButton(devicePage_, m.id, ResourcePath(base + QStringLiteral("_nor.png")),
+                                   ResourcePath(base + QStringLiteral("_sel.png")), m.tip);
+    connect(arrow, &QAbstractButton::pressed, this, [this, id = m.id] { MovePadPressed(id); });
+    connect(arrow, &QAbstractButton::released, this, [this] { MovePadReleased(); });
   }
 }
 

@@ -37,6 +37,11 @@ class QLabel;
 // What the panel asks of windows it does not own.
 struct HomePanelHooks {
   std::function<void()> runAppSettings;  // the application settings dialog, modal
+  // The move pad pressed (onvifcam::MoveDirection's up, left, down, right):
+  // true when the selected pane's camera moves while it is held (an ONVIF
+  // camera with PTZ); the click then no longer exchanges panes.
+  std::function<bool(int direction)> cameraMovePressed;
+  std::function<void()> cameraMoveReleased;
 };
 
 class CDlgHomeDeviceManage : public QWidget {
@@ -100,6 +105,11 @@ class CDlgHomeDeviceManage : public QWidget {
   CSkinButton* AddButton(QWidget* page, int id, const QString& normal, const QString& hover, int tipId);
   void LayOutPages();
   void LayOutMovePad();
+  // The pad's arrows: held, they move an ONVIF camera; clicked, they move
+  // the selected picture to the next pane.
+  void MovePadPressed(int id);
+  void MovePadReleased();
+  void MovePadClicked(int id);
   void ShowRefreshAnimation();
   void Post(unsigned int message, uintptr_t wParam, intptr_t lParam);
   void PruneLeaving();
@@ -139,4 +149,5 @@ class CDlgHomeDeviceManage : public QWidget {
   std::set<int64_t> leaving_;
   uint64_t accountEpoch_ = 0;    // bumped whenever the account is left
   bool refreshRunning_ = false;  // a refresh of the current epoch awaits its reply
+  bool padMovesCamera_ = false;  // the pad's arrow held now moves a camera
 };

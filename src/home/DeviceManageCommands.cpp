@@ -43,14 +43,47 @@ void CDlgHomeDeviceManage::OnCommand(int id) {
     case kSettingsButton:
       if (hooks_.runAppSettings) hooks_.runAppSettings();
       break;
-    case kMoveUpButton: Post(WM_GRID_MOVE, 0, 0); break;
-    case kMoveLeftButton: Post(WM_GRID_MOVE, 1, 0); break;
-    case kMoveRightButton: Post(WM_GRID_MOVE, 3, 0); break;
-    case kMoveDownButton: Post(WM_GRID_MOVE, 2, 0); break;
+    case kMoveUpButton:
+    case kMoveLeftButton:
+    case kMoveRightButton:
+    case kMoveDownButton: MovePadClicked(id); break;
     case kRefreshButton: RefreshCameraList(); break;
     case kAddCameraButton: AddLocalCamera(); break;
     case kCheckUpdateLink: Post(WM_GRID_UPDATE_CHECK, 0, 0); break;
     case kSignOutLink: SignOut(); break;
     default: break;
   }
+}
+
+namespace {
+// The worker's move directions, which are also the camera's: up, left, down, right.
+int PadDirection(int id) {
+  switch (id) {
+    case kMoveUpButton: return 0;
+    case kMoveLeftButton: return 1;
+    case kMoveDownButton: return 2;
+    case kMoveRightButton: return 3;
+    default: return -1;
+  }
+}
+}  // namespace
+
+void CDlgHomeDeviceManage::MovePadPressed(int id) {
+  const int direction = PadDirection(id);
+  padMovesCamera_ = direction >= 0 && hooks_.cameraMovePressed && hooks_.cameraMovePressed(direction);
+}
+
+void CDlgHomeDeviceManage::MovePadReleased() {
+  if (padMovesCamera_ && hooks_.cameraMoveReleased) hooks_.cameraMoveReleased();
+  // A release off the arrow brings no click: the next click is a click again.
+  QMetaObject::invokeMethod(this, [this] { padMovesCamera_ = false; }, Qt::QueuedConnection);
+}
+
+void CDlgHomeDeviceManage::MovePadClicked(int id) {
+  // The click after a hold that moved a camera is not also a pane exchange.
+  if (padMovesCamera_) {
+    padMovesCamera_ = false;
+    return;
+  }
+  Post(WM_GRID_MOVE, static_cast<uintptr_t>(PadDirection(id)), 0);
 }

@@ -10,6 +10,7 @@
 #include "util/Log.h"
 #include "controls/CSkinButton.h"
 #include "controls/Mirroring.h"
+#include "liveview/CameraControlMenu.h"
 #include "liveview/CameraSettingsMenu.h"
 #include "liveview/CpuPaneRenderer.h"
 #include "liveview/GridWorker.h"
@@ -135,7 +136,10 @@ void CVideoWnd::RequestRepaint() {
 }
 
 void CVideoWnd::SetSelected(bool selected) {
-  if (selected_.exchange(selected) != selected) ScheduleRepaint();
+  if (selected_.exchange(selected) == selected) return;
+  ScheduleRepaint();
+  // The keys and the pad move the selected pane's camera: a hold ends with it.
+  if (!selected) QMetaObject::invokeMethod(this, [this] { StopCameraMove(); }, Qt::QueuedConnection);
 }
 
 void CVideoWnd::SetToolbarShown(bool shown) {
@@ -190,6 +194,10 @@ void CVideoWnd::SessionAttached() {
   OverlaysFollowCamera(true);
   MarkButtonsForLayout();
   RequestRepaint();
+  // An ONVIF camera learns its profiles and clock now, so its pad and menu are ready.
+  QMetaObject::invokeMethod(this, [this] {
+    if (onvifcam::CameraControl* control = OnvifControl()) control->Learn([](const onvif::CallResult&) {});
+  }, Qt::QueuedConnection);
 }
 
 void CVideoWnd::SessionDetached() {
@@ -200,10 +208,15 @@ void CVideoWnd::SessionDetached() {
   OverlaysFollowCamera(false);
   MarkButtonsForLayout();
   RequestRepaint();
+  QMetaObject::invokeMethod(this, [this] { StopCameraMove(); }, Qt::QueuedConnection);
 }
 
 void CVideoWnd::ConnectionChanged() {
-  if (CMyCamera* camera = camera_) reconnects_.Update(camera->connected != 0);
+  if (CMyCamera* camera = camera_) {
+    reconnects_.Update(camera->connected != 0);
+    // A camera whose picture is lost is stopped rather than left turning unseen.
+    if (!camera->connected) QMetaObject::invokeMethod(this, [this] { StopCameraMove(); }, Qt::QueuedConnection);
+  }
   MarkButtonsForLayout();
   RequestRepaint();
 }
@@ -330,13 +343,21 @@ void CVideoWnd::contextMenuEvent(QContextMenuEvent* event) {
   // The pane's settings button stays hidden; its command lives in this menu.
   std::shared_lock<std::shared_mutex> inUse(cameraUse_);
   CMyCamera* camera = camera_;
-  if (!camera || !camera->connected) return event->ignore();
-  PopUpCameraSettingsMenu(this, event->globalPos(), *camera, cameras_, [this](QMenu& menu) {
+  // An ONVIF camera offers its own commands even while its picture is away:
+  // a refused password or a wrong clock is what the user came to see.
+  const bool onvif = camera && camera->IsLocal() && !camera->local->deviceUrl.empty();
+  if (!camera || (!camera->connected && !onvif)) return event->ignore();
+  inUse.unlock();  // OnvifControl reads the camera under its own lock
+  onvifcam::CameraControl* control = onvif ? OnvifControl() : nullptr;
+  inUse.lock();
+  if (camera != camera_) return event->ignore();  // the pane's camera changed meanwhile
+  PopUpCameraSettingsMenu(this, event->globalPos(), *camera, cameras_, [this, control](QMenu& menu) {
     QAction* statistics = menu.addAction(Text(TextId::kStatistics));
     statistics->setObjectName(QStringLiteral("StatisticsAction"));
     statistics->setCheckable(true);
     statistics->setChecked(statisticsShown_);
     connect(statistics, &QAction::triggered, this, &CVideoWnd::statisticsToggleRequested);
+    if (control) AddCameraControlCommands(menu, this, *control);
   });
   event->accept();
 }

@@ -24,6 +24,7 @@
 // prepared picture schedules one repaint, and requests that arrive while a
 // repaint is pending coalesce into it.
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
@@ -49,6 +50,7 @@
 #include "liveview/PaneZoom.h"
 #include "util/CaptureLatency.h"
 #include "liveview/PictureGapLog.h"
+#include "onvifcam/CameraControls.h"
 
 class CCameraList;
 class CSkinButton;
@@ -169,6 +171,18 @@ class CVideoWnd : public QWidget, public ICameraView {
   void ConnectionLostWhileRecording() override { StopRecordingNow(); }
   void RecordingStoppedByError(int error) override;
 
+  // --- an ONVIF camera's controls (PaneCameraControl.cpp), UI thread
+  void SetCameraControls(onvifcam::CameraControls* controls) { controls_ = controls; }
+  // The control of the pane's ONVIF camera, made at first use; null for
+  // any other camera.  Its failures show on the HUD.
+  onvifcam::CameraControl* OnvifControl();
+  // A press on the move pad or a camera key (onvifcam::MoveDirection): true
+  // when the pane's camera takes it, an ONVIF camera not known to lack PTZ.
+  bool StartCameraMove(int direction);
+  // The hold ends: the release, the pane deselected, the camera offline or
+  // gone from the pane.  Nothing when the pane's camera is not moving.
+  void StopCameraMove();
+
   // Any thread: the pane's own pointer as the worker's lParam.
   intptr_t AsParam() const { return reinterpret_cast<intptr_t>(this); }
 
@@ -285,6 +299,8 @@ class CVideoWnd : public QWidget, public ICameraView {
   DrawingThread drawing_;
 
   PanePushToTalk pushToTalk_;  // UI thread
+  QPointer<onvifcam::CameraControls> controls_;  // UI thread
+  std::string movingUid_;  // UI thread: the camera a hold from this pane moves
   std::atomic<int> micNotice_{0};  // text id of the microphone notice
   std::atomic<int64_t> micNoticeUntilMs_{0};
 };

@@ -198,3 +198,8 @@ void CVideoWndManager::ToggleStatistics() {
   for (auto& pane : panes_)
     if (pane) pane->SetStatisticsShown(statisticsShown_);
 }
+
+void CVideoWndManager::SetCameraControls(onvifcam::CameraControls* controls) {
+  for (const QPointer<CVideoWnd>& pane : panes_)
+    if (pane) pane->SetCameraControls(controls);
+}

@@ -25,6 +25,10 @@
 #include "liveview/GridUiHooks.h"
 #include "liveview/GridWorker.h"
 
+namespace onvifcam {
+class CameraControls;
+}
+
 class CVideoWndManager : public QObject, public IGridModel {
   Q_OBJECT
  public:
@@ -58,6 +62,8 @@ class CVideoWndManager : public QObject, public IGridModel {
   int ZoomedIndex() const { return zoomed_; }
 
   CVideoWnd* Pane(int index) const;
+  // Where the panes find their ONVIF cameras' controls.  UI thread.
+  void SetCameraControls(onvifcam::CameraControls* controls);
   // The pane the view's side buttons lie over in the current layout, or -1.
   int SideButtonPane() const;
   bool Post(unsigned int message, uintptr_t wParam, intptr_t lParam) { return worker_.Post(message, wParam, lParam); }

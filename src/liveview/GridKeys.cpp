@@ -53,6 +53,18 @@ GridKeys::GridKeys(QWidget* owner, CVideoWndManager& grid, GridKeyHooks hooks)
   if (hooks_.talkPressed && hooks_.talkReleased)
     Bind({QKeySequence(Qt::Key_Space)}, QString::fromStdString(LoadText(kKeySpace)), kShortcutTalk,
          [this](int) { StartTalking(); });
+  if (hooks_.cameraMovePressed && hooks_.cameraMoveReleased) {
+    // The same order as onvifcam::MoveDirection: up, left, down, right, then zoom in and out.
+    static constexpr int kMoveKeys[] = {Qt::Key_Up, Qt::Key_Left, Qt::Key_Down, Qt::Key_Right};
+    Bind({QKeySequence(Qt::SHIFT | Qt::Key_Up), QKeySequence(Qt::SHIFT | Qt::Key_Left),
+          QKeySequence(Qt::SHIFT | Qt::Key_Down), QKeySequence(Qt::SHIFT | Qt::Key_Right)},
+         QStringLiteral("Shift+\u2191 \u2190 \u2193 \u2192"), kMoveCameraKeys,
+         [this](int key) { StartCameraMove(key, kMoveKeys[key]); });
+    static constexpr int kZoomKeys[] = {Qt::Key_PageUp, Qt::Key_PageDown};
+    Bind({QKeySequence(Qt::SHIFT | Qt::Key_PageUp), QKeySequence(Qt::SHIFT | Qt::Key_PageDown)},
+         QStringLiteral("Shift+PgUp, Shift+PgDn"), kZoomCameraKeys,
+         [this](int key) { StartCameraMove(4 + key, kZoomKeys[key]); });
+  }
   if (hooks_.toggleStatistics)
     Bind({QKeySequence(Qt::Key_I)}, QStringLiteral("I"), kShortcutStatistics, [this](int) { hooks_.toggleStatistics(); });
   if (hooks_.resetZoom)
@@ -62,7 +74,10 @@ GridKeys::GridKeys(QWidget* owner, CVideoWndManager& grid, GridKeyHooks hooks)
   Bind({QKeySequence(Qt::Key_F1)}, QStringLiteral("F1"), kShortcutHelp, [this](int) { ShowSheet(); });
 }
 
-GridKeys::~GridKeys() { StopTalking(); }
+GridKeys::~GridKeys() {
+  StopTalking();
+  StopCameraMove();
+}
 
 void GridKeys::Bind(std::vector<QKeySequence> keys, QString shown, int textId, std::function<void(int)> run) {
   for (size_t i = 0; i < keys.size(); ++i) {
@@ -106,30 +121,60 @@ void GridKeys::MoveSelection(int direction) {
   if (CVideoWnd* pane = grid_.Pane(target)) grid_.Post(WM_GRID_SELECT, 0, pane->AsParam());
 }
 
+void GridKeys::WatchReleases() {
+  // Installed once while anything is held (installing again only moves it first).
+  if (talkingPane_ || movingPane_)
+    qApp->installEventFilter(this);
+  else
+    qApp->removeEventFilter(this);
+}
+
 void GridKeys::StartTalking() {
   CVideoWnd* pane = TargetPane();
   if (!pane || talkingPane_) return;
   talkingPane_ = pane;
-  qApp->installEventFilter(this);
+  WatchReleases();
   hooks_.talkPressed(*pane);
 }
 
 void GridKeys::StopTalking() {
   if (!talkingPane_) return;
-  qApp->removeEventFilter(this);
   CVideoWnd* pane = talkingPane_;
   talkingPane_ = nullptr;
+  WatchReleases();
   hooks_.talkReleased(*pane);
+}
+
+void GridKeys::StartCameraMove(int direction, int key) {
+  CVideoWnd* pane = TargetPane();
+  if (!pane || movingPane_) return;
+  movingPane_ = pane;
+  movingKey_ = key;
+  WatchReleases();
+  hooks_.cameraMovePressed(*pane, direction);
+}
+
+void GridKeys::StopCameraMove() {
+  if (!movingPane_) return;
+  CVideoWnd* pane = movingPane_;
+  movingPane_ = nullptr;
+  WatchReleases();
+  hooks_.cameraMoveReleased(*pane);
 }
 
 bool GridKeys::eventFilter(QObject* watched, QEvent* event) {
   // Talking ends when Space comes up, or when the window loses the keyboard
   // (the release would go elsewhere).
+  // A camera key held ends the same ways; its release counts with or
+  // without Shift still down.
   if (event->type() == QEvent::KeyRelease) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Space && !key->isAutoRepeat()) StopTalking();
+    if (key->isAutoRepeat()) return QObject::eventFilter(watched, event);
+    if (key->key() == Qt::Key_Space) StopTalking();
+    if (movingPane_ && key->key() == movingKey_) StopCameraMove();
   } else if (event->type() == QEvent::WindowDeactivate && watched == owner_->window()) {
     StopTalking();
+    StopCameraMove();
   }
   return QObject::eventFilter(watched, event);
 }
@@ -139,4 +184,6 @@ void AddPaneKeyHooks(GridKeyHooks& hooks, CVideoWndManager& grid) {
   hooks.talkReleased = [](CVideoWnd& pane) { pane.EndPushToTalk(); };
   hooks.toggleStatistics = [&grid] { grid.ToggleStatistics(); };
   hooks.resetZoom = [](CVideoWnd& pane) { pane.ResetZoom(); };
+  hooks.cameraMovePressed = [](CVideoWnd& pane, int direction) { pane.StartCameraMove(direction); };
+  hooks.cameraMoveReleased = [](CVideoWnd& pane) { pane.StopCameraMove(); };
 }

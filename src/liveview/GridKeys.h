@@ -3,7 +3,13 @@
 // back; Ctrl+1, Ctrl+4, Ctrl+6, Ctrl+9 and Ctrl+0 for the 1, 4, 6, 9 and 16
 // layouts; the arrow keys move the selection; S, R and L take a snapshot,
 // record and listen on the selected pane (the zoomed one in full screen), as
-// its buttons would; F1 opens the sheet that lists them.  Keys whose action
+// its buttons would; F1 opens the sheet that lists them.
+//
+// Shift with an arrow moves the camera of the target pane (the zoomed one,
+// else the selected one) while held, Shift with Page Up / Page Down zooms it:
+// plain arrows keep moving the selection, so no key changes meaning with the
+// camera shown.  A hold is one press and one release whatever the key's
+// auto-repeat; it also ends when the window loses the keyboard.  Keys whose action
 // is a hook (talk, statistics, digital zoom) are bound, and listed, only when
 // the hook is given.
 //
@@ -36,11 +42,16 @@ struct GridKeyHooks {
   std::function<void()> toggleStatistics;
   // 0: the selected pane's digital zoom back to the whole picture.
   std::function<void(CVideoWnd& pane)> resetZoom;
+  // Shift+arrows, Shift+Page Up/Down held over the target pane: move its
+  // camera (onvifcam::MoveDirection) until released.
+  std::function<void(CVideoWnd& pane, int direction)> cameraMovePressed;
+  std::function<void(CVideoWnd& pane)> cameraMoveReleased;
 };
 
 // The hooks of the keys that act on the panes themselves: Space talks while
 // held, I shows or hides every pane's statistics, 0 resets the selected
-// pane's digital zoom.  The view adds its own full screen.
+// pane's digital zoom, the camera keys move the pane's ONVIF camera.  The
+// view adds its own full screen.
 void AddPaneKeyHooks(GridKeyHooks& hooks, CVideoWndManager& grid);
 
 class GridKeys : public QObject {
@@ -74,6 +85,10 @@ class GridKeys : public QObject {
   void MoveSelection(int direction);
   void StartTalking();
   void StopTalking();
+  void StartCameraMove(int direction, int key);
+  void StopCameraMove();
+  // The filter watches releases while Space or a camera key is held.
+  void WatchReleases();
 
   QWidget* const owner_;
   CVideoWndManager& grid_;
@@ -81,4 +96,6 @@ class GridKeys : public QObject {
   std::vector<Binding> bindings_;
   QPointer<ShortcutSheet> sheet_;
   QPointer<CVideoWnd> talkingPane_;  // while Space is held
+  QPointer<CVideoWnd> movingPane_;   // while a camera key is held
+  int movingKey_ = 0;
 };

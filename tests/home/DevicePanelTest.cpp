@@ -109,6 +109,42 @@ TEST_F(DevicePanelTest, EachCommandPostsItsWorkerMessage) {
   EXPECT_TRUE(HudTexts().empty());
 }
 
+TEST_F(DevicePanelTest, TheMovePadHeldMovesACameraThatMovesElseItsClickMovesThePicture) {
+  CDlgHomeDeviceManage& panel = MakePanel();
+  struct Case {
+    const char* what;
+    bool cameraMoves;  // what the frame answers for the selected pane's camera
+    std::vector<Posted> posted;
+  } cases[] = {
+      {"an ONVIF camera with PTZ", true, {}},
+      {"any other camera", false, {{WM_GRID_MOVE, 1, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int> pressed;
+    int released = 0;
+    HomePanelHooks hooks;
+    hooks.cameraMovePressed = [&](int direction) {
+      pressed.push_back(direction);
+      return c.cameraMoves;
+    };
+    hooks.cameraMoveReleased = [&] { ++released; };
+    panel.SetHooks(std::move(hooks));
+    QWidget* left = panel.Button(kMoveLeftButton);
+    QTest::mousePress(left, Qt::LeftButton);
+    EXPECT_EQ(pressed, std::vector<int>{1});
+    EXPECT_EQ(released, 0);
+    QTest::mouseRelease(left, Qt::LeftButton);
+    EXPECT_EQ(released, c.cameraMoves ? 1 : 0);
+    EXPECT_EQ(TakePosted(), c.posted);
+    // The next plain click after a hold is a click again.
+    QCoreApplication::processEvents();
+    panel.SetHooks({});
+    panel.Button(kMoveLeftButton)->click();
+    EXPECT_EQ(TakePosted(), (std::vector<Posted>{{WM_GRID_MOVE, 1, 0}}));
+  }
+}
+
 TEST_F(DevicePanelTest, RecordAllWithAllDayRecordingOnlySaysSo) {
   CDlgHomeDeviceManage& panel = MakePanel();
   state_.autoRecordVideo = 1;
@@ -123,7 +159,9 @@ TEST_F(DevicePanelTest, FolderAndSettingsButtonsReachTheDesktopAndTheDialog) {
   state_.saveVideoPath.Set("/tmp/ravik videos/");
   CDlgHomeDeviceManage& panel = MakePanel();
   int settingsRuns = 0;
-  panel.SetHooks({[&] { ++settingsRuns; }});
+  HomePanelHooks hooks;
+  hooks.runAppSettings = [&] { ++settingsRuns; };
+  panel.SetHooks(std::move(hooks));
   panel.Button(kPictureFolderButton)->click();
   panel.Button(kVideoFolderButton)->click();
   panel.Button(kSettingsButton)->click();

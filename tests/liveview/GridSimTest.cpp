@@ -426,6 +426,15 @@ TEST_F(GridSimTest, EachShortcutDoesWhatTheSheetSays) {
           EXPECT_TRUE(WaitUntilWithEvents([&] { return porch.speaking == 0; }, 5s)) << "still talking after release";
         }
         break;
+      case TextId::kMoveCameraKeys:
+      case TextId::kZoomCameraKeys: {
+        // Only an ONVIF camera moves (OnvifPaneTest); here the keys leave the selection alone.
+        const int before = manager->SelectedIndex();
+        press(row.textId == TextId::kMoveCameraKeys ? Qt::Key_Right : Qt::Key_PageUp, Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(manager->SelectedIndex(), before);
+        break;
+      }
       default:
         ADD_FAILURE() << "a row without a check";
     }

@@ -27,12 +27,13 @@ std::vector<int> ExpectedIds() {
   for (int id = 60100; id <= 60117; ++id) ids.push_back(id);             // names of icon-only controls, placeholders
   for (int id = 60200; id <= 60225; ++id) ids.push_back(id);             // local (RTSP) cameras
   for (int id = 60300; id <= 60321; ++id) ids.push_back(id);             // the Add Camera dialog's search
+  for (int id = 60340; id <= 60358; ++id) ids.push_back(id);             // ONVIF camera controls
   return ids;
 }
 
 TEST(StringTable, HoldsExactlyTheProductIds) {
   const std::vector<int> expected = ExpectedIds();
-  ASSERT_EQ(expected.size(), 291u);
+  ASSERT_EQ(expected.size(), 310u);
   EXPECT_EQ(AllTextIds(), expected);
 }
 
