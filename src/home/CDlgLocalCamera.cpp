@@ -34,14 +34,6 @@ void FitLongUrl(QLineEdit* edit) {
   edit->setLayoutDirection(Qt::LeftToRight);
 }
 
-// The part of a probe's failure line that is the camera's own words.
-std::string FaultReason(const std::string& failure) {
-  const size_t fault = failure.find("camera fault");
-  if (fault == std::string::npos) return {};
-  const size_t colon = failure.find(": ", fault);
-  return colon == std::string::npos ? std::string() : failure.substr(colon + 2);
-}
-
 QString Text(int id) { return QString::fromStdString(LoadText(id)); }
 
 // The probe's first picture, scaled into a still of the dialog's size by the library.
@@ -85,7 +77,7 @@ std::string DeviceProbeMessage(const onvif::DeviceProbeResult& result) {
     case CallError::kUnreachable: return LoadText(TextId::kLocalCameraUnreachable);
     case CallError::kTimedOut: return LoadText(TextId::kLocalCameraTimedOut);
     case CallError::kFault: {
-      const std::string reason = FaultReason(result.failure);
+      const std::string& reason = result.fault.reason;
       if (reason.empty()) break;
       return QString::fromStdString(LoadText(TextId::kCameraSearchFault))
           .replace(QLatin1String("%s"), QString::fromStdString(reason))

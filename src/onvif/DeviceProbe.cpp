@@ -107,12 +107,14 @@ void DeviceProbe::AskSnapshotUri() {
 
 void DeviceProbe::Fail(std::string_view step, const CallResult& result) {
   result_.error = result.error;
+  result_.fault = result.fault;
   result_.failure = std::string(step) + ": " + DescribeCall(result);
   End();
 }
 
 void DeviceProbe::Fail(std::string_view step, const ReplyFailure& failure) {
   result_.error = failure.error == ReplyError::kFault ? CallError::kFault : CallError::kBadAnswer;
+  result_.fault = failure.fault;
   result_.failure = std::string(step) + ": " + DescribeFailure(failure);
   End();
 }

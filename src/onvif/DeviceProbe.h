@@ -25,6 +25,7 @@ struct DeviceProbeResult {
   // address is no failure; nor is a missing sub stream address.
   CallError error = CallError::kNone;
   std::string failure;  // DescribeCall of that step, with the step's name
+  SoapFault fault;      // with kFault: the camera's own reason, for the user
   DeviceInformation information;
   ServiceAddresses services;
   std::vector<MediaProfile> profiles;

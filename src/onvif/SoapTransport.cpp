@@ -138,7 +138,9 @@ void SoapTransport::Finish(std::shared_ptr<Exchange> exchange, QNetworkReply* re
       return;
     }
     result.error = TransportError::kUnauthorized;
-  } else if (result.httpStatus == 0) {
+  } else if (result.httpStatus == 0 || (result.httpStatus == 200 && reply->error() != QNetworkReply::NoError)) {
+    // No answer, or an answer cut short (the connection closed before the
+    // length it announced): nothing of it is handed on as if it were whole.
     result.error = TransportError::kUnreachable;
   } else {
     result.error = result.httpStatus == 200 ? TransportError::kNone : TransportError::kHttpStatus;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <optional>
 
 #include "FakeOnvifCamera.h"
@@ -156,6 +158,27 @@ TEST(OnvifClient, TransportFailures) {
       EXPECT_LT(std::chrono::steady_clock::now() - started, 2900ms);
     }
   }
+}
+
+// A camera that closes the connection in the middle of a 200 answer: the
+// part that came is not taken for the whole answer.
+TEST(OnvifClient, AnAnswerCutShortIsNoAnswer) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  QObject::connect(&server, &QTcpServer::newConnection, [&server] {
+    QTcpSocket* socket = server.nextPendingConnection();
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+      if (!socket->readAll().contains("</s:Envelope>")) return;
+      socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml\r\nContent-Length: 5000\r\n\r\n"
+                    "<?xml version=\"1.0\"?><env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\">");
+      socket->disconnectFromHost();
+    });
+  });
+  onvif::OnvifClient client("http://127.0.0.1:" + std::to_string(server.serverPort()) + "/onvif/device_service",
+                            onvif::Credentials{});
+  const CallResult result = CallAndWait(client, onvif::GetDeviceInformationRequest());
+  EXPECT_EQ(result.error, CallError::kUnreachable) << onvif::DescribeCall(result);
+  EXPECT_TRUE(result.body.empty());
 }
 
 TEST(OnvifClient, NobodyListening) {
