@@ -102,6 +102,9 @@ CMainFrame::CMainFrame(const Services& services, MainFrameServices windows, Work
     if (CVideoWnd* pane = *padPane) pane->StopCameraMove();
     *padPane = nullptr;
   };
+  panelHooks.localCameraRemoved = [this](const std::string& uid) {
+    if (cameraControls_) cameraControls_->Forget(uid);
+  };
   homeTool_->Panel()->SetHooks(std::move(panelHooks));
   pageBar_->AddPage(homeTool_);
   resizeDocks({pageBar_}, {CMainDockPageBar::kDefaultWidth}, Qt::Horizontal);

@@ -22,3 +22,8 @@ bool IsAlreadyAdded(const onvif::DiscoveredCamera& found, const AddedCameras& ad
       if (HostOf(url) == host) return true;
   return false;
 }
+
+std::string DeviceUrlForStream(const std::string& deviceUrl, const std::string& mainUrl) {
+  const QString host = HostOf(deviceUrl);
+  return !host.isEmpty() && host == HostOf(mainUrl) ? deviceUrl : std::string();
+}

@@ -16,3 +16,9 @@ struct AddedCameras {
 };
 
 bool IsAlreadyAdded(const onvif::DiscoveredCamera& found, const AddedCameras& added);
+
+// The device service address to store with a camera whose main stream is
+// `mainUrl`: `deviceUrl` while both are on one host, "" once the user typed
+// another camera's stream (the found camera's controls would move the
+// wrong camera).
+std::string DeviceUrlForStream(const std::string& deviceUrl, const std::string& mainUrl);

@@ -42,6 +42,9 @@ struct HomePanelHooks {
   // camera with PTZ); the click then no longer exchanges panes.
   std::function<bool(int direction)> cameraMovePressed;
   std::function<void()> cameraMoveReleased;
+  // A camera on the local network was removed from the list: what the
+  // windows keep for it (an ONVIF camera's controls) goes too.
+  std::function<void(const std::string& uid)> localCameraRemoved;
 };
 
 class CDlgHomeDeviceManage : public QWidget {

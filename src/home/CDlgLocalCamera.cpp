@@ -1,5 +1,7 @@
 #include "home/CDlgLocalCamera.h"
 
+#include "home/AddedCameras.h"
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -177,7 +179,7 @@ LocalCameraRecord CDlgLocalCamera::Record() const {
   r.secondUrl = secondUrl_->text().trimmed().toStdString();
   r.user = user_->text().toStdString();
   r.password = password_->text().toStdString();
-  r.deviceUrl = deviceUrl_;
+  r.deviceUrl = DeviceUrlForStream(deviceUrl_, r.mainUrl);
   return r;
 }
 

@@ -135,6 +135,7 @@ void CDlgHomeDeviceManage::RemoveLocalCamera(const std::string& uid) {
     tree_->RemoveItem(listed->DeviceName());
     RemoveListedCamera(listed);
     ForgetLocalCameraPassword(services_.secrets, uid);
+    if (hooks_.localCameraRemoved) hooks_.localCameraRemoved(uid);
     WriteLog("Local camera %s removed", uid.c_str());
   });
   ask->open();

@@ -243,6 +243,25 @@ TEST(AlreadyAddedCameras, ByTheHostOfTheDeviceOrOfAStream) {
   EXPECT_FALSE(IsAlreadyAdded(any, AddedCameras{}));
 }
 
+TEST(AlreadyAddedCameras, TheDeviceAddressIsKeptOnlyWithAStreamOfItsHost) {
+  struct Case {
+    const char* device;
+    const char* main;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"http://192.168.1.10/onvif/device_service", "rtsp://192.168.1.10:554/Streaming/Channels/101", true},
+      {"http://CAM.local:8080/onvif/device_service", "rtsp://cam.local/main", true},
+      {"http://192.168.1.10/onvif/device_service", "rtsp://192.168.1.11/main", false},
+      {"http://192.168.1.10/onvif/device_service", "", false},
+      {"", "rtsp://192.168.1.10/main", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.main);
+    EXPECT_EQ(DeviceUrlForStream(c.device, c.main), c.kept ? std::string(c.device) : std::string());
+  }
+}
+
 TEST(CameraTexts, AreShownUpToABoundAndNeverCutInsideACharacter) {
   const std::string emoji = "\xF0\x9F\x93\xB7";  // one character, two UTF-16 units
   std::string emojis;
