@@ -63,6 +63,8 @@ class CDlgLocalCamera : public QDialog {
   QLabel* PictureArea() const { return picture_; }
   CameraSearchPanel* SearchPanel() const { return search_; }
   bool Reading() const { return reading_ != nullptr; }
+  // The chosen camera's device service address (saved only with a stream of its host).
+  const std::string& ChosenDeviceUrl() const { return deviceUrl_; }
   const QImage& StillPicture() const { return still_; }
   bool Testing() const { return testing_; }
 

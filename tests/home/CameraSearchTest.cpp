@@ -285,27 +285,25 @@ TEST(CameraTexts, AreShownUpToABoundAndNeverCutInsideACharacter) {
 TEST(ReadingMessages, EachFailureSaysWhatToDo) {
   const struct {
     onvif::CallError error;
-    std::string failure;
+    std::string reason;  // the camera's own words, with a fault
     std::string text;
   } cases[] = {
-      {onvif::CallError::kWrongPassword, "device information: user name or password refused",
-       LoadText(TextId::kCameraSearchWrongPassword)},
-      {onvif::CallError::kUnreachable, "device information: camera unreachable",
-       LoadText(TextId::kLocalCameraUnreachable)},
-      {onvif::CallError::kTimedOut, "profiles: camera did not answer in time", LoadText(TextId::kLocalCameraTimedOut)},
-      {onvif::CallError::kFault, "profiles: camera fault: Too many users: try later",
-       "The camera refused the request: Too many users: try later"},
-      {onvif::CallError::kFault, "capabilities: camera fault (time stamp refused): Expired",
-       "The camera refused the request: Expired"},
-      {onvif::CallError::kFault, "profiles: camera fault: ", LoadText(TextId::kCameraSearchBadAnswer)},
-      {onvif::CallError::kBadAnswer, "profiles: no profile has video", LoadText(TextId::kCameraSearchBadAnswer)},
-      {onvif::CallError::kHttpStatus, "services: camera answered HTTP 500", LoadText(TextId::kCameraSearchBadAnswer)},
+      {onvif::CallError::kWrongPassword, "", LoadText(TextId::kCameraSearchWrongPassword)},
+      {onvif::CallError::kUnreachable, "", LoadText(TextId::kLocalCameraUnreachable)},
+      {onvif::CallError::kTimedOut, "", LoadText(TextId::kLocalCameraTimedOut)},
+      {onvif::CallError::kFault, "Too many users: try later", "The camera refused the request: Too many users: try later"},
+      {onvif::CallError::kFault, "Expired", "The camera refused the request: Expired"},
+      {onvif::CallError::kFault, "", LoadText(TextId::kCameraSearchBadAnswer)},
+      {onvif::CallError::kBadAnswer, "", LoadText(TextId::kCameraSearchBadAnswer)},
+      {onvif::CallError::kHttpStatus, "", LoadText(TextId::kCameraSearchBadAnswer)},
   };
   for (const auto& c : cases) {
     onvif::DeviceProbeResult result;
     result.error = c.error;
-    result.failure = c.failure;
-    EXPECT_EQ(DeviceProbeMessage(result), c.text) << c.failure;
+    result.fault.reason = c.reason;
+    // The log line is never shown: its wording may change freely.
+    result.failure = "profiles: camera fault: something else";
+    EXPECT_EQ(DeviceProbeMessage(result), c.text) << c.reason;
   }
 }
 
@@ -446,7 +444,7 @@ TEST_F(CameraSearchTest, AnAnswerAfterAnotherChoiceOrAfterClosingChangesNothing)
   ASSERT_TRUE(WaitUntilWithEvents([&] { return secondHeld.answered() >= 1; }, 10s));
   QCoreApplication::processEvents();
   EXPECT_TRUE(dialog.MainUrlEdit()->text().isEmpty());
-  EXPECT_EQ(dialog.Record().deviceUrl, camera.DeviceUrl());
+  EXPECT_EQ(dialog.ChosenDeviceUrl(), camera.DeviceUrl());
   EXPECT_EQ(dialog.Message()->text(), reading);
 }
 
