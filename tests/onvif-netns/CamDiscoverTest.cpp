@@ -60,14 +60,22 @@ TEST(CamDiscover, ListsTheCamerasASearchFinds) {
   }
 }
 
-// One device on the port: a datagram to it reaches that one (shared, the
-// port hands a unicast datagram to one socket only).
+// The simulator's cameras on a discovery port of their own, typed with it.
 TEST(CamDiscover, AsksATypedAddress) {
-  netns_test::DiscoveryDevices devices(netns_test::DeviceOptions{});
+  netns_test::DeviceOptions options;
+  options.simulator = true;
+  options.multicast = false;
+  options.cameras = 2;
+  netns_test::DiscoveryDevices devices(options);
   ASSERT_TRUE(devices.ready());
-  const CamRun run = RunCam({"discover", "1", "--address", "127.0.0.1"});
+  const CamRun run = RunCam({"discover", "1", "--address", "127.0.0.1:" + QString::number(devices.discoveryPort())});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out, Line(devices, 0) + "1 camera found\n");
+  for (int port : devices.ports()) {
+    const std::string line =
+        "127.0.0.1\thttp://127.0.0.1:" + std::to_string(port) + "/onvif/device_service\tRavik Sim\tRS-100\n";
+    EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+  }
+  EXPECT_NE(run.out.find("\n2 cameras found\n"), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // WS-Discovery devices on a private network for the search tests and the
 // search benchmark: cameras answering a Probe, printers answering it too
 // (not cameras), Hello and Bye on command.  The one place that knows how
-// they are started: today a responder script, later the simulator's ONVIF
-// cameras, behind the same calls.
+// they are started: ravik-sim's ONVIF cameras where a test asks for the
+// simulator, else a responder script that also plays printers, announces
+// on command, answers on IPv6 and dawdles.
 //
 // Threads: the test's main thread.
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,16 @@ struct DeviceOptions {
   bool ipv6 = false;                      // answer on IPv6 too (ff02::c)
   bool answerProbes = true;
   int maxDelayMs = 100;                   // each answer waits up to this, at random
+  // ravik-sim's cameras instead: `cameras` of them, naming `host` (its
+  // --listen; "0.0.0.0": the address the asker reaches).  The simulator
+  // joins the group where the multicast route points (the private networks
+  // route it to their link) and answers at once; printers, IPv6, Hello and
+  // Bye on command, silence and delays are the responder's alone.
+  bool simulator = false;
+  bool multicast = true;                  // the simulator: in the group on 3702; false: unicast on a free port
+  // The simulator: one more camera of this name (listed first); the made-up
+  // ones are cam01 and up in every run, and the name makes the identity.
+  QString worldCamera;
 };
 
 class DiscoveryDevices {
@@ -35,16 +47,22 @@ class DiscoveryDevices {
   bool ready() const { return !ports_.empty(); }
   // The port each camera names in its device-service address, in order.
   const std::vector<int>& ports() const { return ports_; }
+  // The UDP port the simulator's cameras answer a unicast probe on.
+  int discoveryPort() const { return discoveryPort_; }
   // Camera `index` says Hello or Bye to the group; true once it went out.
   bool Hello(int index);
   bool Bye(int index);
 
  private:
+  void StartResponder(const DeviceOptions& options);
+  void StartSimulator(const DeviceOptions& options);
   bool Command(const std::string& line, const std::string& answer);
 
   QProcess process_;
   std::vector<int> ports_;
+  int discoveryPort_ = 0;
   std::string output_;
+  std::unique_ptr<QTemporaryDir> simState_;
 };
 
 }  // namespace netns_test

@@ -56,19 +56,20 @@ std::string LocalUrl(int port) { return "http://127.0.0.1:" + std::to_string(por
 
 TEST(MulticastDiscovery, FindsSixteenCamerasInOneSearch) {
   DeviceOptions options;
+  options.simulator = true;
   options.cameras = 16;
-  options.maxDelayMs = 500;  // as slow to answer as a camera may be
   DiscoveryDevices devices(options);
   ASSERT_TRUE(devices.ready());
   const onvif::DiscoveryResult result = Search(onvif::kSearchWindow);
   EXPECT_EQ(result.error, onvif::DiscoveryError::kNone);
   std::set<std::string> expected;
   for (int port : devices.ports()) expected.insert(LocalUrl(port));
-  // Each answers all three Probes: each is listed once.
+  // Sixteen answers in one burst to each of the three Probes: each camera
+  // is listed once.
   EXPECT_EQ(result.cameras.size(), 16u);
   EXPECT_EQ(Urls(result.cameras), expected);
   ASSERT_FALSE(result.cameras.empty());
-  EXPECT_EQ(result.cameras[0].maker, "Netns Cameras");
+  EXPECT_EQ(result.cameras[0].maker, "Ravik Sim");
   EXPECT_EQ(result.cameras[0].senderAddress, "127.0.0.1");
 }
 
@@ -106,12 +107,18 @@ TEST(MulticastDiscovery, FindsACameraOnAnotherLinkWhereItsAnswerCameFrom) {
   PeerNetwork peer;
   ASSERT_TRUE(peer.ok());
   DeviceOptions far;
+  far.simulator = true;
+  far.cameras = 0;
+  far.worldCamera = "far-porch";  // not the near one's "cam01": another identity
   far.inside = peer.Inside();
-  far.interfaces = {PeerNetwork::PeerInterface()};
-  far.host = "0.0.0.0";  // a camera that does not know its own address
-  far.firstPort = 19000;
+  // A camera that names its own loopback: taken as written, the address
+  // would lead to ours, where the near camera listens.
+  far.host = "127.0.0.1";
   DiscoveryDevices farCamera(far);
   ASSERT_TRUE(farCamera.ready());
+  // The near camera is the responder's: it is in the group on loopback
+  // only, while the simulator's socket would also hear the group our own
+  // search joins on the veth end, and so answer a search limited to it.
   DiscoveryDevices nearCamera(DeviceOptions{});
   ASSERT_TRUE(nearCamera.ready());
 
@@ -198,14 +205,29 @@ TEST(MulticastDiscovery, EndsSilentlyWhenDeletedOrRestarted) {
 }
 
 TEST(UnicastDiscovery, FindsACameraAtATypedAddress) {
-  DiscoveryDevices devices(DeviceOptions{});
-  ASSERT_TRUE(devices.ready());
-  onvif::UnicastDiscovery discovery;
-  std::optional<onvif::DiscoveryResult> result;
-  discovery.Start("127.0.0.1", 1s, [&](onvif::DiscoveryResult found) { result = std::move(found); });
-  ASSERT_TRUE(WaitUntilWithEvents([&] { return result.has_value(); }));
-  EXPECT_EQ(result->error, onvif::DiscoveryError::kNone);
-  EXPECT_EQ(Urls(result->cameras), std::set<std::string>{LocalUrl(devices.ports()[0])});
+  struct Case {
+    const char* name;
+    bool multicast;  // on the discovery port, typed as a bare host; else on a free one, typed host:port
+  };
+  const Case cases[] = {
+      {"a host: the discovery port", true},
+      {"host:port", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeviceOptions options;
+    options.simulator = true;
+    options.multicast = c.multicast;
+    DiscoveryDevices devices(options);
+    ASSERT_TRUE(devices.ready());
+    const std::string typed = !c.multicast ? "127.0.0.1:" + std::to_string(devices.discoveryPort()) : "127.0.0.1";
+    onvif::UnicastDiscovery discovery;
+    std::optional<onvif::DiscoveryResult> result;
+    discovery.Start(typed, 1s, [&](onvif::DiscoveryResult found) { result = std::move(found); });
+    ASSERT_TRUE(WaitUntilWithEvents([&] { return result.has_value(); }));
+    EXPECT_EQ(result->error, onvif::DiscoveryError::kNone);
+    EXPECT_EQ(Urls(result->cameras), std::set<std::string>{LocalUrl(devices.ports()[0])});
+  }
 }
 
 }  // namespace

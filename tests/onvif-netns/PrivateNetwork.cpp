@@ -13,6 +13,9 @@ namespace netns_test {
 std::string EnterPrivateNetwork() {
   if (unshare(CLONE_NEWNET) != 0) return std::string("unshare(CLONE_NEWNET): ") + std::strerror(errno);
   if (!Run({"ip", "link", "set", "lo", "up", "multicast", "on"})) return "loopback could not be brought up";
+  // A host's group traffic goes where its route points; a device that joins
+  // the group without naming an interface (the simulator) needs one.
+  if (!Run({"ip", "route", "add", "224.0.0.0/4", "dev", "lo"})) return "no multicast route on loopback";
   return {};
 }
 
@@ -67,7 +70,8 @@ PeerNetwork::PeerNetwork() {
         Run({"ip", "link", "set", LocalInterface(), "up", "multicast", "on"}) &&
         Run(inside + QStringList{"ip", "link", "set", "lo", "up"}) &&
         Run(inside + QStringList{"ip", "addr", "add", PeerAddress() + "/24", "dev", PeerInterface()}) &&
-        Run(inside + QStringList{"ip", "link", "set", PeerInterface(), "up", "multicast", "on"});
+        Run(inside + QStringList{"ip", "link", "set", PeerInterface(), "up", "multicast", "on"}) &&
+        Run(inside + QStringList{"ip", "route", "add", "224.0.0.0/4", "dev", PeerInterface()});
 }
 
 PeerNetwork::~PeerNetwork() {

@@ -13,9 +13,10 @@
 
 namespace netns_test {
 
-// Moves this process into a new network namespace with loopback up and
-// able to multicast; "" on success, else what failed.  Call first thing in
-// main, before any thread starts (a namespace is per thread).
+// Moves this process into a new network namespace with loopback up, able
+// to multicast and the route for groups on it; "" on success, else what
+// failed.  Call first thing in main, before any thread starts (a namespace
+// is per thread).
 std::string EnterPrivateNetwork();
 
 // Runs a command to its end (bounded), true on exit status 0; its output
@@ -23,8 +24,9 @@ std::string EnterPrivateNetwork();
 bool Run(const QStringList& command);
 
 // A second namespace holding one end of a veth pair; the other end is in
-// ours.  Both ends have an IPv4 address on a /24 and multicast on.  Ends
-// (and the link with it) when deleted.
+// ours.  Both ends have an IPv4 address on a /24 and multicast on; the
+// peer's groups are routed over its end.  Ends (and the link with it) when
+// deleted.
 class PeerNetwork {
  public:
   PeerNetwork();
