@@ -144,6 +144,12 @@ bool WsDiscoveryResponder::Start(std::vector<DiscoveredSimCamera> cameras, const
     group.imr_interface.s_addr = htonl(INADDR_ANY);
     const unsigned char ttl = 1;
     ::setsockopt(socket_, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
+#ifdef IP_MULTICAST_ALL
+    // Only the group traffic of the interfaces this socket joined on: a
+    // probe sent on another interface of the same host is not ours to answer.
+    const int none = 0;
+    ::setsockopt(socket_, IPPROTO_IP, IP_MULTICAST_ALL, &none, sizeof none);
+#endif
     if (::setsockopt(socket_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) != 0) {
       *error = "discovery: cannot join the multicast group";
       return false;
