@@ -5,6 +5,11 @@
 // the main stream is opened as the dialog's Test opens it and its first
 // picture decoded.  Prints each run's figure and the worst beside the 2 s
 // target.  A program run by hand.
+//
+// The simulator's RTSP server starts a stream's encoder for its first viewer
+// and ends it with its last, which a real camera never does; with --warm a
+// viewer of its own keeps the main stream running, so the figure is the
+// client's part alone.
 #include <json/json.h>
 
 #include <QCoreApplication>
@@ -14,12 +19,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <atomic>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "onvif/DeviceProbe.h"
 #include "onvif/OnvifClient.h"
 #include "support/QtWaitUntil.h"
 #include "support/RavikSimProcess.h"
+#include "videolib/RtspSource.h"
 #include "videolib/VelmorVideoSDK.h"
 
 namespace {
@@ -88,10 +97,39 @@ Run TimeOneChoice(const std::string& deviceUrl) {
   return run;
 }
 
+// Watches a stream without decoding until told to stop, so the server keeps
+// its encoder running.
+class StreamWatcher {
+ public:
+  explicit StreamWatcher(std::string url)
+      : thread_([this, url = std::move(url)] {
+          videolib::RtspSource source([this] { return stop_.load(); });
+          if (source.Open(url, "admin", kPassword, true, 10'000'000) != videolib::RtspOpen::Ok) return;
+          videolib::MediaUnitPtr unit;
+          while (!stop_ && source.Next(false, &unit) != videolib::RtspSource::Read::Ended) {
+          }
+        }) {}
+  ~StreamWatcher() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 50) : 5;
+  int runs = 5;
+  bool warm = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--warm") == 0)
+      warm = true;
+    else
+      runs = std::clamp(std::atoi(argv[i]), 1, 50);
+  }
   QCoreApplication app(argc, argv);
   SimProcess sim(RAVIK_SIM_PATH, World());
   if (!sim.Running()) {
@@ -106,6 +144,11 @@ int main(int argc, char** argv) {
   const std::string deviceUrl = cameras[0]["deviceUrl"].asString();
   apiInitVelmorVideoSDK();
   apiEnableVelmorVideoSDKLog(0);
+  std::optional<StreamWatcher> watcher;
+  if (warm) {
+    watcher.emplace(cameras[0]["mainStream"].asString());
+    std::this_thread::sleep_for(3s);  // a bench, not a test: let the encoder start
+  }
   double worst = 0;
   int failed = 0;
   for (int i = 1; i <= runs; ++i) {
@@ -120,10 +163,11 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
   }
+  watcher.reset();
   apiReleaseVelmorVideoSDK();
-  std::printf("choose a found camera to first picture (1280x720 main stream): worst %.3f s of %d runs "
+  std::printf("choose a found camera to first picture (1280x720 main stream%s): worst %.3f s of %d runs "
               "(target: at most %.1f s)%s\n",
-              worst, runs, kTargetSeconds,
+              warm ? ", kept running" : ", started per run", worst, runs, kTargetSeconds,
               failed ? ", some runs failed" : (worst <= kTargetSeconds ? "" : ", over the target"));
   return failed ? 1 : 0;
 }
