@@ -7,7 +7,9 @@
 // verified, the configured install command given it, and Ravik closed.
 // And a camera on the local network added from the panel's "Add Camera…"
 // against GStreamer's RTSP server: it plays beside the cloud's, records and
-// snapshots.
+// snapshots.  And an ONVIF camera found by the Add Camera dialog's search
+// at the simulator's discovery address, added, played and moved with the
+// panel's pad, in a private network of the test's own.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -31,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "PrivateNetwork.h"
 #include "ScreenCheck.h"
 #include "home/HomeGeometry.h"
 #include "home/HomeIds.h"
@@ -69,6 +72,37 @@ std::string WorldJson() {
   // over the grid while the test clicks it.
   out << R"(]}],"app":{"newVersion":"0.0.0.0"}})";
   return out.str();
+}
+
+// The ONVIF camera the search finds: the simulator's only one, with PTZ.
+const char kOnvifName[] = "porch";
+const char kOnvifPassword[] = "onvif-e2e1";
+
+// The cloud's world and one ONVIF camera on free ports, answering the
+// unicast probe only (the test types the discovery address).
+std::string WorldWithOnvifCameraJson() {
+  Json::Value world;
+  std::string errors;
+  const std::string cloud = WorldJson();
+  std::unique_ptr<Json::CharReader>(Json::CharReaderBuilder().newCharReader())
+      ->parse(cloud.data(), cloud.data() + cloud.size(), &world, &errors);
+  Json::Value camera;
+  camera["name"] = kOnvifName;
+  camera["maker"] = "Ravik Sim";
+  camera["model"] = "RS-PTZ200";
+  camera["user"] = "admin";
+  camera["password"] = kOnvifPassword;
+  camera["ptz"] = true;
+  camera["mainSize"].append(640);
+  camera["mainSize"].append(360);
+  camera["subSize"].append(320);
+  camera["subSize"].append(180);
+  camera["fps"] = 10;
+  world["onvifCameras"].append(camera);
+  world["onvif"]["basePort"] = 0;
+  world["onvif"]["rtspPort"] = 0;
+  world["onvif"]["discoveryPort"] = 0;
+  return Json::writeString(Json::StreamWriterBuilder(), world);
 }
 
 int FreePort() {
@@ -153,6 +187,21 @@ std::string XdoTool(const std::string& arguments) {
   return CommandOutput(std::string(RAVIK_XDOTOOL) + " " + arguments + " 2>/dev/null");
 }
 
+// A window's place on the screen by its X id.
+QRect WindowRect(const std::string& id) {
+  const std::string shell = XdoTool("getwindowgeometry --shell " + id);
+  int x = 0, y = 0, w = 0, h = 0;
+  std::istringstream values(shell);
+  std::string line;
+  while (std::getline(values, line)) {
+    if (line.rfind("X=", 0) == 0) x = std::atoi(line.c_str() + 2);
+    if (line.rfind("Y=", 0) == 0) y = std::atoi(line.c_str() + 2);
+    if (line.rfind("WIDTH=", 0) == 0) w = std::atoi(line.c_str() + 6);
+    if (line.rfind("HEIGHT=", 0) == 0) h = std::atoi(line.c_str() + 7);
+  }
+  return QRect(x, y, w, h);
+}
+
 // The main window's place on the screen, found by its caption.
 QRect MainWindowRect() {
   const std::string ids = XdoTool("search --onlyvisible --name '^Ravik'");
@@ -160,17 +209,8 @@ QRect MainWindowRect() {
   std::string id;
   QRect best;
   while (std::getline(lines, id)) {
-    const std::string shell = XdoTool("getwindowgeometry --shell " + id);
-    int x = 0, y = 0, w = 0, h = 0;
-    std::istringstream values(shell);
-    std::string line;
-    while (std::getline(values, line)) {
-      if (line.rfind("X=", 0) == 0) x = std::atoi(line.c_str() + 2);
-      if (line.rfind("Y=", 0) == 0) y = std::atoi(line.c_str() + 2);
-      if (line.rfind("WIDTH=", 0) == 0) w = std::atoi(line.c_str() + 6);
-      if (line.rfind("HEIGHT=", 0) == 0) h = std::atoi(line.c_str() + 7);
-    }
-    if (w * h > best.width() * best.height()) best = QRect(x, y, w, h);
+    const QRect rect = WindowRect(id);
+    if (rect.width() * rect.height() > best.width() * best.height()) best = rect;
   }
   return best;
 }
@@ -230,6 +270,17 @@ class EndToEndTest : public ::testing::Test {
     return answer;
   }
 
+  Json::Value ControlGet(const std::string& path) {
+    httplib::Client client("127.0.0.1", controlPort_);
+    const auto reply = client.Get(path);
+    Json::Value answer;
+    std::string errors;
+    if (!reply || reply->status != 200) return answer;
+    std::unique_ptr<Json::CharReader>(Json::CharReaderBuilder().newCharReader())
+        ->parse(reply->body.data(), reply->body.data() + reply->body.size(), &answer, &errors);
+    return answer;
+  }
+
   void StartRavik(const std::vector<std::string>& extraEnv = {}) {
     env_ = {"RAVIK_CLOUD_HOST=localhost",
             "RAVIK_CLOUD_PORT=" + std::to_string(cloudPort_),
@@ -262,13 +313,17 @@ class EndToEndTest : public ::testing::Test {
     return QRect(view.left() + (index % columns) * w, view.top() + (index / columns) * h, w, h);
   }
 
+  // The panel's pages (function, camera list, account) on the screen.
+  static QRect PagesRect(const QRect& window) {
+    const int panelTop = window.top() + 18;  // under the bar's gripper
+    const int panelHeight = window.bottom() + 1 - panelTop;
+    return QRect(window.left(), panelTop + panelHeight - home::kPagesFromBottom, 240, home::kPageHeight);
+  }
+
   // Clicks a button of the panel's function page.
   void ClickFunctionButton(const QRect& window, int id) {
     const QRect button = home::FunctionButtonRect(id, 240);
-    const int panelTop = window.top() + 18;  // under the bar's gripper
-    const int panelHeight = window.bottom() + 1 - panelTop;
-    const QPoint at(window.left() + button.center().x(),
-                    panelTop + panelHeight - home::kPagesFromBottom + button.center().y());
+    const QPoint at = PagesRect(window).topLeft() + button.center();
     XdoTool("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
   }
 
@@ -509,6 +564,136 @@ TEST_F(EndToEndTest, InstallsAnOfferedUpdateAndCloses) {
   const std::string bytes = ReadFile(root_ / "installed.deb");
   EXPECT_EQ(QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256).toHex().toStdString(),
             served["sha256"].asString());
+}
+
+// An ONVIF camera the way a user adds one: in the Add Camera dialog the
+// simulator's discovery address typed and searched, the found camera
+// chosen, its user and password given, "Use this camera", Test and Save; it
+// plays in the free pane beside the cloud's cameras, and holding the
+// panel's move pad turns it with one ContinuousMove and one Stop however
+// long the hold.  The search also probes by multicast, so the test runs in
+// a network namespace of its own (as root).
+TEST_F(EndToEndTest, FindsAnOnvifCameraPlaysItBesideTheCloudsAndMovesItWithThePad) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private network namespace";
+  const std::string network = netns_test::EnterPrivateNetwork();
+  ASSERT_TRUE(network.empty()) << network;
+  std::ofstream(root_ / "world.json") << WorldWithOnvifCameraJson();
+
+  QRect window;
+  ASSERT_NO_FATAL_FAILURE(StartScreenAndRavik(&window));
+  const Json::Value onvif = ControlGet("/control/onvif/cameras");
+  ASSERT_EQ(onvif["cameras"].size(), 1u) << onvif;
+  const Json::Value camera = onvif["cameras"][0];
+  const int discoveryPort = onvif["discoveryPort"].asInt();
+  ASSERT_GT(discoveryPort, 0) << onvif;
+  const QRect view = ViewRect(window);
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(GrabRootWindow(), Cell(view, 2, 0)); }, 180s, 250ms))
+      << "the cloud's cameras show nothing" << Diagnostics();
+
+  ClickFunctionButton(window, home::kAddCameraButton);
+  std::string dialog;
+  ASSERT_TRUE(WaitUntil([&] {
+    dialog = XdoTool("search --onlyvisible --name '^Camera on the local network$'");
+    return !dialog.empty();
+  }, 60s, 250ms)) << "no Add Camera dialog" << Diagnostics();
+  dialog = dialog.substr(0, dialog.find('\n'));
+  const std::string typing = "type --window " + dialog + " --delay 20 ";
+  const std::string key = "key --window " + dialog + " ";
+  const auto keepScreen = [&](const char* name) {
+    GrabRootWindow().save(QString::fromStdString((root_ / name).string()));
+  };
+
+  // The search row is above the name, which has the focus: Shift+Tab twice
+  // passes the Search button to the address.  Enter there searches; the
+  // simulator tells when it answered the probe, and the dialog selects the
+  // first camera found that was not added yet.
+  XdoTool(key + "shift+Tab shift+Tab");
+  XdoTool(typing + "'127.0.0.1:" + std::to_string(discoveryPort) + "'");
+  XdoTool(key + "Return");
+  const bool answered =
+      WaitUntil([&] { return ControlGet("/control/onvif/cameras")["probesAnswered"].asInt() >= 1; }, 30s, 100ms);
+  keepScreen("onvif-search.png");
+  ASSERT_TRUE(answered) << "the typed address was never probed; screenshot kept in " << root_ << Diagnostics();
+
+  // Backwards from the address the focus wraps round to the last fields:
+  // Test (Save is off until a test), the password, the user, the two stream
+  // fields, the name and "Use this camera".
+  XdoTool(key + "shift+Tab shift+Tab");
+  XdoTool(typing + kOnvifPassword);
+  XdoTool(key + "shift+Tab");
+  XdoTool(typing + "admin");
+  XdoTool(key + "shift+Tab shift+Tab shift+Tab shift+Tab space");
+
+  // Once read, Test has the focus and Enter tests; once the test succeeded
+  // Save has it and Enter saves.  A press that came early reads or tests
+  // again (on the list, had the camera come after the keys, it chooses).
+  const fs::path store = dataFolder_ / CCameraDB::kFileName;
+  const auto saved = [&] {
+    CCameraDB db(store.string());
+    return db.LoadLocalCameras(kUser).size() == 1;
+  };
+  bool done = false;
+  for (int attempt = 0; attempt < 8 && !done; ++attempt) {
+    done = WaitUntil(saved, 10s, 250ms);
+    if (!done) XdoTool(key + "Return");
+  }
+  keepScreen("onvif-dialog.png");
+  ASSERT_TRUE(done) << "the camera was not saved; screenshot kept in " << root_ << Diagnostics();
+  {
+    CCameraDB db(store.string());
+    const auto local = db.LoadLocalCameras(kUser);
+    ASSERT_EQ(local.size(), 1u);
+    EXPECT_EQ(local[0].name, kOnvifName);
+    EXPECT_EQ(local[0].mainUrl, camera["mainStream"].asString());
+    EXPECT_EQ(local[0].secondUrl, camera["subStream"].asString());
+    EXPECT_EQ(local[0].deviceUrl, camera["deviceUrl"].asString());
+    EXPECT_EQ(local[0].user, "admin");
+  }
+  EXPECT_TRUE(WaitUntil([&] { return XdoTool("search --onlyvisible --name '^Camera on the local network$'").empty(); },
+                        30s, 250ms));
+
+  // The fifth row of the list (after the cloud's four): a double click opens
+  // it in the free pane of the 2 × 2 grid.
+  const int panelTop = window.top() + 18;
+  const QPoint row(window.left() + 60, panelTop + 4 * 35 + 35 / 2);
+  XdoTool("mousemove " + std::to_string(row.x()) + " " + std::to_string(row.y()) + " click --repeat 2 --delay 80 1");
+  QImage screen;
+  const bool playing = WaitUntil([&] {
+    screen = GrabRootWindow();
+    return ShowsAPicture(screen, Cell(view, 2, 2)) && ShowsColourBars(screen, Cell(view, 2, 0));
+  }, 60s, 250ms);
+  screen.save(QString::fromStdString((root_ / "onvif-pane.png").string()));
+  ASSERT_TRUE(playing) << "screenshot kept in " << root_ << Diagnostics();
+
+  // The pad moves the selected pane's camera: a click selects the pane, the
+  // second tab shows the pad, and its up arrow sits right above the middle.
+  const QPoint pane = Cell(view, 2, 2).center();
+  XdoTool("mousemove " + std::to_string(pane.x()) + " " + std::to_string(pane.y()) + " click 1");
+  const QPoint deviceTab(window.left() + 240 / 2, window.bottom() - home::kTabBarHeight / 2);
+  XdoTool("mousemove " + std::to_string(deviceTab.x()) + " " + std::to_string(deviceTab.y()) + " click 1");
+  const std::string requests = "/control/onvif/" + std::string(kOnvifName) + "/requests";
+  Control(requests + "/clear", Json::Value(Json::objectValue));
+  const QPoint up = PagesRect(window).center() - QPoint(0, 68);
+  XdoTool("mousemove " + std::to_string(up.x()) + " " + std::to_string(up.y()) + " mousedown 1");
+  std::this_thread::sleep_for(1500ms);  // the hold itself
+  XdoTool("mouseup 1");
+  const auto count = [&](const char* operation) {
+    return ControlGet(requests)["operations"][operation].asInt();
+  };
+  const bool stopped = WaitUntil([&] { return count("Stop") >= 1; }, 30s, 250ms);
+  keepScreen("onvif-moved.png");
+  ASSERT_TRUE(stopped) << "no Stop after the hold; screenshot kept in " << root_ << Diagnostics();
+  EXPECT_EQ(count("ContinuousMove"), 1);
+  EXPECT_EQ(count("Stop"), 1);
+  const Json::Value ptz = ControlGet("/control/onvif/" + std::string(kOnvifName) + "/ptz");
+  EXPECT_FALSE(ptz["moving"].asBool()) << ptz;
+  // How far depends on the pad's speed and on how much of the hold the
+  // request took; that it turned at all is what the hold shows.
+  EXPECT_GT(std::abs(ptz["tilt"].asDouble()) + std::abs(ptz["pan"].asDouble()), 0.0) << ptz;
+
+  ravik_->Signal(SIGTERM);
+  EXPECT_EQ(ravik_->Wait(120), 0) << Diagnostics();
+  ravik_.reset();
 }
 
 }  // namespace
