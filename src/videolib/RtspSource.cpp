@@ -121,7 +121,10 @@ RtspOpen RtspSource::OpenWith(const std::string& url, const char* transport, boo
   av_dict_set(&options, "max_delay", "500000", 0);
   av_dict_set(&options, "reorder_queue_size", "64", 0);
   av_dict_set(&options, "probesize", "1000000", 0);
-  av_dict_set(&options, "analyzeduration", "2000000", 0);
+  // One second of analysis finds a live stream's frame rate (a camera at 5
+  // pictures a second shows five); two seconds made a new camera's first
+  // picture wait for no gain.
+  av_dict_set(&options, "analyzeduration", "1000000", 0);
   deadlineUs_ = MonotonicUs() + timeoutUs;
   // Owned by format_ from here: avformat_open_input frees it on failure.
   int rc = avformat_open_input(&format_, url.c_str(), nullptr, &options);
