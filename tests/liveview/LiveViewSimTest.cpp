@@ -505,10 +505,11 @@ TEST_F(LiveViewSimTest, RepeatedOpenAndCloseLeavesNothingBehind) {
     EXPECT_TRUE(pane->DrawsPictures());
     EXPECT_EQ(drawingPanes(), 1);
     ASSERT_TRUE(manager->Post(WM_GRID_OPEN_CLOSE, ActionClose, CCameraList::IdentityOf(&camera)));
-    // The worker detaches in steps; the pane is let go last.
+    // The worker detaches in steps; the pane is let go last, and the
+    // camera's session closes with its last view, on its own thread.
     EXPECT_TRUE(WaitUntilWithEvents([&] {
       return camera.videoWndIndex == -1 && !camera.cameraHandle.load() && pane->Camera() == nullptr &&
-             !pane->HasPicture();
+             !pane->HasPicture() && sessions->Find(camera) == nullptr;
     }));
     EXPECT_EQ(sessions->Find(camera), nullptr) << "the camera's session closed with its last view";
     EXPECT_EQ(drawingPanes(), 0);

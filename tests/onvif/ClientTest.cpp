@@ -12,6 +12,7 @@
 #include "onvif/DeviceProbe.h"
 #include "onvif/DeviceRequests.h"
 #include "onvif/OnvifClient.h"
+#include "support/QtCoreTestEnvironment.h"
 #include "support/QtWaitUntil.h"
 
 namespace {
@@ -23,20 +24,7 @@ using onvif_test::CameraAuth;
 using onvif_test::FakeCameraOptions;
 using onvif_test::FakeOnvifCamera;
 
-class QtCore : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "onvif_client_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QCoreApplication>(argc, argv);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QCoreApplication> app_;
-};
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtCore);
+const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtCoreTestEnvironment("onvif_client_tests"));
 
 CallResult CallAndWait(onvif::OnvifClient& client, const onvif::SoapRequest& request) {
   std::optional<CallResult> result;

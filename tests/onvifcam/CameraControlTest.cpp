@@ -11,6 +11,7 @@
 #include "PtzCamera.h"
 #include "onvifcam/CameraControls.h"
 #include "onvifcam/MoveDirections.h"
+#include "support/QtCoreTestEnvironment.h"
 #include "support/QtWaitUntil.h"
 
 namespace {
@@ -23,20 +24,7 @@ using onvifcam::MoveDirection;
 using onvifcam_test::PtzCamera;
 using onvifcam_test::PtzCameraOptions;
 
-class QtCore : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "onvifcam_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QCoreApplication>(argc, argv);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QCoreApplication> app_;
-};
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtCore);
+const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtCoreTestEnvironment("onvifcam_tests"));
 
 onvif::Credentials Admin(std::string password = "secret") { return {"admin", std::move(password)}; }
 

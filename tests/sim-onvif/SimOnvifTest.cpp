@@ -15,6 +15,7 @@
 #include "onvif/PtzReplies.h"
 #include "onvif/PtzRequests.h"
 #include "onvif/UnicastDiscovery.h"
+#include "support/QtCoreTestEnvironment.h"
 #include "support/QtWaitUntil.h"
 #include "support/RavikSimProcess.h"
 
@@ -24,20 +25,7 @@ using namespace std::chrono_literals;
 using onvif::CallError;
 using onvif::CallResult;
 
-class QtCore : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "sim_onvif_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QCoreApplication>(argc, argv);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QCoreApplication> app_;
-};
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtCore);
+const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtCoreTestEnvironment("sim_onvif_tests"));
 
 struct SimCamera {
   const char* name;
