@@ -82,6 +82,9 @@ export RAVIK_CLOUD_HOST=localhost RAVIK_CLOUD_PORT="$cloud_port"
 export RAVIK_UPDATE_HOST=localhost RAVIK_UPDATE_PORT="$cloud_port"
 export RAVIK_INSTALLER_HOST=localhost RAVIK_INSTALLER_PORT="$download_port"
 export RAVIK_LINK_SERVER="127.0.0.1:$link_port"
+# The Add Camera search probes only the typed address (the demo cameras
+# answer on 127.0.0.1:3702): nothing is multicast on this machine's networks.
+export RAVIK_LOCAL_NETWORK_SEARCH=0
 export RAVIK_CA_FILE="$state/ca.pem"
 # The demo installs nothing: the update's install command shows what it got.
 export RAVIK_INSTALL_COMMAND="${RAVIK_INSTALL_COMMAND:-\"$top/scripts/demo-install.sh\" <file>}"

@@ -11,6 +11,7 @@
 // Threads: user-interface thread; the searches are asynchronous on its
 // event loop and never block it.  A search's answers carry its serial: an
 // answer of an earlier search, or one after Cancel, changes nothing.
+#include <QString>
 #include <QWidget>
 #include <chrono>
 #include <functional>
@@ -89,7 +90,9 @@ class CameraSearchPanel : public QWidget {
   QPushButton* use_ = nullptr;
   QTreeWidget* results_ = nullptr;
   QLabel* status_ = nullptr;
-  bool localNetworks_ = true;
+  // RAVIK_LOCAL_NETWORK_SEARCH=0 keeps every search to typed addresses: the
+  // demo's machine sends nothing beyond loopback.
+  bool localNetworks_ = qEnvironmentVariable("RAVIK_LOCAL_NETWORK_SEARCH") != QLatin1String("0");
   std::chrono::milliseconds window_{3000};
   std::vector<onvif::DiscoveredCamera> sources_[kSources];
   std::vector<Found> found_;  // the rows: the sources' cameras, each once
